@@ -1,0 +1,142 @@
+#include "linkchannel.h"
+
+#include "clock.h"
+#include "messageseam.h"
+#include "serialdriver.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace vrd::link {
+
+LinkChannel::LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings,
+                         MessageSeam *messages)
+    : m_driver(driver), m_clock(clock), m_settings(settings), m_messages(messages)
+{
+}
+
+LinkChannel::~LinkChannel()
+{
+    if (m_open)
+        m_driver.Close();
+}
+
+void LinkChannel::Report(const char *what, std::uint32_t status)
+{
+    if (!m_settings.reportErrors || !m_messages)
+        return;
+    m_messages->Show(QString::fromUtf8(what) + QString::number(status) + QStringLiteral(")"),
+                     QStringLiteral("Ошибка"), MessageSeam::Icon::Error);
+}
+
+bool LinkChannel::Open()
+{
+    const DriverStatus opened = m_driver.Open(0);
+    if (opened != StatusOk) {
+        // The handle is not valid: there is nothing to give back to the driver.
+        m_open = false;
+        Report("Ошибка открытия устройства (", opened);
+        return false;
+    }
+    m_open = true;
+    const DriverStatus configured =
+        m_driver.SetBaudRate(kBaudRate)
+        | m_driver.SetTimeouts(m_settings.readTimeoutMs, m_settings.writeTimeoutMs)
+        | m_driver.SetDataCharacteristics(8, 0, 0);
+    if (configured != StatusOk) {
+        if (m_settings.reportErrors) {
+            m_driver.Close();
+            m_open = false;
+        }
+        // The statistics program leaves the device open; its caller closes it.
+        Report("Ошибка настройки устройства (", configured);
+        return false;
+    }
+    return true;
+}
+
+bool LinkChannel::SendFrame(std::uint8_t address, std::span<const std::uint8_t> payload)
+{
+    if (!m_open)
+        return false;
+    std::uint8_t frame[kBufferSize];
+    const std::size_t n = BuildFrame(address, payload, frame);
+    if (n == 0)
+        return false;
+    std::uint32_t written = 0;
+    const DriverStatus status = m_driver.Write(frame, static_cast<std::uint32_t>(n), &written);
+    return status == StatusOk && written == n;
+}
+
+bool LinkChannel::WaitQueued(std::uint32_t count, std::uint64_t since, std::uint32_t *queued)
+{
+    for (;;) {
+        if (m_driver.GetQueueStatus(queued) != StatusOk)
+            return false;
+        if (*queued >= count)
+            return true;
+        if (m_clock.TickMs() - since > kAnswerLimitMs)
+            return false;
+        m_driver.WaitForInput(m_clock, 1);
+    }
+}
+
+bool LinkChannel::ReceiveFrame()
+{
+    m_received = 0;
+    if (!m_open)
+        return false;
+    std::uint32_t queued = 0;
+    std::uint32_t got = 0;
+
+    // Phase 1: more than two bytes queued, although only two are read now.
+    if (!WaitQueued(3, m_clock.TickMs(), &queued))
+        return false;
+    const std::uint64_t headerTick = m_clock.TickMs();
+    if (m_driver.Read(m_rx, 2, &got) != StatusOk || got != 2)
+        return false;
+
+    // Phase 2: the rest of the frame, as its length byte announces it. Lengths
+    // 0 and 1 ask for more bytes than can come and run into the time limit.
+    // Lengths 0 and 1 wrap to a count that never arrives, so they fail when
+    // the time limit runs out.
+    const std::uint32_t n = m_rx[1];
+    const std::uint32_t need = n - 2;
+    if (!WaitQueued(need, headerTick, &queued))
+        return false;
+    if (need > 0 && (m_driver.Read(m_rx + 2, need, &got) != StatusOk || got != need))
+        return false;
+    m_received = n;
+    if (n < 3)
+        return false;
+    return m_rx[n - 1] == FrameSum(std::span<const std::uint8_t>(m_rx, n - 1));
+}
+
+bool LinkChannel::ReceiveFrame(std::span<std::uint8_t, kBufferSize> destination)
+{
+    m_received = 0;
+    const bool ok = ReceiveFrame();
+    std::copy(m_rx, m_rx + m_received, destination.begin());
+    return ok;
+}
+
+bool LinkChannel::PurgeInput()
+{
+    return m_open && m_driver.PurgeRx() == StatusOk;
+}
+
+bool LinkChannel::Close()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    const DriverStatus status = m_driver.Close();
+    if (status != StatusOk) {
+        Report("Ошибка закрытия устройства (", status);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vrd::link

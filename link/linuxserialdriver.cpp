@@ -1,0 +1,270 @@
+#include "linuxserialdriver.h"
+
+#include "clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vrd::link {
+
+namespace {
+
+speed_t BaudConstant(std::uint32_t baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+LinuxSerialDriver::LinuxSerialDriver(QString port) : m_port(std::move(port)) {}
+
+LinuxSerialDriver::~LinuxSerialDriver()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString LinuxSerialDriver::ResolvePort(const QString &explicitPort)
+{
+    if (!explicitPort.isEmpty())
+        return explicitPort;
+    const QString env = qEnvironmentVariable("VRD_PORT");
+    if (!env.isEmpty())
+        return env;
+    const QString configured =
+        QSettings(QStringLiteral("zorvex"), QStringLiteral("VRD")).value(QStringLiteral("Link/Port")).toString();
+    if (!configured.isEmpty())
+        return configured;
+    return FindFtdiPort();
+}
+
+QString LinuxSerialDriver::FindFtdiPort(const QString &sysClassTty)
+{
+    QDir dir(sysClassTty);
+    QStringList names = dir.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // ttyUSB2 before ttyUSB10.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const QString &name : names) {
+        // device -> the USB interface; its parents lead to the USB device with idVendor.
+        QString path = QFileInfo(dir.filePath(name + QStringLiteral("/device"))).canonicalFilePath();
+        for (int depth = 0; !path.isEmpty() && depth < 4; ++depth) {
+            QFile vendor(path + QStringLiteral("/idVendor"));
+            if (vendor.open(QIODevice::ReadOnly)) {
+                if (vendor.readAll().trimmed() == "0403")
+                    return QStringLiteral("/dev/") + name;
+                break;
+            }
+            path = QFileInfo(path).path();
+        }
+    }
+    return {};
+}
+
+DriverStatus LinuxSerialDriver::Open(int deviceIndex)
+{
+    if (m_fd >= 0)
+        return StatusDeviceNotOpened;
+    if (deviceIndex != 0)
+        return StatusDeviceNotFound;
+    m_path = ResolvePort(m_port);
+    if (m_path.isEmpty())
+        return StatusDeviceNotFound;
+    const QByteArray path = QFile::encodeName(m_path);
+    m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return errno == ENOENT ? StatusDeviceNotFound : StatusDeviceNotOpened;
+    m_hungUp = false;
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return StatusDeviceNotOpened;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::tcsetattr(m_fd, TCSANOW, &tio);
+    LowerLatencyTimer();
+    return StatusOk;
+}
+
+void LinuxSerialDriver::LowerLatencyTimer()
+{
+    // FTDI adapters hold received bytes up to 16 ms by default. Where the
+    // kernel offers the knob (and we may write it) make that 1 ms; a
+    // pseudo-terminal or a plain serial port has no such knob.
+    const QString name = QFileInfo(m_path).canonicalFilePath().section(QLatin1Char('/'), -1);
+    QFile timer(QStringLiteral("/sys/class/tty/%1/device/latency_timer").arg(name));
+    if (timer.open(QIODevice::WriteOnly))
+        timer.write("1");
+}
+
+DriverStatus LinuxSerialDriver::SetBaudRate(std::uint32_t baud)
+{
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    const speed_t speed = BaudConstant(baud);
+    if (speed == 0)
+        return StatusInvalidParameter;
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0)
+        return StatusIoError;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : StatusIoError;
+}
+
+DriverStatus LinuxSerialDriver::SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs)
+{
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    m_readTimeoutMs = readMs;
+    m_writeTimeoutMs = writeMs;
+    return StatusOk;
+}
+
+DriverStatus LinuxSerialDriver::SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
+                                                       std::uint8_t parity)
+{
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    if (wordLength != 8 || stopBits != 0 || parity != 0)
+        return StatusInvalidParameter;
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0)
+        return StatusIoError;
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8;
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : StatusIoError;
+}
+
+bool LinuxSerialDriver::WaitFd(short events, int timeoutMs)
+{
+    pollfd p{m_fd, events, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & events))
+        m_hungUp = true;
+    return r > 0 && (p.revents & events);
+}
+
+DriverStatus LinuxSerialDriver::Write(const std::uint8_t *data, std::uint32_t count,
+                                      std::uint32_t *written)
+{
+    *written = 0;
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_writeTimeoutMs);
+    while (*written < count) {
+        const ssize_t n = ::write(m_fd, data + *written, count - *written);
+        if (n > 0) {
+            *written += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return StatusIoError;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break; // time-out: the caller sees fewer bytes written
+        WaitFd(POLLOUT, static_cast<int>(left));
+    }
+    return StatusOk;
+}
+
+DriverStatus LinuxSerialDriver::GetQueueStatus(std::uint32_t *queued)
+{
+    *queued = 0;
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    int n = 0;
+    if (::ioctl(m_fd, FIONREAD, &n) != 0)
+        return StatusIoError;
+    // Nothing queued and the other end gone (the adapter was pulled out, the
+    // simulator ended): waiting longer cannot help.
+    if (n == 0 && m_hungUp)
+        return StatusIoError;
+    *queued = static_cast<std::uint32_t>(n);
+    return StatusOk;
+}
+
+DriverStatus LinuxSerialDriver::Read(std::uint8_t *data, std::uint32_t count, std::uint32_t *returned)
+{
+    *returned = 0;
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
+    while (*returned < count) {
+        const ssize_t n = ::read(m_fd, data + *returned, count - *returned);
+        if (n > 0) {
+            *returned += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return StatusIoError;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        if (!WaitFd(POLLIN, static_cast<int>(left)) && m_hungUp)
+            return StatusIoError;
+    }
+    return StatusOk;
+}
+
+DriverStatus LinuxSerialDriver::PurgeRx()
+{
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    return ::tcflush(m_fd, TCIFLUSH) == 0 ? StatusOk : StatusIoError;
+}
+
+DriverStatus LinuxSerialDriver::Close()
+{
+    if (m_fd < 0)
+        return StatusInvalidHandle;
+    const int r = ::close(m_fd);
+    m_fd = -1;
+    return r == 0 ? StatusOk : StatusIoError;
+}
+
+void LinuxSerialDriver::WaitForInput(Clock &clock, int ms)
+{
+    if (m_fd < 0 || m_hungUp) {
+        clock.SleepMs(ms);
+        return;
+    }
+    int queued = 0;
+    if (::ioctl(m_fd, FIONREAD, &queued) == 0 && queued > 0) {
+        // Part of a frame is here already, so poll() would return at once:
+        // look again after about one character time at 38400 baud.
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+        return;
+    }
+    WaitFd(POLLIN, ms);
+}
+
+} // namespace vrd::link

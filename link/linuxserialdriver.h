@@ -1,0 +1,51 @@
+#pragma once
+
+#include "serialdriver.h"
+
+#include <QString>
+
+namespace vrd::link {
+
+// The adapter as a Linux tty: termios raw 8N1, FIONREAD for the queue count.
+// Device 0 is the port this driver was given, else the one named by VRD_PORT,
+// else the one in the settings ("zorvex"/"VRD", key Link/Port), else the first
+// FTDI adapter (USB vendor 0403) under /sys/class/tty.
+class LinuxSerialDriver final : public SerialDriver
+{
+public:
+    explicit LinuxSerialDriver(QString port = {});
+    ~LinuxSerialDriver() override;
+
+    // The device path device 0 stands for, or an empty text when none is found.
+    static QString ResolvePort(const QString &explicitPort);
+    // The first tty whose USB device has vendor 0403, as "/dev/ttyUSB0".
+    static QString FindFtdiPort(const QString &sysClassTty = QStringLiteral("/sys/class/tty"));
+
+    DriverStatus Open(int deviceIndex) override;
+    DriverStatus SetBaudRate(std::uint32_t baud) override;
+    DriverStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
+    DriverStatus SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
+                                        std::uint8_t parity) override;
+    DriverStatus Write(const std::uint8_t *data, std::uint32_t count,
+                       std::uint32_t *written) override;
+    DriverStatus GetQueueStatus(std::uint32_t *queued) override;
+    DriverStatus Read(std::uint8_t *data, std::uint32_t count, std::uint32_t *returned) override;
+    DriverStatus PurgeRx() override;
+    DriverStatus Close() override;
+    void WaitForInput(Clock &clock, int ms) override;
+
+    QString PortPath() const { return m_path; }
+
+private:
+    bool WaitFd(short events, int timeoutMs);
+    void LowerLatencyTimer();
+
+    QString m_port;
+    QString m_path;
+    int m_fd = -1;
+    bool m_hungUp = false;
+    std::uint32_t m_readTimeoutMs = 1000;
+    std::uint32_t m_writeTimeoutMs = 1000;
+};
+
+} // namespace vrd::link

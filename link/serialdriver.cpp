@@ -1,0 +1,12 @@
+#include "serialdriver.h"
+
+#include "clock.h"
+
+namespace vrd::link {
+
+void SerialDriver::WaitForInput(Clock &clock, int ms)
+{
+    clock.SleepMs(ms);
+}
+
+} // namespace vrd::link
