@@ -6,7 +6,7 @@
 
 namespace vrd::link {
 
-FakeSerialDriver::FakeSerialDriver(VirtualClock &clock) : m_clock(clock) {}
+FakeSerialDriver::FakeSerialDriver(Clock &clock) : m_clock(clock) {}
 
 void FakeSerialDriver::Feed(const QByteArray &bytes, std::uint64_t delayMs)
 {

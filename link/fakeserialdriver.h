@@ -12,7 +12,7 @@
 
 namespace vrd::link {
 
-class VirtualClock;
+class Clock;
 
 // A scriptable adapter for tests: bytes are fed to arrive at a moment of the
 // virtual clock, every written frame is kept, and each operation can be made
@@ -20,7 +20,7 @@ class VirtualClock;
 class FakeSerialDriver final : public SerialDriver
 {
 public:
-    explicit FakeSerialDriver(VirtualClock &clock);
+    explicit FakeSerialDriver(Clock &clock);
 
     // Makes `bytes` readable `delayMs` after the current virtual time.
     void Feed(const QByteArray &bytes, std::uint64_t delayMs = 0);
@@ -72,7 +72,7 @@ private:
     };
     void Arrive();
 
-    VirtualClock &m_clock;
+    Clock &m_clock;
     std::deque<Chunk> m_inFlight;
     QByteArray m_queue;
 };

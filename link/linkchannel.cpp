@@ -78,7 +78,7 @@ bool LinkChannel::WaitQueued(std::uint32_t count, std::uint64_t since, std::uint
             return true;
         if (m_clock.TickMs() - since > kAnswerLimitMs)
             return false;
-        m_driver.WaitForInput(m_clock, 1);
+        m_driver.WaitForInput(m_clock, 1, count);
     }
 }
 

@@ -105,6 +105,8 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     ::tcsetattr(m_fd, TCSANOW, &tio);
+    // Whatever a previous session left unread is no answer to us.
+    ::tcflush(m_fd, TCIOFLUSH);
     LowerLatencyTimer();
     return StatusOk;
 }
@@ -130,6 +132,7 @@ DriverStatus LinuxSerialDriver::SetBaudRate(std::uint32_t baud)
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
         return StatusIoError;
+    m_byteTimeUs = 10'000'000 / baud;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : StatusIoError;
@@ -251,7 +254,7 @@ DriverStatus LinuxSerialDriver::Close()
     return r == 0 ? StatusOk : StatusIoError;
 }
 
-void LinuxSerialDriver::WaitForInput(Clock &clock, int ms)
+void LinuxSerialDriver::WaitForInput(Clock &clock, int ms, std::uint32_t wanted)
 {
     if (m_fd < 0 || m_hungUp) {
         clock.SleepMs(ms);
@@ -259,9 +262,14 @@ void LinuxSerialDriver::WaitForInput(Clock &clock, int ms)
     }
     int queued = 0;
     if (::ioctl(m_fd, FIONREAD, &queued) == 0 && queued > 0) {
-        // Part of a frame is here already, so poll() would return at once:
-        // look again after about one character time at 38400 baud.
-        std::this_thread::sleep_for(std::chrono::microseconds(250));
+        // Part of a frame is here already, so poll() would return at once.
+        // The rest comes at the line's pace: look again when it should be
+        // complete, and never later than the caller's pause.
+        const std::uint32_t missing = wanted > static_cast<std::uint32_t>(queued)
+                                          ? wanted - static_cast<std::uint32_t>(queued) : 1;
+        const std::uint64_t us = std::min<std::uint64_t>(std::uint64_t(missing) * m_byteTimeUs,
+                                                         std::uint64_t(ms) * 1000);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::max<std::uint64_t>(us, 50)));
         return;
     }
     WaitFd(POLLIN, ms);

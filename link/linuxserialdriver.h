@@ -32,7 +32,7 @@ public:
     DriverStatus Read(std::uint8_t *data, std::uint32_t count, std::uint32_t *returned) override;
     DriverStatus PurgeRx() override;
     DriverStatus Close() override;
-    void WaitForInput(Clock &clock, int ms) override;
+    void WaitForInput(Clock &clock, int ms, std::uint32_t wanted) override;
 
     QString PortPath() const { return m_path; }
 
@@ -44,6 +44,7 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_hungUp = false;
+    std::uint32_t m_byteTimeUs = 260;  // 10 bits at 38400 baud
     std::uint32_t m_readTimeoutMs = 1000;
     std::uint32_t m_writeTimeoutMs = 1000;
 };

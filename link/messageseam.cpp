@@ -11,4 +11,17 @@ MessageSeam::Answer RecordingMessageSeam::Show(const QString &text, const QStrin
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
+QString RecordingMessageSeam::SaveFileName(const QString &caption, const QString &preset, const QString &filter,
+                                           const QString &defaultSuffix)
+{
+    fileDialogs.append({true, caption, preset, filter, defaultSuffix});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QString RecordingMessageSeam::OpenFileName(const QString &caption, const QString &filter)
+{
+    fileDialogs.append({false, caption, QString(), filter, QString()});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
 } // namespace vrd::link

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vrd::link {
 
@@ -17,9 +18,19 @@ public:
     virtual ~MessageSeam() = default;
     virtual Answer Show(const QString &text, const QString &caption, Icon icon,
                         Buttons buttons = Buttons::Ok) = 0;
+
+    // A file to write: `preset` is the proposed name (relative names start in
+    // the current folder), `filter` as for QFileDialog ("Name (*.ext)"), the
+    // suffix is added to a name typed without one. The dialog itself asks
+    // before an existing file is replaced. Empty when cancelled.
+    virtual QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
+                                 const QString &defaultSuffix) = 0;
+    // An existing file to read; empty when cancelled.
+    virtual QString OpenFileName(const QString &caption, const QString &filter) = 0;
 };
 
-// Records every message and answers from a script (Ok/Yes when it runs out).
+// Records every message and file dialog and answers from scripts: messages
+// Ok/Yes, file dialogs "cancelled" when their script runs out.
 class RecordingMessageSeam final : public MessageSeam
 {
 public:
@@ -30,10 +41,23 @@ public:
         Buttons buttons;
     };
 
+    struct FileDialog {
+        bool save = false;
+        QString caption;
+        QString preset;
+        QString filter;
+        QString defaultSuffix;
+    };
+
     Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override;
+    QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
+                         const QString &defaultSuffix) override;
+    QString OpenFileName(const QString &caption, const QString &filter) override;
 
     QList<Message> messages;
     QList<Answer> answers;
+    QList<FileDialog> fileDialogs;
+    QStringList fileAnswers;   // an empty entry is a cancelled dialog
 };
 
 } // namespace vrd::link

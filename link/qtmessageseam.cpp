@@ -1,5 +1,7 @@
 #include "qtmessageseam.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace vrd::link {
@@ -27,6 +29,31 @@ MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &capt
     case QMessageBox::Cancel: return Answer::Cancel;
     default: return Answer::Ok;
     }
+}
+
+QString QtMessageSeam::SaveFileName(const QString &caption, const QString &preset, const QString &filter,
+                                    const QString &defaultSuffix)
+{
+    // A relative preset starts in the current folder.
+    QFileDialog dialog(m_parent, caption, QDir::current().filePath(preset), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // Replacing a file is asked about by the dialog (its default).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtMessageSeam::OpenFileName(const QString &caption, const QString &filter)
+{
+    QFileDialog dialog(m_parent, caption, QDir::currentPath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace vrd::link

@@ -6,13 +6,16 @@ class QWidget;
 
 namespace vrd::link {
 
-// Message boxes for real.
+// Message boxes and file dialogs for real.
 class QtMessageSeam final : public MessageSeam
 {
 public:
     explicit QtMessageSeam(QWidget *parent = nullptr) : m_parent(parent) {}
     void SetParent(QWidget *parent) { m_parent = parent; }
     Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override;
+    QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
+                         const QString &defaultSuffix) override;
+    QString OpenFileName(const QString &caption, const QString &filter) override;
 
 private:
     QWidget *m_parent;

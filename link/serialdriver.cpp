@@ -4,7 +4,7 @@
 
 namespace vrd::link {
 
-void SerialDriver::WaitForInput(Clock &clock, int ms)
+void SerialDriver::WaitForInput(Clock &clock, int ms, std::uint32_t)
 {
     clock.SleepMs(ms);
 }

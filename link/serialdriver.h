@@ -42,10 +42,11 @@ public:
     virtual DriverStatus PurgeRx() = 0;
     virtual DriverStatus Close() = 0;
 
-    // The link's 1 ms pause between two queue polls. A driver that can be told
-    // when bytes arrive ends the pause early, so an answer is picked up as soon
-    // as it is there rather than up to a millisecond later.
-    virtual void WaitForInput(Clock &clock, int ms);
+    // The link's 1 ms pause between two queue polls, while it waits for
+    // `wanted` bytes to be queued. A driver that can be told when bytes arrive
+    // ends the pause early, so an answer is picked up as soon as it is there
+    // rather than up to a millisecond later.
+    virtual void WaitForInput(Clock &clock, int ms, std::uint32_t wanted);
 };
 
 } // namespace vrd::link

@@ -1,0 +1,225 @@
+// The statistics window over a large `Tests` table: time from ApplyFilter to
+// the first painted rows, the device list, and the memory the view costs.
+//   view_bench [rows]        (default 1000000; runs offscreen)
+#include "statistic/app/mainform.h"
+#include "statistic/app/testsmodel.h"
+#include "statistic/core/oledate.h"
+#include "statistic/core/teststore.h"
+
+#include "link/messageseam.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vrd::statistic;
+
+namespace {
+
+constexpr int kDevices = 20;
+constexpr int kRounds = 5;
+
+double RssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// One row a minute up to now, the terminals taking turns; mostly results.
+bool Fill(const QString &path, qint64 rows)
+{
+    TestStore store(QStringLiteral("bench-writer"));
+    QString error;
+    if (!store.Open(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    QSqlQuery query(store.Database());
+    const bool ok = query.prepare(QStringLiteral(
+        "INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter)"
+        " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
+        " SELECT printf('%06d', 100000 + i % ?), i / ?, ? - (? - 1 - i) / 1440.0,"
+        // each terminal's own log: k is its entry number
+        "  CASE k % 10 WHEN 0 THEN 'Включение.' WHEN 3 THEN 'Неисправность датчика.'"
+        "   WHEN 5 THEN 'Изменение настроек.' WHEN 7 THEN 'Результат выше порога.'"
+        "   ELSE 'Результат ниже порога.' END,"
+        "  CASE k % 10 WHEN 0 THEN 0 WHEN 3 THEN 2 WHEN 5 THEN 3 WHEN 7 THEN 5 ELSE 4 END,"
+        "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE printf('0.%02d мг/л; карта %d', i % 90, 100000 + i % 900000) END,"
+        "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE (i % 90) / 100.0 END,"
+        "  i + 1"
+        " FROM (SELECT i, i / ? AS k FROM n)"));
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    query.addBindValue(rows);
+    query.addBindValue(kDevices);
+    query.addBindValue(kDevices);
+    query.addBindValue(ToOleDate(QDateTime::currentDateTime()));
+    query.addBindValue(rows);
+    query.addBindValue(kDevices);
+    if (!query.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+struct Figures {
+    double first = 0, median = 0, worst = 0;
+};
+
+Figures Time(const std::function<void()> &run)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Figures f;
+    f.first = ms.front();
+    std::sort(ms.begin(), ms.end());
+    f.median = ms[ms.size() / 2];
+    f.worst = ms.back();
+    return f;
+}
+
+void Print(const char *what, const Figures &f, double limit, int rows = -1)
+{
+    std::printf("%-46s first %7.1f ms  median %7.1f ms  worst %7.1f ms", what, f.first, f.median, f.worst);
+    if (rows >= 0)
+        std::printf("  (%d rows fetched)", rows);
+    if (limit > 0)
+        std::printf("  %s %.0f ms", f.worst <= limit ? "within" : "OVER", limit);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir temp;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
+    QApplication app(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
+    const qint64 rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1000000;
+
+    const QString path = temp.filePath(QStringLiteral("stat.mdb"));
+    QString error;
+    if (!TestStore::CreateDatabase(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer fill;
+    fill.start();
+    if (!Fill(path, rows))
+        return 1;
+    std::printf("Tests: %lld rows, %d terminals, one a minute up to now (filled in %.1f s)\n",
+                static_cast<long long>(rows), kDevices, fill.elapsed() / 1000.0);
+
+    vrd::link::RecordingMessageSeam messages;
+    TMainForm::Environment environment;
+    environment.messages = &messages;
+    environment.databaseCandidates = {path};
+    TMainForm window(environment);
+    if (!window.DatabaseOpened()) {
+        std::fprintf(stderr, "database not opened\n");
+        return 1;
+    }
+    window.show();   // first display: last seven days, every terminal
+    QApplication::processEvents();
+
+    auto *device = window.findChild<QComboBox *>(QStringLiteral("DeviceComboBox"));
+    auto *dates = window.findChild<QToolButton *>(QStringLiteral("FilterSpeedButton"));
+    auto *results = window.findChild<QCheckBox *>(QStringLiteral("OnlyResultCheckBox"));
+    QTableView *grid = window.Grid();
+    TestsModel *model = window.Model();
+
+    window.Model()->Clear();
+    grid->viewport()->repaint();
+    const double emptyRss = RssMb();
+
+    const auto shown = [&] {
+        window.ApplyFilter();
+        grid->viewport()->repaint();   // the first rows painted, synchronously
+    };
+    struct Setting {
+        const char *name;
+        bool dates;
+        int device;
+        bool results;
+    };
+    const Setting settings[] = {
+        {"last 7 days, every terminal (start-up view)", true, 0, false},
+        {"no filter (every row)", false, 0, false},
+        {"one terminal, every date", false, 5, false},
+        {"results only, every terminal and date", false, 0, true},
+        {"last 7 days, one terminal, results only", true, 5, true},
+    };
+    std::printf("\nApplyFilter to the first painted rows (%d rounds each):\n", kRounds);
+    for (const Setting &s : settings) {
+        dates->setChecked(s.dates);
+        device->setCurrentIndex(s.device);
+        results->setChecked(s.results);
+        const Figures f = Time(shown);
+        Print(s.name, f, 100, model->rowCount());
+        if (!messages.messages.isEmpty()) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(messages.messages.last().text));
+            return 1;
+        }
+    }
+
+    std::printf("\nDevice list:\n");
+    Print("FillDeviceList", Time([&] { window.FillDeviceList(); }), 50);
+    std::printf("  %d entries\n", device->count());
+
+    dates->setChecked(false);
+    device->setCurrentIndex(0);
+    results->setChecked(false);
+    shown();
+    QApplication::processEvents();
+    const double viewRss = RssMb();
+    std::printf("\nMemory (resident): empty view %.1f MB, view of every row opened and painted %.1f MB: +%.1f MB %s 50 MB\n",
+                emptyRss, viewRss, viewRss - emptyRss, viewRss - emptyRss <= 50 ? "within" : "OVER");
+
+    std::printf("\nBeyond the limits:\n");
+    Print("sort by Event (title click), every row", Time([&] {
+              model->sort(TestsModel::EventColumn, Qt::AscendingOrder);
+              grid->viewport()->repaint();
+          }), 0);
+    shown();
+    QElapsedTimer scroll;
+    scroll.start();
+    while (model->canFetchMore()) {
+        model->fetchMore();
+    }
+    grid->scrollToBottom();
+    grid->viewport()->repaint();
+    std::printf("scroll to the last of %d rows: %.1f ms, resident %.1f MB (+%.1f MB over the empty view)\n",
+                model->rowCount(), scroll.nsecsElapsed() / 1e6, RssMb(), RssMb() - emptyRss);
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "common.h"
+
+#include "statistic/core/oledate.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+namespace vrd::cli {
+
+using namespace vrd::statistic;
+
+QTextStream &Out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &Err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+bool Parse(QCommandLineParser &parser, const QStringList &args, const QString &summary, int *exitCode)
+{
+    parser.setApplicationDescription(summary);
+    parser.addHelpOption();
+    if (!parser.parse(args)) {
+        Err() << parser.errorText() << "\n";
+        *exitCode = 2;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        // Qt names the program by its path; we name the command.
+        QString text = parser.helpText();
+        text.replace(QCoreApplication::arguments().constFirst(), args.constFirst());
+        Out() << text;
+        *exitCode = 0;
+        return false;
+    }
+    return true;
+}
+
+QCommandLineOption DbOption()
+{
+    return QCommandLineOption({QStringLiteral("db")}, QStringLiteral("Test database file."), QStringLiteral("FILE"));
+}
+
+QCommandLineOption PortOption()
+{
+    return QCommandLineOption({QStringLiteral("port")},
+                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else the first FTDI adapter)."),
+                              QStringLiteral("PATH"));
+}
+
+bool OpenStore(TestStore &store, const QCommandLineParser &parser)
+{
+    QString error;
+    if (parser.isSet(QStringLiteral("db"))) {
+        if (store.Open(parser.value(QStringLiteral("db")), &error))
+            return true;
+        Err() << error << "\n";
+        return false;
+    }
+    QString opened;
+    if (store.OpenFirst(TestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
+        return true;
+    Err() << "Ошибка открытия файла базы данных 'stat.mdb'!\n";
+    if (!error.isEmpty())
+        Err() << error << "\n";
+    return false;
+}
+
+void AddFilterOptions(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        {{QStringLiteral("device")}, QStringLiteral("Only this terminal."), QStringLiteral("ID")},
+        {{QStringLiteral("from")}, QStringLiteral("From midnight of this day on."), QStringLiteral("YYYY-MM-DD")},
+        {{QStringLiteral("to")}, QStringLiteral("Up to and including this day (to midnight after it)."),
+         QStringLiteral("YYYY-MM-DD")},
+        {{QStringLiteral("results")}, QStringLiteral("Test results only (event codes 4 and 5).")},
+    });
+}
+
+bool ReadFilter(const QCommandLineParser &parser, ViewFilter *filter)
+{
+    const QString from = QStringLiteral("from");
+    const QString to = QStringLiteral("to");
+    filter->DeviceID = parser.value(QStringLiteral("device"));
+    filter->ResultsOnly = parser.isSet(QStringLiteral("results"));
+    if (parser.isSet(from) || parser.isSet(to)) {
+        filter->UseDates = true;
+        filter->From = parser.isSet(from) ? QDate::fromString(parser.value(from), Qt::ISODate) : QDate();
+        filter->To = parser.isSet(to) ? QDate::fromString(parser.value(to), Qt::ISODate) : QDate();
+        if ((parser.isSet(from) && !filter->From.isValid()) || (parser.isSet(to) && !filter->To.isValid())) {
+            Err() << "Dates are written YYYY-MM-DD\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vrd::cli

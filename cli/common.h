@@ -1,0 +1,41 @@
+#pragma once
+
+// Shared pieces of the vrd-stat commands.
+
+#include "statistic/core/teststore.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <QTextStream>
+
+namespace vrd::cli {
+
+QTextStream &Out();
+QTextStream &Err();
+
+// Parses the options of one command. False when the command should end at once
+// (help shown, or a usage error printed), with its exit status in `exitCode`.
+bool Parse(QCommandLineParser &parser, const QStringList &args, const QString &summary, int *exitCode);
+
+QCommandLineOption DbOption();
+QCommandLineOption PortOption();
+
+// Opens --db, or the first stat.mdb found the way the statistics program looks for it.
+bool OpenStore(statistic::TestStore &store, const QCommandLineParser &parser);
+
+// --device, --from, --to, --results: the view's filter.
+void AddFilterOptions(QCommandLineParser &parser);
+// False (and a message printed) for a date that is not YYYY-MM-DD.
+bool ReadFilter(const QCommandLineParser &parser, statistic::ViewFilter *filter);
+
+// The commands; `args` starts with "vrd-stat <command>".
+int InitDb(const QStringList &args);
+int Identity(const QStringList &args);
+int Download(const QStringList &args);
+int List(const QStringList &args);
+int Export(const QStringList &args);
+int Import(const QStringList &args);
+int Report(const QStringList &args);
+
+} // namespace vrd::cli

@@ -1,0 +1,27 @@
+#include "common.h"
+
+namespace vrd::cli {
+
+using namespace vrd::statistic;
+
+int InitDb(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file to create."));
+    int code = 0;
+    if (!Parse(parser, args, QStringLiteral("Creates an empty test database; refuses to overwrite a file."), &code))
+        return code;
+    if (parser.positionalArguments().size() != 1) {
+        Err() << "init-db needs exactly one FILE\n";
+        return 2;
+    }
+    QString error;
+    if (!TestStore::CreateDatabase(parser.positionalArguments().first(), &error)) {
+        Err() << error << "\n";
+        return 1;
+    }
+    Out() << "Создана база данных " << parser.positionalArguments().first() << "\n";
+    return 0;
+}
+
+} // namespace vrd::cli

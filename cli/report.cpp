@@ -1,0 +1,80 @@
+#include "common.h"
+
+#include "statistic/report/reportrenderer.h"
+#include "statistic/report/storerows.h"
+
+namespace vrd::cli {
+
+using namespace vrd::report;
+using namespace vrd::statistic;
+
+int Report(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption(DbOption());
+    AddFilterOptions(parser);
+    const QCommandLineOption pdf({QStringLiteral("pdf")}, QStringLiteral("Write the printout as PDF."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption xlsx({QStringLiteral("xlsx")}, QStringLiteral("Write the data lines as an .xlsx workbook."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption templateOption({QStringLiteral("template")},
+                                            QStringLiteral("Report template (default: report.fr3 beside vrd-stat)."),
+                                            QStringLiteral("PATH"));
+    parser.addOptions({pdf, xlsx, templateOption});
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Prints the rows of the view through the report template, to PDF and/or a workbook."),
+               &code))
+        return code;
+    if (!parser.isSet(pdf) && !parser.isSet(xlsx)) {
+        Err() << "Name an output: --pdf FILE or --xlsx FILE\n";
+        return 2;
+    }
+
+    ViewFilter filter;
+    if (!ReadFilter(parser, &filter))
+        return 2;
+    QString error;
+    const QString path = parser.isSet(templateOption) ? parser.value(templateOption) : ReportTemplate::DefaultPath();
+    std::optional<ReportTemplate> report = ReportTemplate::Load(path, &error);
+    if (!report) {
+        Err() << error << "\n";
+        return 1;
+    }
+    TestStore store;
+    if (!OpenStore(store, parser))
+        return 1;
+
+    const ReportRenderer renderer(std::move(*report));
+    StoreRows rows(store, filter);
+    const RenderOptions options;
+    RenderResult result = RenderResult::Done;
+    if (parser.isSet(pdf)) {
+        int pages = 0;
+        result = renderer.WritePdf(parser.value(pdf), rows, options, &error, &pages);
+        if (result == RenderResult::Done)
+            Out() << parser.value(pdf) << ": " << pages << " page(s)\n";
+    }
+    if (result == RenderResult::Done && parser.isSet(xlsx)) {
+        qint64 lines = 0;
+        result = renderer.WriteXlsx(parser.value(xlsx), rows, options, &error, &lines);
+        if (result == RenderResult::Done)
+            Out() << parser.value(xlsx) << ": " << lines << " line(s)\n";
+    }
+    Out().flush();
+    switch (result) {
+    case RenderResult::Done:
+        return 0;
+    case RenderResult::NoPageFooter:
+        // The program shows nothing for such a template; here we say why nothing was written.
+        Err() << "Report template " << path << ": no band named \"" << kPageFooterBand
+              << "\", nothing is printed\n";
+        return 1;
+    case RenderResult::Failed:
+        break;
+    }
+    Err() << error << "\n";
+    return 1;
+}
+
+} // namespace vrd::cli

@@ -1,0 +1,81 @@
+// vrd-stat: the statistics core from the command line, for unattended
+// downloads, scripts and reports.
+
+#include "common.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <map>
+#include <memory>
+
+using namespace vrd::cli;
+
+namespace {
+
+const char *const kUsage =
+    "Usage: vrd-stat <command> [options]\n"
+    "\n"
+    "Commands:\n"
+    "  init-db FILE      create an empty test database (never overwrites)\n"
+    "  download          download the new part of the terminal's log\n"
+    "  list              print the stored rows, filtered like the program's view\n"
+    "  identity          read the terminal's serial number and version\n"
+    "  export FILE       write the rows of a date range and terminal to an exchange file\n"
+    "                    (--force to replace an existing FILE)\n"
+    "  import FILE       add the rows of an exchange file that are not stored yet\n"
+    "  report            print the rows through report.fr3 to PDF (--pdf) or .xlsx (--xlsx)\n"
+    "\n"
+    "Run 'vrd-stat <command> --help' for the options of a command.\n"
+    "Without --db the database is looked for as the statistics program does: stat.mdb\n"
+    "beside the program, then ~/.local/share/StatisticVRD/, then /usr/local/share/StatisticVRD/.\n"
+    "Without --port the first FTDI adapter is used, or the port named by VRD_PORT.\n";
+
+using Command = int (*)(const QStringList &);
+
+const std::map<QString, Command> &Commands()
+{
+    static const std::map<QString, Command> commands = {
+        {QStringLiteral("init-db"), InitDb},
+        {QStringLiteral("identity"), Identity},
+        {QStringLiteral("download"), Download},
+        {QStringLiteral("list"), List},
+        {QStringLiteral("export"), Export},
+        {QStringLiteral("import"), Import},
+        {QStringLiteral("report"), Report},
+    };
+    return commands;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Only the report needs fonts and paint devices, and so a GUI application;
+    // without a display it draws offscreen.
+    const bool report = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (report)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vrd-stat"));
+    QStringList args = app->arguments();
+    const QString command = args.size() > 1 ? args[1] : QString();
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
+        || command == QLatin1String("help")) {
+        Out() << kUsage;
+        return command.isEmpty() ? 2 : 0;
+    }
+    // The command's own parser sees "vrd-stat <command> options...".
+    QStringList rest = args;
+    rest.removeAt(1);
+    rest[0] = QStringLiteral("vrd-stat ") + command;
+    const auto found = Commands().find(command);
+    if (found != Commands().end())
+        return found->second(rest);
+    Err() << "Unknown command '" << command << "'\n\n" << kUsage;
+    return 2;
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The main job: builds everything, starts the terminal simulator on a
+# pseudo-terminal, makes sure there is a test database, and opens StatisticVRD
+# pointed at the simulator: press "Загрузить" to download its log.
+# Without a display it downloads and lists with vrd-stat instead.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/deps.sh"
+dir=$("$here/scripts/build.sh" | tail -n 1)
+demo="$dir/demo"
+mkdir -p "$demo"
+stat="$dir/cli/vrd-stat"
+sim_pid=""
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; true; }
+trap cleanup EXIT
+
+# Two terminals whose logs cover the last few days, every kind of event.
+from=$(date -d '-5 days' +%Y-%m-%dT08:00:00)
+scenario() { # serial start count seed
+  cat <<JSON
+{"serial": "$1", "version": "3.05",
+ "log": {"start": $2, "entries": [{"generate": {"count": $3, "seed": $4, "from": "$from", "stepSeconds": 1300,
+          "codes": [0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8, 9, 10, 11]}}]}}
+JSON
+}
+scenario 012345 65400 320 11 >"$demo/terminal-1.json"
+scenario 004711 100 240 12 >"$demo/terminal-2.json"
+
+start_sim() { # scenario
+  rm -f "$demo/ttyVRD"
+  "$dir/sim/vrd-sim" --link "$demo/ttyVRD" --scenario "$1" >/dev/null &
+  sim_pid=$!
+  for _ in $(seq 100); do [ -e "$demo/ttyVRD" ] && return 0; sleep 0.1; done
+  echo "vrd-sim did not start" >&2; exit 1
+}
+
+# The program looks for stat.mdb beside itself first: the demo's database lives there.
+db="$dir/statistic/app/stat.mdb"
+if [ ! -e "$db" ]; then
+  "$stat" init-db "$db"
+  # An earlier visit to the second terminal, so the list holds two of them.
+  start_sim "$demo/terminal-2.json"
+  "$stat" download --port "$demo/ttyVRD" --db "$db"
+  cleanup; sim_pid=""
+fi
+
+start_sim "$demo/terminal-1.json"
+export VRD_PORT="$demo/ttyVRD"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "StatisticVRD talks to the simulated terminal 012345 on $VRD_PORT: press \"Загрузить\"."
+  "$dir/statistic/app/StatisticVRD"
+else
+  echo "No display: downloading with vrd-stat instead of the window."
+  "$stat" download --db "$db" || true
+  "$stat" list --db "$db" --from "$(date -d '-6 days' +%F)" | head -n 30
+  echo "... ($("$stat" list --db "$db" --csv | tail -n +2 | wc -l) rows in $db)"
+  "$stat" download --db "$db" || true
+fi

@@ -1,0 +1,123 @@
+// vrd-sim: the terminal on a pseudo-terminal, for tests, benchmarks and demos.
+
+#include "faultplan.h"
+#include "ptyserver.h"
+#include "scenario.h"
+#include "terminal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *kDescription = R"(Plays the breath-alcohol terminal on a pseudo-terminal.
+
+The first line on stdout is the port to open (the pty's slave, or the --link
+path). The simulator keeps running while clients open and close the port.
+SIGINT or SIGTERM end it (exit status 0, the link removed); SIGHUP reloads the
+scenario file, so that log entries can be added while it runs.
+
+Faults (--fault, repeatable), KIND[:ARG]@CMD[#N]: CMD is the command code in
+hex; #N hits only its Nth request (counted from 1 since start), without #N
+every one.
+  none@CMD         no answer
+  sum@CMD          wrong sum byte
+  cut[:K]@CMD      the last K bytes missing (default: half the frame)
+  marker@CMD       wrong marker (first payload byte), sum consistent
+  noise[:K]@CMD    K random bytes before the answer (default 3)
+  late:MS@CMD      answer held back MS ms (past the client's 10 s: late:11000)
+  delay:MS@CMD     MS ms more before the answer
+Examples: --fault none@E6#3  --fault late:11000@C2  --fault sum@C2#1
+
+Without --scenario: serial 012345, version 3.05, 40 generated log entries from
+index 100. The scenario format is described in sim/README.md.)";
+
+int Usage(const QString &message)
+{
+    std::fprintf(stderr, "vrd-sim: %s (see --help)\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Before any thread exists, so that no thread takes them the default way.
+    vrd::sim::PtyServer::BlockSignals();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vrd-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
+                                            QStringLiteral("Scenario file (JSON)."), QStringLiteral("FILE"));
+    const QCommandLineOption linkOption(QStringLiteral("link"),
+                                        QStringLiteral("Make a symbolic link to the pty at PATH (a stale one is "
+                                                       "replaced; removed on exit) and print PATH."),
+                                        QStringLiteral("PATH"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"),
+                                         QStringLiteral("Inject a fault, KIND[:ARG]@CMD[#N]; repeatable."),
+                                         QStringLiteral("SPEC"));
+    const QCommandLineOption delayOption(QStringLiteral("delay"),
+                                         QStringLiteral("Wait MS ms before every answer."), QStringLiteral("MS"));
+    const QCommandLineOption baudOption(QStringLiteral("baud"),
+                                        QStringLiteral("Pace the answers at the wire rate RATE (10 bits a byte), "
+                                                       "e.g. 38400."),
+                                        QStringLiteral("RATE"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Log every frame in hex on stderr."));
+    parser.addOptions({scenarioOption, linkOption, faultOption, delayOption, baudOption, verboseOption});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        return Usage(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    vrd::sim::ServerOptions options;
+    options.scenarioPath = parser.value(scenarioOption);
+    options.linkPath = parser.value(linkOption);
+    options.verbose = parser.isSet(verboseOption);
+    if (parser.isSet(delayOption)) {
+        bool ok = false;
+        options.delayMs = parser.value(delayOption).toInt(&ok);
+        if (!ok || options.delayMs < 0 || options.delayMs > 3600000)
+            return Usage(QStringLiteral("--delay takes milliseconds, 0 to 3600000"));
+    }
+    if (parser.isSet(baudOption)) {
+        bool ok = false;
+        options.baud = parser.value(baudOption).toUInt(&ok);
+        if (!ok || options.baud < 50 || options.baud > 4000000)
+            return Usage(QStringLiteral("--baud takes a rate from 50 to 4000000"));
+    }
+    vrd::sim::FaultPlan faults;
+    for (const QString &spec : parser.values(faultOption)) {
+        QString error;
+        const auto fault = vrd::sim::Fault::Parse(spec, &error);
+        if (!fault)
+            return Usage(error);
+        faults.Add(*fault);
+    }
+
+    vrd::sim::Scenario scenario = vrd::sim::Scenario::Default();
+    if (!options.scenarioPath.isEmpty()) {
+        QString error;
+        auto loaded = vrd::sim::Scenario::Load(options.scenarioPath, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "vrd-sim: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        scenario = std::move(*loaded);
+    }
+
+    vrd::sim::PtyServer server(options, std::move(faults),
+                               std::make_unique<vrd::sim::Terminal>(std::move(scenario)));
+    QString error;
+    if (!server.Open(&error)) {
+        std::fprintf(stderr, "vrd-sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("%s\n", server.ClientPath().toLocal8Bit().constData());
+    std::fflush(stdout);
+    return server.Run();
+}

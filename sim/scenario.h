@@ -1,0 +1,38 @@
+#pragma once
+
+#include "eventlog.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace vrd::sim {
+
+// What the simulated terminal is: identity, which units answer, its log and
+// the raw settings blocks of its units. Read from a JSON file (see README.md).
+struct Scenario {
+    QString serialNumber = QStringLiteral("012345");   // six decimal digits
+    QString version = QStringLiteral("3.05");          // "D.DD" or "DD.DD"
+    bool interfaceUnit = false;
+    bool rs485Unit = false;
+    EventLog log;
+    // Raw settings block per unit: keys "gasAnalyser", "interface", "rs485".
+    std::map<QString, QByteArray> settings;
+
+    // The three BCD bytes of the serial-number answer, "012345" -> 01 23 45.
+    std::array<std::uint8_t, 3> SerialBcd() const;
+    // The two BCD bytes of the version answer, "3.05" -> 03 05.
+    std::array<std::uint8_t, 2> VersionBcd() const;
+
+    // On failure `error` names the offending field, e.g. "log.entries[2].hex: ...".
+    static std::optional<Scenario> Parse(const QByteArray &json, QString *error);
+    static std::optional<Scenario> Load(const QString &path, QString *error);
+    // Serial 012345, version 3.05, 40 generated entries from log index 100.
+    static Scenario Default();
+};
+
+} // namespace vrd::sim

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "scenario.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace vrd::sim {
+
+class GasAnalyser;
+
+// The terminal as its units answer on the bus: a request frame in, the answer
+// frame out. Each unit registers one handler per command code it knows; a
+// request for an absent unit or an unknown command gets no answer, as on the
+// real bus.
+class Terminal
+{
+public:
+    // The request payload, command code first. The result is the answer
+    // payload (marker or acknowledgement first), or nothing for no answer.
+    using Handler = std::function<std::optional<QByteArray>(std::span<const std::uint8_t> request)>;
+
+    explicit Terminal(Scenario scenario);
+    ~Terminal();
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // The answer to a read: the command code with its two halves exchanged.
+    static constexpr std::uint8_t Marker(std::uint8_t command)
+    {
+        return static_cast<std::uint8_t>((command << 4) | (command >> 4));
+    }
+
+    void Register(std::uint8_t address, std::uint8_t command, Handler handler);
+
+    // `request` is one whole frame. Returns the whole answer frame, or an
+    // empty array when the terminal stays silent (bad frame, no such unit or
+    // command, a handler that declines).
+    QByteArray Answer(std::span<const std::uint8_t> request) const;
+
+    const Scenario &GetScenario() const { return m_scenario; }
+
+private:
+    void RegisterUnits();
+
+    Scenario m_scenario;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, Handler> m_handlers;
+    std::unique_ptr<GasAnalyser> m_gasAnalyser;
+};
+
+} // namespace vrd::sim

@@ -1,0 +1,211 @@
+#include "loadform.h"
+
+#include "statistic/core/teststore.h"
+
+#include "link/messageseam.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace vrd::statistic {
+
+namespace {
+
+QLabel *StaticText(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setMinimumWidth(150);
+    return label;
+}
+
+QLabel *Caption(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+TLoadForm::TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &store,
+                     link::MessageSeam &messages, QWidget *parent)
+    : QDialog(parent, Qt::Tool),
+      m_messages(messages),
+      m_device(driver, clock),
+      m_downloader(m_device, store)
+{
+    setObjectName(QStringLiteral("LoadForm"));
+    setWindowTitle(QStringLiteral("Загрузка данных"));
+    setModal(true);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(Caption(QStringLiteral("IDLabel"), QStringLiteral("Зав. номер:"), this), 0, 0);
+    grid->addWidget(Caption(QStringLiteral("RecordsCountLabel"), QStringLiteral("Записей:"), this), 1, 0);
+    grid->addWidget(Caption(QStringLiteral("PassLabel"), QStringLiteral("Прошло:"), this), 2, 0);
+    grid->addWidget(Caption(QStringLiteral("ElapsedLabel"), QStringLiteral("Осталось:"), this), 3, 0);
+    m_idText = StaticText(QStringLiteral("IDStaticText"), QStringLiteral("---"), this);
+    m_recordsText = StaticText(QStringLiteral("RecordsCountStaticText"), QString(), this);
+    m_passText = StaticText(QStringLiteral("PassStaticText"), QString(), this);
+    m_elapsedText = StaticText(QStringLiteral("ElapsedStaticText"), QString(), this);
+    grid->addWidget(m_idText, 0, 1);
+    grid->addWidget(m_recordsText, 1, 1);
+    grid->addWidget(m_passText, 2, 1);
+    grid->addWidget(m_elapsedText, 3, 1);
+    grid->setColumnStretch(1, 1);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("LoadProgressBar"));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+
+    m_stopClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Отмена"), this);
+    m_stopClose->setObjectName(QStringLiteral("StopCloseBitBtn"));
+    m_stopClose->setAutoDefault(false);
+    m_stopClose->setMinimumWidth(85);
+    connect(m_stopClose, &QPushButton::clicked, this, &TLoadForm::StopCloseBitBtnClick);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_stopClose);
+    buttons->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(m_progress);
+    layout->addLayout(buttons);
+    setMinimumSize(289, 150);
+
+    m_showTimer.setObjectName(QStringLiteral("ShowTimer"));
+    m_showTimer.setInterval(100);
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &TLoadForm::ShowTimerTimer);
+}
+
+TLoadForm::~TLoadForm()
+{
+    if (m_linkOpen)
+        m_downloader.Finish();
+}
+
+bool TLoadForm::Prepare()
+{
+    setWindowTitle(QStringLiteral("Загрузка данных"));
+    m_stopClose->setText(QStringLiteral("Отмена"));
+    m_progress->setValue(0);
+    m_idText->setText(QStringLiteral("---"));
+
+    const Downloader::Prepared outcome = m_downloader.Prepare();
+    if (outcome != Downloader::Prepared::Ready) {
+        // The core has closed the link already.
+        m_linkOpen = false;
+        const Downloader::Notice notice = m_downloader.PrepareNotice(outcome);
+        m_messages.Show(notice.text, notice.caption, notice.icon);
+        return false;
+    }
+    m_linkOpen = true;
+    m_idText->setText(m_downloader.DeviceID + QStringLiteral(": ") + m_downloader.Version);
+    DownloadProgress start;
+    start.total = m_downloader.NewCount;
+    m_recordsText->setText(start.RecordsText());
+    m_passText->setText(start.ElapsedText());
+    m_elapsedText->setText(start.RemainingText());
+    m_progress->setRange(0, static_cast<int>(m_downloader.NewCount));
+    m_progress->setValue(0);
+    return true;
+}
+
+void TLoadForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The download starts once the dialog is on screen, from the event loop.
+    if (m_linkOpen && !m_downloading)
+        m_showTimer.start();
+}
+
+void TLoadForm::ShowTimerTimer()
+{
+    m_showTimer.stop();
+    if (!m_linkOpen)
+        return;
+    m_downloading = true;
+    m_stopRequested = false;
+    m_progress->setRange(0, static_cast<int>(m_device.RecordCount));
+
+    const bool completed = m_downloader.DownloadRecords([this](const DownloadProgress &p) {
+        m_recordsText->setText(p.RecordsText());
+        m_passText->setText(p.ElapsedText());
+        m_elapsedText->setText(p.RemainingText());
+        m_progress->setValue(static_cast<int>(p.read));
+        emit Refreshed(p);
+        // The one place the window repaints and the stop button is heard.
+        QCoreApplication::processEvents();
+    });
+    if (completed) {
+        m_elapsedText->setText(QStringLiteral("Завершено"));
+        m_progress->setValue(m_progress->maximum());
+    }
+    m_downloading = false;
+
+    // A block that could not be stored is the engine's failure, not the link's.
+    if (!completed && !m_stopRequested && !m_downloader.DatabaseError.isEmpty())
+        m_messages.Show(QStringLiteral("Ошибка записи в базу данных!\n") + m_downloader.DatabaseError,
+                        QStringLiteral("ВИРДАН!"), link::MessageSeam::Icon::Error);
+
+    emit DownloadFinished(completed);
+    if (m_stopRequested) {
+        done(QDialog::Rejected);
+        return;
+    }
+    m_stopClose->setText(QStringLiteral("Закрыть"));
+    m_stopClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TLoadForm::StopCloseBitBtnClick()
+{
+    if (m_downloading) {
+        // The loop notices after the block being read; that block is dropped.
+        m_device.Running = false;
+        m_stopRequested = true;
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void TLoadForm::done(int result)
+{
+    if (m_downloading) {
+        // Closing the window mid-download stops it like the button: the loop
+        // must not go on with nobody watching. The dialog closes when it returns.
+        m_device.Running = false;
+        m_stopRequested = true;
+        return;
+    }
+    m_showTimer.stop();
+    if (m_linkOpen) {
+        m_downloader.Finish();
+        m_linkOpen = false;
+    }
+    QDialog::done(result);
+}
+
+void TLoadForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_stopClose->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace vrd::statistic

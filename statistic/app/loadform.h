@@ -1,0 +1,78 @@
+#pragma once
+
+#include "statistic/core/downloader.h"
+#include "statistic/core/vrd.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vrd::link {
+class Clock;
+class MessageSeam;
+class SerialDriver;
+}
+
+namespace vrd::statistic {
+
+class TestStore;
+
+// The download dialog: Prepare() finds out whether the terminal has new log
+// entries; shown modally, it downloads them with progress and a stop button.
+// Accepted (OK) means "show the terminal"; stopped or closed means not.
+class TLoadForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &store, link::MessageSeam &messages,
+              QWidget *parent = nullptr);
+    ~TLoadForm() override;
+
+    // Opens the link and reads the terminal's identity and new range; shows
+    // the message and closes the link when there is nothing to download.
+    bool Prepare();
+
+    QString DeviceID() const { return m_downloader.DeviceID; }
+    std::uint32_t NewCount() const { return m_downloader.NewCount; }
+    bool Downloading() const { return m_downloading; }
+    VRD &Device() { return m_device; }
+    const Downloader &Loader() const { return m_downloader; }
+
+public slots:
+    void StopCloseBitBtnClick();
+    void done(int result) override;
+
+signals:
+    // After the display was refreshed during the download.
+    void Refreshed(const vrd::statistic::DownloadProgress &progress);
+    // The download loop returned (completed, failed or stopped).
+    void DownloadFinished(bool completed);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void ShowTimerTimer();
+
+private:
+    link::MessageSeam &m_messages;
+    VRD m_device;
+    Downloader m_downloader;
+    bool m_downloading = false;
+    bool m_stopRequested = false;
+    bool m_linkOpen = false;
+
+    QLabel *m_idText;
+    QLabel *m_recordsText;
+    QLabel *m_passText;
+    QLabel *m_elapsedText;
+    QProgressBar *m_progress;
+    QPushButton *m_stopClose;
+    QTimer m_showTimer;
+};
+
+} // namespace vrd::statistic

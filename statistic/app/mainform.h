@@ -1,0 +1,164 @@
+#pragma once
+
+#include "printjob.h"
+
+#include "statistic/core/teststore.h"
+#include "statistic/report/reportrenderer.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QPagedPaintDevice;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class QUrl;
+
+namespace vrd::link {
+class Clock;
+class MessageSeam;
+class SerialDriver;
+}
+
+namespace vrd::statistic {
+
+class TestsModel;
+class TInputNumberForm;
+class TLoadForm;
+class TSearchForm;
+
+// The statistics program's main window: the test database, the filtered grid
+// and the buttons that download, print, export and import.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    using DriverFactory = std::function<std::unique_ptr<link::SerialDriver>()>;
+
+    // What the window is given rather than finds itself, so tests can put a
+    // simulated terminal and a scripted user in place.
+    struct Environment {
+        link::MessageSeam *messages = nullptr;  // required
+        // Where stat.mdb is looked for, in order; empty: the program's folder,
+        // then the user's and the system's data folders.
+        QStringList databaseCandidates;
+        // The adapter; empty: the Linux serial driver with its own port search.
+        DriverFactory driverFactory;
+        link::Clock *clock = nullptr;  // null: the system clock
+        // Where "report.fr3" is; empty: the program's folder.
+        QString reportFolder;
+        // Shows a print job; null: the print preview dialog.
+        std::function<void(const PrintJob &)> preview;
+        // Opens a written file; null: the desktop's application for it.
+        std::function<void(const QUrl &)> openUrl;
+    };
+
+    explicit TMainForm(Environment environment, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The whole program after the application object exists: the window, or
+    // the database message and a non-zero status when there is no database.
+    static int Run(Environment environment);
+
+    bool DatabaseOpened() const { return m_databaseOpened; }
+
+    // For the report and exchange code.
+    TestStore &Store() { return m_store; }
+    ViewFilter CurrentFilter() const;
+    TestsModel *Model() const { return m_model; }
+    QTableView *Grid() const { return m_grid; }
+    link::MessageSeam &Messages() const { return *m_environment.messages; }
+    TLoadForm *LoadForm() const { return m_loadForm; }
+    TInputNumberForm *InputNumberForm() const { return m_inputNumberForm; }
+    TSearchForm *SearchForm() const { return m_searchForm; }
+
+    // Printing: the loaded template (null without one) and what a print
+    // (all rows or the selection) or a one-row preview would show now.
+    bool ReportLoaded() const { return m_reportLoaded; }
+    const report::ReportRenderer *Report() const { return m_report.get(); }
+    PrintJob BuildPrintJob(bool currentRowOnly) const;
+    // Paints the job, stepping the grid's cursor through a selection.
+    report::RenderResult PaintJob(QPagedPaintDevice *device, const PrintJob &job, QString *error,
+                                  int *pages = nullptr);
+    // The preview's export buttons: ask for a file, write it, open it.
+    void ExportJobToPdf(const PrintJob &job);
+    void ExportJobToSpreadsheet(const PrintJob &job);
+
+    void FillDeviceList();
+    void ApplyFilter();
+    void SelectDevice(const QString &id);
+
+    void LoadWindowLayout();
+    void SaveWindowLayout();
+
+public slots:
+    void LoadBitBtnClick();
+    void PrintBitBtnClick();
+    void ExportBitBtnClick();
+    void ImportBitBtnClick();
+    void StatDBGridEhDblClick();
+    void NumberSpeedButtonClick();
+    void FindButtonClick();
+    void DateChange();
+    // Ctrl+Del: the current row, after a question.
+    void DeleteCurrentRow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildWindow();
+    void FormActivate();
+    bool OpenDatabase();
+    // The report template; enables printing when it loads.
+    bool LoadReportTemplate();
+    void SortByColumn(int column);
+    void ShowDatabaseError(const QString &text);
+    void SetMakerLabelHot(bool hot);
+    void RunPrintJob(const PrintJob &job);
+    void ShowPreview(const PrintJob &job);
+    std::unique_ptr<report::ReportRows> JobRows(const PrintJob &job);
+    void OpenUrl(const QUrl &url);
+
+    Environment m_environment;
+    TestStore m_store;
+    std::unique_ptr<link::SerialDriver> m_driver;
+    bool m_databaseOpened = false;
+    bool m_activated = false;
+    bool m_reportLoaded = false;
+    std::unique_ptr<report::ReportRenderer> m_report;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    TestsModel *m_model = nullptr;
+    TLoadForm *m_loadForm = nullptr;
+    TInputNumberForm *m_inputNumberForm = nullptr;
+    TSearchForm *m_searchForm = nullptr;
+
+    QPushButton *m_loadButton = nullptr;
+    QPushButton *m_printButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QLabel *m_urlLabel = nullptr;
+    QComboBox *m_deviceCombo = nullptr;
+    QToolButton *m_numberButton = nullptr;
+    QDateEdit *m_dateFrom = nullptr;
+    QDateEdit *m_dateTo = nullptr;
+    QToolButton *m_filterButton = nullptr;
+    QPushButton *m_findButton = nullptr;
+    QCheckBox *m_onlyResults = nullptr;
+    QTableView *m_grid = nullptr;
+};
+
+} // namespace vrd::statistic

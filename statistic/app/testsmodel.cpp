@@ -1,0 +1,295 @@
+#include "testsmodel.h"
+
+#include "statistic/core/oledate.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace vrd::statistic {
+
+namespace {
+
+const char *const kColumnNames[] = {"DeviceID", "SerialNo", "DateTime", "Event", "Result", "Info"};
+const char *const kTitles[] = {"Зав. №", "№ записи", "Дата/Время", "Событие", "Результат", "Информация"};
+
+} // namespace
+
+TestsModel::TestsModel(TestStore &store, QObject *parent) : QAbstractTableModel(parent), m_store(store) {}
+
+QString TestsModel::ColumnName(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return {};
+    return QString::fromLatin1(kColumnNames[column]);
+}
+
+bool TestsModel::SetView(const ViewFilter &filter, const QString &orderBy, QString *error)
+{
+    beginResetModel();
+    m_filter = filter;
+    m_orderBy = orderBy;
+    m_keys.clear();
+    DropCache();
+    m_active = true;
+    m_atEnd = false;
+    // The first page now, so that the grid paints rows at once.
+    const bool ok = FetchKeys(kFirstFetch, error);
+    endResetModel();
+    return ok;
+}
+
+void TestsModel::Clear()
+{
+    beginResetModel();
+    m_keys.clear();
+    DropCache();
+    m_active = false;
+    m_atEnd = true;
+    endResetModel();
+}
+
+bool TestsModel::FetchKeys(int count, QString *error)
+{
+    QList<qint64> keys;
+    QString text;
+    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
+        m_atEnd = true;
+        m_lastError = text;
+        if (error)
+            *error = text;
+        return false;
+    }
+    if (keys.size() < count)
+        m_atEnd = true;
+    m_keys.append(keys);
+    return true;
+}
+
+bool TestsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_active && !m_atEnd;
+}
+
+void TestsModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    // Growing steps: a long scroll costs a few queries, not thousands.
+    const int count = static_cast<int>(qBound(qsizetype(kFirstFetch), m_keys.size(), qsizetype(kMaxFetch)));
+    QList<qint64> keys;
+    QString text;
+    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
+        m_atEnd = true;
+        m_lastError = text;
+        emit DatabaseFailed(text);
+        return;
+    }
+    if (keys.size() < count)
+        m_atEnd = true;
+    if (keys.isEmpty())
+        return;
+    const int first = static_cast<int>(m_keys.size());
+    beginInsertRows({}, first, first + static_cast<int>(keys.size()) - 1);
+    m_keys.append(keys);
+    // The last page may have been cached short.
+    m_pages.remove(first / kPageRows);
+    endInsertRows();
+}
+
+void TestsModel::sort(int column, Qt::SortOrder order)
+{
+    if (!m_active)
+        return;
+    QString orderBy;
+    if (column >= 0 && column < ColumnCount)
+        orderBy = ColumnName(column) + (order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    QString error;
+    if (!SetView(m_filter, orderBy, &error))
+        emit DatabaseFailed(error);
+}
+
+void TestsModel::DropCache() const
+{
+    m_pages.clear();
+}
+
+const std::optional<TestRow> *TestsModel::CachedRow(int row) const
+{
+    if (row < 0 || row >= m_keys.size())
+        return nullptr;
+    const int pageIndex = row / kPageRows;
+    auto it = m_pages.find(pageIndex);
+    if (it == m_pages.end()) {
+        if (m_pages.size() >= kCachedPages) {
+            auto oldest = m_pages.begin();
+            for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
+                if (p->used < oldest->used)
+                    oldest = p;
+            m_pages.erase(oldest);
+        }
+        const int first = pageIndex * kPageRows;
+        const QList<qint64> keys = m_keys.mid(first, kPageRows);
+        QHash<qint64, TestRow> rows;
+        QString error;
+        Page page;
+        if (!m_store.RowsByKey(keys, &rows, &error)) {
+            // Shown blank; the next paint asks again.
+            const_cast<TestsModel *>(this)->m_lastError = error;
+            return nullptr;
+        }
+        page.rows.reserve(keys.size());
+        for (qint64 key : keys) {
+            const auto found = rows.constFind(key);
+            page.rows.append(found == rows.cend() ? std::nullopt : std::optional<TestRow>(*found));
+        }
+        it = m_pages.insert(pageIndex, std::move(page));
+    }
+    it->used = ++m_useCounter;
+    const int offset = row % kPageRows;
+    return offset < it->rows.size() ? &it->rows.at(offset) : nullptr;
+}
+
+std::optional<TestRow> TestsModel::Row(int row) const
+{
+    const std::optional<TestRow> *cached = CachedRow(row);
+    return cached ? *cached : std::nullopt;
+}
+
+qint64 TestsModel::Key(int row) const
+{
+    return row >= 0 && row < m_keys.size() ? m_keys.at(row) : -1;
+}
+
+bool TestsModel::DeleteRow(int row, QString *error)
+{
+    if (row < 0 || row >= m_keys.size())
+        return false;
+    bool deleted = false;
+    if (!m_store.DeleteRow(m_keys.at(row), &deleted, error))
+        return false;
+    beginRemoveRows({}, row, row);
+    m_keys.removeAt(row);
+    // Pages from this one on have shifted.
+    for (auto it = m_pages.begin(); it != m_pages.end();)
+        it = it.key() >= row / kPageRows ? m_pages.erase(it) : std::next(it);
+    endRemoveRows();
+    return true;
+}
+
+QString TestsModel::DisplayText(const TestRow &row, int column)
+{
+    switch (column) {
+    case DeviceIDColumn:
+        return row.DeviceID;
+    case SerialNoColumn:
+        return QString::number(row.SerialNo);
+    case DateTimeColumn:
+        return FromOleDate(row.DateTime).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case EventColumn:
+        return row.Event;
+    case ResultColumn:
+        return row.Result ? QString::number(*row.Result, 'f', 2) : QString();
+    case InfoColumn:
+        return row.Info.value_or(QString());
+    }
+    return {};
+}
+
+int TestsModel::FindNext(int from, const QString &text, int column)
+{
+    if (text.isEmpty() || !m_active)
+        return -1;
+    const auto matches = [&](int row) {
+        const std::optional<TestRow> r = Row(row);
+        if (!r)
+            return false;
+        for (int c = 0; c < ColumnCount; ++c)
+            if ((column < 0 || c == column) && DisplayText(*r, c).contains(text, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    const int start = qMax(0, from);
+    for (int row = start;; ++row) {
+        if (row >= m_keys.size()) {
+            if (!canFetchMore())
+                break;
+            fetchMore();
+            if (row >= m_keys.size())
+                break;
+        }
+        if (matches(row))
+            return row;
+    }
+    for (int row = 0; row < qMin<qsizetype>(start, m_keys.size()); ++row)
+        if (matches(row))
+            return row;
+    return -1;
+}
+
+int TestsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_keys.size());
+}
+
+int TestsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TestsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= ColumnCount)
+        return {};
+    if (role == KeyRole)
+        return Key(index.row());
+    if (role == Qt::FontRole) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    if (role == Qt::TextAlignmentRole) {
+        if (index.column() == SerialNoColumn || index.column() == ResultColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::BackgroundRole
+        && role != Qt::ForegroundRole && role != EventCodeRole)
+        return {};
+    const std::optional<TestRow> *row = CachedRow(index.row());
+    if (!row || !*row)
+        return {};
+    const TestRow &r = **row;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return DisplayText(r, index.column());
+    case EventCodeRole:
+        return r.EventCode;
+    case Qt::BackgroundRole:
+        // faults red, settings changes yellow
+        if (r.EventCode == 2)
+            return QColor(255, 0, 0);
+        if (r.EventCode == 3)
+            return QColor(255, 255, 0);
+        return {};
+    case Qt::ForegroundRole:
+        // results: below the threshold green, above it red
+        if (r.EventCode == 4)
+            return QColor(0, 128, 0);
+        if (r.EventCode == 5)
+            return QColor(255, 0, 0);
+        return {};
+    }
+    return {};
+}
+
+QVariant TestsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return QString::fromUtf8(kTitles[section]);
+    return {};
+}
+
+} // namespace vrd::statistic

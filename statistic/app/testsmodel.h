@@ -1,0 +1,91 @@
+#pragma once
+
+#include "statistic/core/teststore.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace vrd::statistic {
+
+// The filtered view of `Tests` for the grid. Only row ids are fetched, a page
+// at a time as the grid scrolls; the rows themselves are read by id for the
+// pages on screen and kept in a small cache, so a view of millions of rows
+// costs a few megabytes and opens as fast as the first page.
+class TestsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { DeviceIDColumn, SerialNoColumn, DateTimeColumn, EventColumn, ResultColumn, InfoColumn,
+                  ColumnCount };
+    enum Role { EventCodeRole = Qt::UserRole + 1, KeyRole };
+
+    explicit TestsModel(TestStore &store, QObject *parent = nullptr);
+
+    // Runs the view anew (rows stored meanwhile included); `orderBy` as for
+    // TestStore::ViewStatement, empty for the view's own order.
+    bool SetView(const ViewFilter &filter, const QString &orderBy, QString *error);
+    // No view: the columns and no rows.
+    void Clear();
+    bool IsActive() const { return m_active; }
+    const ViewFilter &Filter() const { return m_filter; }
+    const QString &OrderBy() const { return m_orderBy; }
+
+    // The `Tests` column shown in a grid column.
+    static QString ColumnName(int column);
+
+    // The row, read through the cache; nothing for a row deleted meanwhile.
+    std::optional<TestRow> Row(int row) const;
+    qint64 Key(int row) const;
+    // Deletes the row from `Tests` and from the view.
+    bool DeleteRow(int row, QString *error);
+    // The first row after `from` (then from the top again) whose shown text
+    // contains `text`, ignoring case; in one column or, with -1, in any.
+    // Fetches further rows as it goes. -1 when there is none.
+    int FindNext(int from, const QString &text, int column);
+    // The text a cell shows.
+    static QString DisplayText(const TestRow &row, int column);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+    // Sorted by the engine: the view runs again with that column's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    QString LastError() const { return m_lastError; }
+
+signals:
+    void DatabaseFailed(const QString &text);
+
+private:
+    static constexpr int kPageRows = 128;
+    static constexpr int kCachedPages = 48;
+    static constexpr int kFirstFetch = 256;
+    static constexpr int kMaxFetch = 65536;
+
+    const std::optional<TestRow> *CachedRow(int row) const;
+    void DropCache() const;
+    bool FetchKeys(int count, QString *error);
+
+    TestStore &m_store;
+    ViewFilter m_filter;
+    QString m_orderBy;
+    bool m_active = false;
+    bool m_atEnd = true;
+    QList<qint64> m_keys;
+    QString m_lastError;
+
+    struct Page {
+        QList<std::optional<TestRow>> rows;
+        quint64 used = 0;
+    };
+    mutable QHash<int, Page> m_pages;
+    mutable quint64 m_useCounter = 0;
+};
+
+} // namespace vrd::statistic

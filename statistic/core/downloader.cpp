@@ -1,0 +1,176 @@
+#include "downloader.h"
+
+#include "eventtexts.h"
+#include "teststore.h"
+#include "vrd.h"
+
+#include "link/clock.h"
+
+#include <cmath>
+
+namespace vrd::statistic {
+
+using Icon = link::MessageSeam::Icon;
+
+QString FormatHms(double seconds)
+{
+    const auto total = static_cast<std::int64_t>(std::max(0.0, seconds));
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600, 2, 10, QLatin1Char('0'))
+        .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString DownloadProgress::RecordsText() const
+{
+    return QString::number(read) + QStringLiteral(" из ") + QString::number(total);
+}
+
+QString DownloadProgress::ElapsedText() const
+{
+    return FormatHms(static_cast<double>(elapsedSeconds));
+}
+
+QString DownloadProgress::RemainingText() const
+{
+    return FormatHms(remainingSeconds);
+}
+
+Downloader::Downloader(VRD &device, TestStore &store) : m_device(device), m_store(store) {}
+
+Downloader::Notice Downloader::PrepareNotice(Prepared outcome) const
+{
+    const QString caption = QStringLiteral("ВИРДАН!");
+    switch (outcome) {
+    case Prepared::Ready:
+        return {};
+    case Prepared::ConnectFailed:
+        return {QStringLiteral("Ошибка подключения!"), caption, Icon::Warning};
+    case Prepared::IdentityFailed:
+        return {QStringLiteral("Ошибка получения параметров подключенного устройства!"), caption, Icon::Error};
+    case Prepared::DatabaseFailed:
+        return {QStringLiteral("Ошибка базы данных!\n") + DatabaseError, caption, Icon::Error};
+    case Prepared::RangeFailed:
+        return {QStringLiteral("Ошибка получения параметров БД устройства!"), caption, Icon::Error};
+    case Prepared::NothingNew:
+        return {QStringLiteral("Нет новых записей!"), caption, Icon::Warning};
+    }
+    return {};
+}
+
+Downloader::Prepared Downloader::Prepare()
+{
+    NewCount = 0;
+    StoredRows = 0;
+    SkippedRows = 0;
+    DatabaseError.clear();
+
+    const auto fail = [this](Prepared outcome) {
+        m_device.Close();
+        return outcome;
+    };
+    if (!m_device.Open())
+        return fail(Prepared::ConnectFailed);
+    if (!m_device.ReadIdentity())
+        return fail(Prepared::IdentityFailed);
+    DeviceID = m_device.SerialNumber;
+    Version = m_device.Version;
+
+    qint64 lastNumber = 0;
+    double lastDateTime = 0;
+    bool found = false;
+    // A database that cannot answer must not leave the link open behind it.
+    if (!m_store.LastRow(DeviceID, &lastNumber, &lastDateTime, &found, &DatabaseError))
+        return fail(Prepared::DatabaseFailed);
+    if (!found) {
+        lastNumber = 0;
+        lastDateTime = 0;
+    }
+    if (!m_device.GetNewRange(lastNumber, lastDateTime, &NewCount))
+        return fail(Prepared::RangeFailed);
+    if (NewCount == 0)
+        return fail(Prepared::NothingNew);
+    return Prepared::Ready;
+}
+
+bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh)
+{
+    m_device.Running = true;
+    link::Clock &clock = m_device.Clock();
+    const std::uint64_t start = clock.TickMs();
+    const std::uint32_t total = m_device.RecordCount;
+    std::uint32_t read = 0;
+    std::int64_t shownElapsed = -1;
+
+    while (read < total) {
+        int entries = 0;
+        const auto index = static_cast<std::uint16_t>((m_device.StartIndex + read) & 0xFFFF);
+        if (!m_device.ReadRecordBlock(index, &entries)) {
+            m_device.Running = false;
+            return false;
+        }
+        if (!m_device.Running) {
+            m_device.Records.clear();  // the block read after the stop is not stored
+            return false;
+        }
+        if (entries == 0) {
+            m_device.Running = false;
+            return false;
+        }
+        read += static_cast<std::uint32_t>(entries);
+
+        const auto elapsed = static_cast<std::int64_t>((clock.TickMs() - start) / 1000);
+        if (elapsed != shownElapsed || (total >= 2 && read >= total - 1)) {
+            DownloadProgress progress;
+            progress.read = read;
+            progress.total = total;
+            progress.elapsedSeconds = elapsed;
+            progress.remainingSeconds = static_cast<double>(elapsed)
+                * (static_cast<double>(total) - read + 1) / (static_cast<double>(read) + 1);
+            shownElapsed = elapsed;
+            if (refresh)
+                refresh(progress);
+        }
+        if (!StoreRecords()) {
+            m_device.Running = false;
+            return false;
+        }
+    }
+    m_device.Running = false;
+    return true;
+}
+
+bool Downloader::StoreRecords()
+{
+    QList<TestRow> rows;
+    rows.reserve(static_cast<qsizetype>(m_device.Records.size()));
+    for (const VRDRecord &record : m_device.Records) {
+        const EventTexts texts = BuildEventTexts(record);
+        TestRow row;
+        row.DeviceID = m_device.SerialNumber;
+        row.SerialNo = record.Number;
+        row.DateTime = record.DateTime;
+        row.Event = texts.Event;
+        row.EventCode = texts.EventCode;
+        row.Info = texts.Info;
+        row.Result = texts.Result;
+        rows.append(row);
+    }
+    m_device.Records.clear();
+    if (rows.isEmpty())
+        return true;
+    int stored = 0;
+    // One transaction per block: a crash leaves whole blocks or nothing.
+    if (!m_store.StoreBlock(rows, &stored, &DatabaseError))
+        return false;
+    StoredRows += stored;
+    SkippedRows += static_cast<int>(rows.size()) - stored;
+    return true;
+}
+
+void Downloader::Finish()
+{
+    m_device.Close();
+}
+
+} // namespace vrd::statistic

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "teststore.h"
+
+#include <QString>
+
+namespace vrd::statistic {
+
+// Exchange files merge the logs of several PCs: an SQLite file holding one
+// table `TestsExport` with the columns of `Tests`, `Counter` included.
+// Both directions run on the store's own connection with the file attached
+// under a bound path, so any file name works (quotes, blanks, Cyrillic).
+class ExchangeFile
+{
+public:
+    struct ExportResult {
+        bool ok = false;
+        qint64 rows = 0;           // rows written to the file
+        QString error;             // the message for the user when !ok
+        QString detail;            // why, from the system or the engine (may be empty)
+        bool cannotCreate = false; // the file could not be replaced or created (warning icon)
+    };
+
+    struct ImportResult {
+        bool ok = false;
+        qint64 total = 0;   // rows in the file's TestsExport
+        qint64 added = 0;   // of them, rows `Tests` did not hold yet
+        QString error;      // ImportErrorMessage(engine text) when !ok
+    };
+
+    // Whether the view (all of its conditions, results-only included) has a
+    // row; an export of an empty view is refused with NoDataMessage().
+    static bool HasRows(TestStore &store, const ViewFilter &view, bool *hasRows, QString *error);
+
+    // Writes the rows of the filter's date range and terminal into a new
+    // exchange file at `path`; ResultsOnly is ignored. An existing file is
+    // deleted first (the caller has asked). The file is built under a
+    // temporary name beside `path` and renamed at the end, so a failed export
+    // (full disk, engine error, killed program) never leaves a file that
+    // looks complete. The store's own database file is never replaced.
+    static ExportResult Export(TestStore &store, const QString &path, const ViewFilter &rangeAndDevice);
+
+    // Adds the rows of the file's TestsExport that `Tests` does not hold yet
+    // (same SerialNo, DeviceID, DateTime and Event), all columns taken from
+    // the file. One transaction: `Tests` gets all of them or none.
+    static ImportResult Import(TestStore &store, const QString &path);
+
+    // Texts shared by the program and vrd-stat.
+    static QString NoDataMessage();                          // "Нет данных для экспорта!"
+    static QString CannotCreateMessage();                    // "Невозможно создать базу данных!"
+    static QString ExportedMessage(qint64 rows);             // "Экспортировано N записей."
+    static QString ExportErrorMessage(const QString &engineText);
+    static QString ImportedMessage(qint64 total, qint64 added);
+    static QString ImportErrorMessage(const QString &engineText);
+    static QString InfoCaption();                            // "Информация."
+    static QString ErrorCaption();                           // "Ошибка!"
+};
+
+} // namespace vrd::statistic

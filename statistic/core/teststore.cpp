@@ -1,0 +1,726 @@
+#include "teststore.h"
+#include "oledate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+namespace vrd::statistic {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+const QString kColumns =
+    QStringLiteral("DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter");
+const QString kViewOrder = QStringLiteral("DeviceID, Counter, DateTime, SerialNo");
+
+// The statements run for every block and every download; each is answered
+// from an index (see HotStatements).
+
+// A row whose identity is stored already is left out by the unique index;
+// so is a row without one (NOT NULL). The counter is bound: the block reads
+// the highest one once, under its write lock.
+const QString kInsertSql = QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns
+                           + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+// The highest counter of all, as the highest of each terminal's: found by
+// jumping from terminal to terminal in Tests_DeviceCounter, a few seeks per
+// block. An index on Counter alone would cost every block about two more
+// pages written to the log.
+const QString kMaxCounterSql =
+    QStringLiteral("WITH RECURSIVE d(id) AS ("
+                   " SELECT MIN(DeviceID) FROM Tests"
+                   " UNION ALL"
+                   " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
+                   " FROM d WHERE d.id IS NOT NULL)"
+                   " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
+                   " FROM d WHERE d.id IS NOT NULL");
+const QString kLastRowSql =
+    QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
+                   " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
+// Jumps from one terminal to the next in the index instead of reading every
+// row, as SELECT DISTINCT would.
+const QString kDeviceIdsSql =
+    QStringLiteral("WITH RECURSIVE d(id) AS ("
+                   " SELECT MIN(DeviceID) FROM Tests"
+                   " UNION ALL"
+                   " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
+                   " FROM d WHERE d.id IS NOT NULL)"
+                   " SELECT id FROM d WHERE id IS NOT NULL");
+
+// Identity columns are NOT NULL: a row without them could never be matched
+// against a stored one. Counter is not unique on purpose: imported rows keep
+// the counters of their file.
+const char *const kSchema[] = {
+    "CREATE TABLE Tests ("
+    " DeviceID TEXT NOT NULL,"
+    " SerialNo INTEGER NOT NULL,"
+    " DateTime REAL NOT NULL,"
+    " Event TEXT NOT NULL,"
+    " EventCode INTEGER NOT NULL,"
+    " Info TEXT,"
+    " Result REAL,"
+    " Counter INTEGER NOT NULL)",
+    // A row is identified by these four: downloads and imports never store
+    // one twice. Also serves the device list.
+    "CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (DeviceID, SerialNo, DateTime, Event)",
+    // newest row of a terminal, the highest counter, and the view's order for
+    // one terminal or all
+    "CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)",
+    // the date range of the view
+    "CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)",
+};
+
+// The driver takes an SQLite URI: "mode=rw" makes a missing file an error
+// instead of a new empty database. '?', '#', '%' and anything outside ASCII
+// in the path must be escaped there.
+QString UriFor(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/"))
+           + QStringLiteral("?mode=rw");
+}
+
+QString EngineText(const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("(нет текста ошибки)") : text;
+}
+
+bool Exec(QSqlQuery &query, const QString &sql, QString *engineText)
+{
+    if (query.exec(sql))
+        return true;
+    if (engineText)
+        *engineText = EngineText(query.lastError());
+    return false;
+}
+
+// Errors that concern the one row (constraints, sizes, types). Anything else
+// (I/O, full disk, lost lock) may have ended the transaction, so the block stops.
+bool IsRowError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return false;
+    constexpr int kTooBig = 18, kConstraint = 19, kMismatch = 20, kRange = 25;
+    return code == kTooBig || code == kConstraint || code == kMismatch || code == kRange;
+}
+
+QSqlDatabase AddConnection(const QString &name, const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+    db.setDatabaseName(UriFor(path));
+    // Another program may hold the file for a moment (a second instance, a
+    // scheduled download): wait for it instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    return db;
+}
+
+void Drop(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool HasNoWriteBit(const QFileInfo &info)
+{
+    const auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return (info.permissions() & write) == 0;
+}
+
+// Why an opened file cannot serve as the test database; empty when it can.
+QString CheckDatabase(const QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    QString engineText;
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Tests'"),
+              &engineText))
+        return QStringLiteral("Файл %1 не является базой данных: %2").arg(path, engineText);
+    if (!query.next() || query.value(0).toInt() != 1)
+        return QStringLiteral("В базе данных %1 нет таблицы Tests.").arg(path);
+    query.finish();
+    if (!Exec(query, QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests WHERE 0"), &engineText))
+        return QStringLiteral("Таблица Tests в базе данных %1 не подходит: %2").arg(path, engineText);
+    query.finish();
+
+    // A real write, taken back at once: catches a file or folder that cannot
+    // be written (the journal is created beside the file).
+    bool writable = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    qint64 version = 0;
+    if (writable && Exec(query, QStringLiteral("PRAGMA user_version"), &engineText) && query.next())
+        version = query.value(0).toLongLong();
+    query.finish();
+    writable = writable && Exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), &engineText);
+    query.exec(QStringLiteral("ROLLBACK"));
+    if (!writable)
+        return QStringLiteral("База данных %1 недоступна для записи: %2").arg(path, engineText);
+
+    // A file made by other means may lack the indexes that de-duplication and
+    // the look-ups rely on; add them (nothing happens when they are there).
+    bool indexed = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    for (const char *statement : kSchema)
+        if (QByteArray(statement).contains("INDEX"))
+            indexed = indexed && Exec(query, QString::fromLatin1(statement), &engineText);
+    indexed = indexed && Exec(query, QStringLiteral("COMMIT"), &engineText);
+    if (!indexed) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return QStringLiteral("Невозможно создать индексы таблицы Tests в базе данных %1: %2").arg(path, engineText);
+    }
+    return {};
+}
+
+constexpr int kColumnCount = 8;
+constexpr int kMaxRowsPerInsert = 64;   // 512 values, far below the engine's limit
+
+void BindRow(QSqlQuery &query, int first, const TestRow &row, qint64 counter)
+{
+    // A null QString is NULL for the engine: such a row is refused by the
+    // NOT NULL columns instead of being stored without an identity.
+    query.bindValue(first + 0, row.DeviceID.isNull() ? QVariant() : QVariant(row.DeviceID));
+    query.bindValue(first + 1, row.SerialNo);
+    query.bindValue(first + 2, row.DateTime);
+    query.bindValue(first + 3, row.Event.isNull() ? QVariant() : QVariant(row.Event));
+    query.bindValue(first + 4, row.EventCode);
+    query.bindValue(first + 5, row.Info && !row.Info->isEmpty() ? QVariant(*row.Info) : QVariant());
+    query.bindValue(first + 6, row.Result ? QVariant(*row.Result) : QVariant());
+    query.bindValue(first + 7, counter);
+}
+
+TestRow ReadRow(const QSqlQuery &query)
+{
+    TestRow row;
+    row.DeviceID = query.value(0).toString();
+    row.SerialNo = query.value(1).toLongLong();
+    row.DateTime = query.value(2).toDouble();
+    row.Event = query.value(3).toString();
+    row.EventCode = query.value(4).toInt();
+    if (!query.value(5).isNull())
+        row.Info = query.value(5).toString();
+    if (!query.value(6).isNull())
+        row.Result = query.value(6).toDouble();
+    row.Counter = query.value(7).toLongLong();
+    return row;
+}
+
+QString NormalisedOrder(const QString &orderBy)
+{
+    static const QRegularExpression term(
+        QStringLiteral("^(DeviceID|SerialNo|DateTime|Event|EventCode|Info|Result|Counter)"
+                       "(?:\\s+(ASC|DESC))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QStringList columns = kColumns.split(QStringLiteral(", "));
+    if (orderBy.trimmed().isEmpty())
+        return kViewOrder;
+    QStringList parts;
+    for (const QString &piece : orderBy.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = term.match(piece.trimmed());
+        if (!match.hasMatch())
+            return kViewOrder;
+        QString part;
+        for (const QString &column : columns)
+            if (column.compare(match.captured(1), Qt::CaseInsensitive) == 0)
+                part = column;
+        if (!match.captured(2).isEmpty())
+            part += QLatin1Char(' ') + match.captured(2).toUpper();
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TestStore::TestStore(QString connectionName)
+    : m_connectionName(std::move(connectionName))
+{
+}
+
+TestStore::~TestStore()
+{
+    Close();
+}
+
+bool TestStore::CreateDatabase(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("Не задан путь к файлу базы данных."));
+    // NewOnly claims the name atomically, so a file that appears meanwhile is
+    // never overwritten. SQLite takes the empty file as an empty database.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path))
+            return fail(QStringLiteral("Файл уже существует: %1").arg(path));
+        return fail(QStringLiteral("Невозможно создать файл %1: %2").arg(path, file.errorString()));
+    }
+    file.close();
+
+    const QString name = QStringLiteral("vrd-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString engineText;
+    bool ok = false;
+    {
+        QSqlDatabase db = AddConnection(name, path);
+        if (!db.open()) {
+            engineText = EngineText(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            ok = Exec(query, QStringLiteral("BEGIN"), &engineText);
+            for (const char *statement : kSchema)
+                ok = ok && Exec(query, QString::fromLatin1(statement), &engineText);
+            ok = ok && Exec(query, QStringLiteral("COMMIT"), &engineText);
+        }
+    }
+    Drop(name);
+    if (!ok) {
+        QFile::remove(path);
+        return fail(QStringLiteral("Невозможно создать базу данных %1: %2").arg(path, engineText));
+    }
+    return true;
+}
+
+QStringList TestStore::Candidates(const QString &programDir, const QString &systemDataDir)
+{
+    const QString relative = QStringLiteral("StatisticVRD/stat.mdb");
+    QStringList list;
+    list << QDir(programDir).filePath(QStringLiteral("stat.mdb"));
+    // $XDG_DATA_HOME, or ~/.local/share when it is not set
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!userData.isEmpty())
+        list << QDir(userData).filePath(relative);
+    if (!systemDataDir.isEmpty())
+        list << QDir(systemDataDir).filePath(relative);
+    return list;
+}
+
+bool TestStore::Fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool TestStore::Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error)
+{
+    query = std::make_unique<QSqlQuery>(Database());
+    if (query->prepare(sql))
+        return true;
+    return Fail(error, QStringLiteral("Ошибка подготовки запроса к базе данных %1: %2")
+                           .arg(m_path, EngineText(query->lastError())));
+}
+
+bool TestStore::Open(const QString &path, QString *error)
+{
+    Close();
+    if (path.isEmpty())
+        return Fail(error, QStringLiteral("Не задан путь к файлу базы данных."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Fail(error, QStringLiteral("Файл базы данных не найден: %1").arg(path));
+    if (!info.isFile())
+        return Fail(error, QStringLiteral("Это не файл базы данных: %1").arg(path));
+    // SQLite would quietly open such a file read-only and fail only at the
+    // first stored row; refuse it here. The write bits count even for root,
+    // who could write anyway: they are how the file was marked read-only.
+    if (!info.isWritable() || HasNoWriteBit(info))
+        return Fail(error, QStringLiteral("Файл базы данных доступен только для чтения: %1").arg(path));
+
+    QString failure;
+    {
+        QSqlDatabase db = AddConnection(m_connectionName, path);
+        if (!db.open()) {
+            failure = QStringLiteral("Ошибка открытия базы данных %1: %2").arg(path, EngineText(db.lastError()));
+        } else {
+            failure = CheckDatabase(db, path);
+        }
+    }
+    if (!failure.isEmpty()) {
+        Drop(m_connectionName);
+        return Fail(error, failure);
+    }
+
+    {
+        QSqlQuery query(Database());
+        // WAL with synchronous=NORMAL: a committed block survives a crash of
+        // the program, and a commit costs no disk flush, which one small
+        // transaction per download block needs. Close() turns the file back
+        // into a single self-contained file. If another program holds the
+        // file now, the mode stays as it is; storing is then only slower.
+        query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        query.finish();
+        query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        query.finish();
+        // Each checkpoint flushes the disk twice; with the default (every
+        // 1000 pages) a long download spent most of its time there. The log
+        // may grow to about 40 MB while the program runs.
+        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
+        query.finish();
+        query.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+        query.finish();
+    }
+
+    m_path = path;
+    const bool prepared =
+        Prepare(m_begin, QStringLiteral("BEGIN IMMEDIATE"), error)
+        && Prepare(m_commit, QStringLiteral("COMMIT"), error)
+        && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
+        && Prepare(m_insert, kInsertSql, error)
+        && Prepare(m_maxCounter, kMaxCounterSql, error)
+        && Prepare(m_lastRow, kLastRowSql, error)
+        && Prepare(m_deviceIds, kDeviceIdsSql, error);
+    if (!prepared) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+QSqlQuery *TestStore::InsertMany(int rows)
+{
+    if (rows < 2 || rows > kMaxRowsPerInsert)
+        return nullptr;
+    std::unique_ptr<QSqlQuery> &query = m_insertMany[rows];
+    if (!query) {
+        QStringList tuples(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+        QString unused;
+        if (!Prepare(query, QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns + QStringLiteral(") VALUES ")
+                                + tuples.join(QStringLiteral(", ")),
+                     &unused)) {
+            m_insertMany.erase(rows);
+            return nullptr;   // the row-by-row statement still works
+        }
+    }
+    return query.get();
+}
+
+bool TestStore::OpenFirst(const QStringList &candidates, QString *opened, QString *error)
+{
+    QStringList reasons;
+    for (const QString &path : candidates) {
+        QString reason;
+        if (Open(path, &reason)) {
+            if (opened)
+                *opened = path;
+            return true;
+        }
+        reasons << reason;
+    }
+    if (candidates.isEmpty())
+        reasons << QStringLiteral("Нет ни одного места для поиска базы данных.");
+    return Fail(error, reasons.join(QLatin1Char('\n')));
+}
+
+void TestStore::RestoreRollbackJournal()
+{
+    QSqlQuery query(Database());
+    // Do not wait for other programs here: if one still has the file open, it
+    // stays in WAL mode and SQLite folds the log in when the last one closes.
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    query.finish();
+}
+
+void TestStore::Close()
+{
+    m_begin.reset();
+    m_commit.reset();
+    m_rollback.reset();
+    m_insert.reset();
+    m_insertMany.clear();
+    m_maxCounter.reset();
+    m_lastRow.reset();
+    m_deviceIds.reset();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        if (Database().isOpen() && !m_path.isEmpty())
+            RestoreRollbackJournal();
+        Drop(m_connectionName);
+    }
+    m_path.clear();
+}
+
+bool TestStore::IsOpen() const
+{
+    return !m_path.isEmpty() && Database().isOpen();
+}
+
+QString TestStore::Path() const
+{
+    return m_path;
+}
+
+QSqlDatabase TestStore::Database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
+                        QString *error)
+{
+    if (found)
+        *found = false;
+    if (serialNo)
+        *serialNo = 0;
+    if (dateTime)
+        *dateTime = 0;
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    QSqlQuery &query = *m_lastRow;
+    query.addBindValue(deviceId);
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2")
+                               .arg(deviceId, EngineText(query.lastError())));
+    if (query.next()) {
+        if (found)
+            *found = true;
+        if (serialNo)
+            *serialNo = query.value(0).toLongLong();
+        if (dateTime)
+            *dateTime = query.value(1).toDouble();
+    }
+    query.finish();   // no read lock left behind
+    return true;
+}
+
+bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
+{
+    if (stored)
+        *stored = 0;
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    if (rows.isEmpty())
+        return true;
+
+    // IMMEDIATE takes the write lock up front, so the busy time-out applies
+    // and the counters cannot interleave with another writer's.
+    if (!m_begin->exec())
+        return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(EngineText(m_begin->lastError())));
+
+    const auto abandon = [this, error](const QSqlError &failure) {
+        m_rollback->exec();
+        return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(EngineText(failure)));
+    };
+    if (!m_maxCounter->exec() || !m_maxCounter->next())
+        return abandon(m_maxCounter->lastError());
+    qint64 counter = m_maxCounter->value(0).toLongLong();
+    m_maxCounter->finish();
+
+    // The whole block in one statement: far less work per row for the engine
+    // than one statement each. Counters are numbered by position, so a
+    // skipped row leaves a gap; they still grow in the order of storing.
+    int count = 0;
+    bool done = false;
+    if (QSqlQuery *many = InsertMany(rows.size())) {
+        for (int i = 0; i < rows.size(); ++i)
+            BindRow(*many, i * kColumnCount, rows.at(i), counter + i + 1);
+        if (many->exec()) {
+            count = many->numRowsAffected();
+            done = true;
+        } else if (!IsRowError(many->lastError())) {
+            return abandon(many->lastError());
+        }
+        // else one row is refused (the statement undid itself): row by row below
+    }
+    QSqlQuery &insert = *m_insert;
+    for (int i = 0; !done && i < rows.size(); ++i) {
+        BindRow(insert, 0, rows.at(i), counter + 1);
+        if (insert.exec()) {
+            if (insert.numRowsAffected() > 0) {
+                ++count;
+                ++counter;
+            }
+            continue;
+        }
+        const QSqlError failure = insert.lastError();
+        if (!IsRowError(failure))
+            return abandon(failure);
+        // otherwise only this row is lost; the rest of the block goes on
+    }
+    if (!m_commit->exec()) {
+        const QString text = EngineText(m_commit->lastError());
+        m_rollback->exec();
+        return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(text));
+    }
+    if (stored)
+        *stored = count;
+    return true;
+}
+
+bool TestStore::DeviceIds(QStringList *ids, QString *error)
+{
+    if (ids)
+        ids->clear();
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    QSqlQuery &query = *m_deviceIds;
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка чтения списка приборов: %1").arg(EngineText(query.lastError())));
+    while (query.next())
+        if (ids)
+            ids->append(query.value(0).toString());
+    query.finish();
+    return true;
+}
+
+QStringList TestStore::HotStatements()
+{
+    QStringList list{kInsertSql, kMaxCounterSql, kLastRowSql, kDeviceIdsSql};
+    ViewFilter filter;
+    filter.UseDates = true;
+    filter.From = filter.To = QDate(2025, 3, 7);
+    list << ViewStatement(filter).sql;
+    filter.ResultsOnly = true;
+    list << ViewStatement(filter).sql;
+    filter.DeviceID = QStringLiteral("012345");
+    list << ViewStatement(filter).sql;
+    filter.UseDates = false;
+    list << ViewStatement(filter).sql;
+    return list;
+}
+
+TestStore::Statement TestStore::ViewStatement(const ViewFilter &filter, const QString &orderBy)
+{
+    Statement statement;
+    QStringList conditions;
+    if (filter.UseDates) {
+        // From midnight of the first day up to and including midnight after the last.
+        if (filter.From.isValid()) {
+            conditions << QStringLiteral("DateTime >= ?");
+            statement.values << ToOleDate(filter.From);
+        }
+        if (filter.To.isValid()) {
+            conditions << QStringLiteral("DateTime <= ?");
+            statement.values << ToOleDate(filter.To.addDays(1));
+        }
+    }
+    if (!filter.DeviceID.isEmpty()) {
+        conditions << QStringLiteral("DeviceID = ?");
+        statement.values << filter.DeviceID;
+    }
+    if (filter.ResultsOnly)
+        conditions << QStringLiteral("EventCode IN (4, 5)");   // below and above the threshold
+
+    statement.sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
+    if (!conditions.isEmpty())
+        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement.sql += QStringLiteral(" ORDER BY ") + NormalisedOrder(orderBy);
+    return statement;
+}
+
+bool TestStore::ForEachRow(const ViewFilter &filter, const std::function<bool(const TestRow &)> &each,
+                           QString *error)
+{
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    const Statement statement = ViewStatement(filter);
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);   // rows are stepped from the engine, never all held here
+    if (!query.prepare(statement.sql))
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+    for (int i = 0; i < statement.values.size(); ++i)
+        query.bindValue(i, statement.values.at(i));
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+    while (query.next()) {
+        if (!each(ReadRow(query)))
+            break;
+    }
+    const QSqlError last = query.lastError();
+    if (last.isValid())
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(last)));
+    return true;
+}
+
+bool TestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+                         QList<qint64> *keys, QString *error)
+{
+    if (keys)
+        keys->clear();
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    Statement statement = ViewStatement(filter, orderBy);
+    // Same conditions and order as the view, ids only: answered from the
+    // index for the view's own order, without touching the rows.
+    const QString select = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
+    Q_ASSERT(statement.sql.startsWith(select));
+    statement.sql = QStringLiteral("SELECT rowid FROM Tests") + statement.sql.mid(select.size())
+                    + QStringLiteral(", rowid LIMIT ? OFFSET ?");
+    statement.values << qMax(0, limit) << qMax<qint64>(0, offset);
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    if (!query.prepare(statement.sql))
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+    for (int i = 0; i < statement.values.size(); ++i)
+        query.bindValue(i, statement.values.at(i));
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+    while (query.next())
+        if (keys)
+            keys->append(query.value(0).toLongLong());
+    const QSqlError last = query.lastError();
+    query.finish();   // no statement left running between two pages
+    if (last.isValid())
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(last)));
+    return true;
+}
+
+bool TestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
+{
+    if (rows)
+        rows->clear();
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    constexpr qsizetype kChunk = 500;   // well below the engine's limit of bound values
+    for (qsizetype first = 0; first < keys.size(); first += kChunk) {
+        const qsizetype count = qMin(kChunk, keys.size() - first);
+        QStringList marks(count, QStringLiteral("?"));
+        QSqlQuery query(Database());
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", rowid FROM Tests WHERE rowid IN (")
+                           + marks.join(QLatin1Char(',')) + QLatin1Char(')')))
+            return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+        for (qsizetype i = 0; i < count; ++i)
+            query.bindValue(static_cast<int>(i), keys.at(first + i));
+        if (!query.exec())
+            return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+        while (query.next())
+            if (rows)
+                rows->insert(query.value(8).toLongLong(), ReadRow(query));
+        query.finish();
+    }
+    return true;
+}
+
+bool TestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
+{
+    if (deleted)
+        *deleted = false;
+    if (!IsOpen())
+        return Fail(error, QStringLiteral("База данных не открыта."));
+    QSqlQuery query(Database());
+    if (!query.prepare(QStringLiteral("DELETE FROM Tests WHERE rowid = ?")))
+        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
+    query.addBindValue(key);
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
+    if (deleted)
+        *deleted = query.numRowsAffected() > 0;
+    return true;
+}
+
+} // namespace vrd::statistic

@@ -1,0 +1,166 @@
+#include "vrd.h"
+
+#include "oledate.h"
+#include "recordblock.h"
+
+#include "link/bcd.h"
+#include "link/devicetext.h"
+
+#include <algorithm>
+
+namespace vrd::statistic {
+
+namespace {
+
+constexpr std::uint8_t SwapNibbles(std::uint8_t code)
+{
+    return static_cast<std::uint8_t>((code << 4) | (code >> 4));
+}
+
+constexpr std::uint8_t kCheckMarker = SwapNibbles(VRD::CheckLastRecordCommand);
+
+std::uint16_t Index(const std::uint8_t *answer)
+{
+    return static_cast<std::uint16_t>(answer[5] | (answer[6] << 8));
+}
+
+} // namespace
+
+VRD::VRD(link::SerialDriver &driver, link::Clock &clock)
+    : m_clock(clock), m_channel(driver, clock, link::LinkSettings::Statistics())
+{
+}
+
+bool VRD::Open()
+{
+    Records.clear();
+    return m_channel.Open();
+}
+
+bool VRD::Close()
+{
+    Records.clear();
+    return m_channel.Close();
+}
+
+bool VRD::Exchange(std::span<const std::uint8_t> payload, std::initializer_list<std::uint8_t> markers,
+                   std::size_t lastOffset)
+{
+    // A late answer to an earlier request would otherwise be taken for the
+    // answer to this one, and every later exchange would be one behind.
+    m_channel.PurgeInput();
+    if (!m_channel.SendFrame(link::GasAnalyser, payload) || !m_channel.ReceiveFrame())
+        return false;
+    if (std::find(markers.begin(), markers.end(), Answer()[4]) == markers.end())
+        return false;
+    // An answer too short to hold the bytes we read would leave us reading
+    // what an earlier frame left in the buffer.
+    return m_channel.RxLength() >= lastOffset + 2;
+}
+
+bool VRD::ReadSerialNumber()
+{
+    const std::uint8_t request[] = {SerialNumberCommand};
+    if (!Exchange(request, {SwapNibbles(SerialNumberCommand)}, 8))
+        return false;
+    SerialNumber = link::SerialNumberText(Answer()[6], Answer()[7], Answer()[8]);
+    return true;
+}
+
+bool VRD::ReadVersion()
+{
+    const std::uint8_t request[] = {VersionCommand};
+    if (!Exchange(request, {SwapNibbles(VersionCommand)}, 6))
+        return false;
+    Version = link::VersionText(Answer()[5], Answer()[6]);
+    return true;
+}
+
+bool VRD::ReadLogStart(std::uint16_t *start)
+{
+    const std::uint8_t request[] = {LogStartCommand};
+    if (!Exchange(request, {SwapNibbles(LogStartCommand)}, 6))
+        return false;
+    *start = Index(Answer());
+    return true;
+}
+
+bool VRD::CheckLastRecord(std::uint16_t index, const QDate &date, bool *confirmed)
+{
+    // Only the years 2000..2099 exist on the terminal; anything else cannot
+    // match and is sent as some date it will not confirm.
+    const int year = ((date.year() - 2000) % 100 + 100) % 100;
+    const std::uint8_t request[] = {
+        CheckLastRecordCommand,
+        static_cast<std::uint8_t>(index & 0xFF),
+        static_cast<std::uint8_t>(index >> 8),
+        link::EncodeBcd(static_cast<unsigned>(date.day())),
+        link::EncodeBcd(static_cast<unsigned>(date.month())),
+        link::EncodeBcd(static_cast<unsigned>(year)),
+    };
+    if (!Exchange(request, {kCheckMarker}, 5))
+        return false;
+    *confirmed = Answer()[5] == 1;
+    return true;
+}
+
+bool VRD::CountRecords(std::uint16_t index, std::uint16_t *count)
+{
+    const std::uint8_t request[] = {
+        CountRecordsCommand,
+        static_cast<std::uint8_t>(index & 0xFF),
+        static_cast<std::uint8_t>(index >> 8),
+    };
+    if (!Exchange(request, {SwapNibbles(CountRecordsCommand)}, 6))
+        return false;
+    *count = Index(Answer());
+    return true;
+}
+
+bool VRD::ReadRecordBlock(std::uint16_t index, int *entries)
+{
+    *entries = 0;
+    const std::uint8_t request[] = {
+        RecordBlockCommand,
+        static_cast<std::uint8_t>(index & 0xFF),
+        static_cast<std::uint8_t>(index >> 8),
+    };
+    if (!Exchange(request, {SwapNibbles(RecordBlockCommand), kCheckMarker}, 4))
+        return false;
+    if (Answer()[4] == kCheckMarker)
+        return true;  // nothing at that index
+    const BlockDecode decoded = DecodeRecordBlock(
+        std::span<const std::uint8_t>(Answer(), m_channel.RxLength()), index, Records);
+    *entries = decoded.count;
+    return decoded.ok;
+}
+
+bool VRD::ReadIdentity()
+{
+    return ReadSerialNumber() && ReadVersion();
+}
+
+bool VRD::GetNewRange(std::int64_t lastNumber, double lastDateTime, std::uint32_t *newCount)
+{
+    *newCount = 0;
+    const QDateTime last = FromOleDate(lastDateTime);
+    if (lastNumber == 0 && static_cast<std::int64_t>(lastDateTime) == 0) {
+        if (!ReadLogStart(&StartIndex))
+            return false;
+    } else {
+        const auto index = static_cast<std::uint16_t>(lastNumber);
+        bool confirmed = false;
+        if (!CheckLastRecord(index, last.date(), &confirmed))
+            return false;
+        if (confirmed)
+            StartIndex = static_cast<std::uint16_t>(index + 1);
+        else if (!ReadLogStart(&StartIndex))
+            return false;
+    }
+    if (!CountRecords(StartIndex, &RecordCount))
+        return false;
+    *newCount = RecordCount;
+    return true;
+}
+
+} // namespace vrd::statistic

@@ -1,0 +1,32 @@
+#include "keyrows.h"
+
+#include <QHash>
+
+namespace vrd::report {
+
+using statistic::TestRow;
+
+KeyRows::KeyRows(statistic::TestStore &store, QList<qint64> keys)
+    : m_store(store)
+    , m_keys(std::move(keys))
+{
+}
+
+bool KeyRows::ForEach(const std::function<bool(const TestRow &)> &each, QString *error)
+{
+    constexpr qsizetype kChunk = 500;   // bounded memory for a selection of any size
+    for (qsizetype first = 0; first < m_keys.size(); first += kChunk) {
+        const QList<qint64> chunk = m_keys.mid(first, kChunk);
+        QHash<qint64, TestRow> rows;
+        if (!m_store.RowsByKey(chunk, &rows, error))
+            return false;
+        for (qint64 key : chunk) {
+            const auto found = rows.constFind(key);
+            if (found != rows.constEnd() && !each(*found))
+                return true;
+        }
+    }
+    return true;
+}
+
+} // namespace vrd::report

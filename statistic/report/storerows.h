@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reportrows.h"
+
+namespace vrd::report {
+
+// Every row of the filtered view, streamed from the store in the view's order
+// (or in `orderBy`, as the grid sorts: see TestStore::ViewStatement).
+class StoreRows : public ReportRows
+{
+public:
+    StoreRows(statistic::TestStore &store, statistic::ViewFilter filter, QString orderBy = {});
+    bool ForEach(const std::function<bool(const statistic::TestRow &)> &each, QString *error) override;
+
+private:
+    statistic::TestStore &m_store;
+    statistic::ViewFilter m_filter;
+    QString m_orderBy;
+};
+
+} // namespace vrd::report

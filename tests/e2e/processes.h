@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// vrd-sim on a pseudo-terminal linked at a path of a temporary folder, for as
+// long as the object lives.
+class SimProcess
+{
+public:
+    SimProcess(const QString &linkPath, const QString &scenarioJson, const QStringList &extra = {});
+    ~SimProcess();
+    bool Ready() const { return m_ready; }
+    void Kill();
+    QString Port() const { return m_link; }
+
+private:
+    QString m_link;
+    QString m_scenarioFile;
+    std::unique_ptr<QProcess> m_process;
+    bool m_ready = false;
+};
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs vrd-stat with the arguments and waits for it.
+ProgramRun VrdStat(const QStringList &args, int timeoutMs = 120000);
+QString VrdStatPath();
+QString VrdSimPath();
+
+// A scenario with one generated log.
+QString Scenario(const QString &serial, int start, int count, int seed = 3, const QString &codes = {});

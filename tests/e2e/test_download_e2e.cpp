@@ -1,0 +1,179 @@
+// vrd-stat against vrd-sim on a pseudo-terminal: the download as a service
+// engineer runs it, including being interrupted.
+
+#include "processes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct DownloadE2E : ::testing::Test {
+    QTemporaryDir dir;
+    QString db;
+    QString port;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = dir.filePath(QStringLiteral("stat.mdb"));
+        port = dir.filePath(QStringLiteral("ttyVRD"));
+        const ProgramRun init = VrdStat({QStringLiteral("init-db"), db});
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    }
+
+    ProgramRun Download(const QStringList &extra = {})
+    {
+        return VrdStat(QStringList{QStringLiteral("download"), QStringLiteral("--port"), port,
+                                   QStringLiteral("--db"), db} + extra);
+    }
+
+    // The stored rows as CSV lines, without the header.
+    QStringList Rows(const QStringList &extra = {})
+    {
+        const ProgramRun list = VrdStat(QStringList{QStringLiteral("list"), QStringLiteral("--csv"),
+                                             QStringLiteral("--db"), db} + extra);
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        QStringList lines = list.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            lines.removeFirst();
+        return lines;
+    }
+
+    // Terminal number and record number of every row, which must all differ.
+    static int DistinctEntries(const QStringList &rows)
+    {
+        QSet<QString> keys;
+        for (const QString &row : rows)
+            keys.insert(row.section(QLatin1Char(','), 0, 1));
+        return static_cast<int>(keys.size());
+    }
+};
+
+} // namespace
+
+TEST_F(DownloadE2E, FirstNothingNewThenOnlyTheNew)
+{
+    {
+        SimProcess sim(port, Scenario(QStringLiteral("004711"), 100, 40));
+        ASSERT_TRUE(sim.Ready());
+        const ProgramRun first = Download();
+        EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_TRUE(first.out.contains(QStringLiteral("004711"))) << first.out.toStdString();
+        EXPECT_TRUE(first.out.contains(QStringLiteral("40"))) << first.out.toStdString();
+        EXPECT_EQ(Rows().size(), 40);
+
+        const ProgramRun second = Download();
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_TRUE(second.err.contains(QStringLiteral("Нет новых записей!"))) << second.err.toStdString();
+    }
+    // The terminal logged seven more entries meanwhile.
+    SimProcess sim(port, Scenario(QStringLiteral("004711"), 100, 47));
+    ASSERT_TRUE(sim.Ready());
+    const ProgramRun third = Download();
+    EXPECT_EQ(third.exitCode, 0) << third.err.toStdString();
+    const QStringList rows = Rows();
+    EXPECT_EQ(rows.size(), 47);
+    EXPECT_EQ(DistinctEntries(rows), 47);
+    EXPECT_EQ(Rows({QStringLiteral("--device"), QStringLiteral("004711")}).size(), 47);
+    EXPECT_TRUE(Rows({QStringLiteral("--device"), QStringLiteral("999999")}).isEmpty());
+}
+
+TEST_F(DownloadE2E, ListCsvFormat)
+{
+    SimProcess sim(port, Scenario(QStringLiteral("000123"), 0, 3, 1, QStringLiteral("5")));
+    ASSERT_TRUE(sim.Ready());
+    ASSERT_EQ(Download().exitCode, 0);
+    const ProgramRun list = VrdStat({QStringLiteral("list"), QStringLiteral("--csv"), QStringLiteral("--db"), db});
+    const QStringList lines = list.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("DeviceID,SerialNo,DateTime,Event,EventCode,Info,Result"));
+    // 000123,0,01.03.2026 08:00:00,Результат выше порога.,5,"Концентрация: ...",0.37
+    const QRegularExpression row(QStringLiteral(
+        R"(^000123,0,01\.03\.2026 08:00:00,Результат выше порога\.,5,Концентрация: \d\.\d\d мг/л\.[^,]*,\d\.\d\d$)"));
+    EXPECT_TRUE(row.match(lines[1]).hasMatch()) << lines[1].toStdString();
+}
+
+TEST_F(DownloadE2E, NoPortNoDatabase)
+{
+    const ProgramRun noPort = VrdStat({QStringLiteral("download"), QStringLiteral("--port"), dir.filePath(QStringLiteral("none")),
+                                QStringLiteral("--db"), db});
+    EXPECT_EQ(noPort.exitCode, 1);
+    EXPECT_TRUE(noPort.err.contains(QStringLiteral("Ошибка подключения!"))) << noPort.err.toStdString();
+
+    const ProgramRun noDb = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), dir.filePath(QStringLiteral("missing.mdb"))});
+    EXPECT_EQ(noDb.exitCode, 1);
+    EXPECT_FALSE(noDb.err.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.mdb"))));  // never created on the way
+
+    const ProgramRun again = VrdStat({QStringLiteral("init-db"), db});
+    EXPECT_EQ(again.exitCode, 1);  // refuses to overwrite
+}
+
+namespace {
+
+struct Interruption {
+    const char *name;
+    int signal;
+    int expectedExit;  // -1: killed
+};
+
+} // namespace
+
+// A download stopped half-way keeps whole blocks only, and the next one goes
+// on from there with no gap and no duplicate.
+TEST_F(DownloadE2E, InterruptedDownloadsResumeWithoutGapOrDuplicate)
+{
+    const std::vector<Interruption> cases = {
+        {"Ctrl+C", SIGINT, 1},
+        {"SIGKILL", SIGKILL, -1},
+    };
+    const int total = 1500;
+    for (const Interruption &c : cases) {
+        QFile::remove(db);
+        ASSERT_EQ(VrdStat({QStringLiteral("init-db"), db}).exitCode, 0);
+        // Paced at the wire rate, the whole log takes about 3.5 s.
+        SimProcess sim(port, Scenario(QStringLiteral("000777"), 60000, total, 9, QStringLiteral("4,5,1")),
+                       {QStringLiteral("--baud"), QStringLiteral("38400")});
+        ASSERT_TRUE(sim.Ready());
+
+        QProcess download;
+        download.start(VrdStatPath(), {QStringLiteral("download"), QStringLiteral("--port"), port,
+                                       QStringLiteral("--db"), db});
+        ASSERT_TRUE(download.waitForStarted());
+        QThread::msleep(1200);
+        ASSERT_EQ(download.state(), QProcess::Running) << c.name;
+        ::kill(static_cast<pid_t>(download.processId()), c.signal);
+        ASSERT_TRUE(download.waitForFinished(30000)) << c.name;
+        if (c.expectedExit >= 0) {
+            EXPECT_EQ(download.exitStatus(), QProcess::NormalExit) << c.name;
+            EXPECT_EQ(download.exitCode(), c.expectedExit) << c.name;
+            EXPECT_TRUE(QString::fromUtf8(download.readAllStandardError()).contains(QStringLiteral("Загрузка прервана.")))
+                << c.name;
+        } else {
+            EXPECT_EQ(download.exitStatus(), QProcess::CrashExit) << c.name;
+        }
+
+        const QStringList partial = Rows();
+        EXPECT_GT(partial.size(), 0) << c.name;
+        EXPECT_LT(partial.size(), total) << c.name;
+        EXPECT_EQ(partial.size() % 15, 0) << c.name << ": only whole blocks";
+
+        // Let the simulator finish the answer the dead client asked for.
+        QThread::msleep(300);
+        const ProgramRun rest = Download();
+        EXPECT_EQ(rest.exitCode, 0) << c.name << rest.err.toStdString();
+        const QStringList all = Rows();
+        EXPECT_EQ(all.size(), total) << c.name;
+        EXPECT_EQ(DistinctEntries(all), total) << c.name;
+    }
+}

@@ -1,0 +1,254 @@
+#include "statistic/core/downloader.h"
+#include "statistic/core/teststore.h"
+#include "statistic/core/vrd.h"
+
+#include "link/clock.h"
+#include "link/fakeserialdriver.h"
+#include "sim/loggenerator.h"
+#include "sim/terminal.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vrd;
+using namespace vrd::statistic;
+
+namespace {
+
+// A simulated terminal behind the fake adapter, and a fresh stat.mdb.
+struct DownloadFixture : ::testing::Test {
+    QTemporaryDir dir;
+    TestStore store{QStringLiteral("download-test")};
+    link::VirtualClock clock;
+    link::FakeSerialDriver driver{clock};
+    VRD device{driver, clock};
+    std::unique_ptr<sim::Terminal> terminal;
+    int blockRequests = 0;
+    int failBlockRequest = 0;  // no answer to this block request (1-based)
+
+    void SetUp() override
+    {
+        const QString path = dir.filePath(QStringLiteral("stat.mdb"));
+        QString error;
+        ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+        driver.responder = [this](const QByteArray &frame) {
+            if (static_cast<std::uint8_t>(frame[4]) == VRD::RecordBlockCommand
+                && ++blockRequests == failBlockRequest)
+                return QByteArray();
+            return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
+                                     static_cast<std::size_t>(frame.size())});
+        };
+    }
+
+    void UseLog(std::uint16_t start, int count, std::uint32_t seed = 7, std::vector<int> codes = {4, 5, 1})
+    {
+        sim::Scenario scenario;
+        sim::GenerateSpec spec;
+        spec.count = count;
+        spec.seed = seed;
+        spec.from = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+        spec.codes = std::move(codes);
+        scenario.log = sim::EventLog(start, sim::LogGenerator::Generate(spec));
+        terminal = std::make_unique<sim::Terminal>(scenario);
+    }
+
+    int Rows()
+    {
+        int n = 0;
+        QString error;
+        store.ForEachRow({}, [&](const TestRow &) { return ++n, true; }, &error);
+        return n;
+    }
+
+    // Prepare and download; returns the refreshes seen.
+    QList<DownloadProgress> Run(Downloader &downloader, bool *ok,
+                                const std::function<void(const DownloadProgress &)> &also = {})
+    {
+        QList<DownloadProgress> seen;
+        *ok = downloader.DownloadRecords([&](const DownloadProgress &p) {
+            seen.append(p);
+            clock.Advance(1000);  // a second per refresh, so each block refreshes
+            if (also)
+                also(p);
+        });
+        downloader.Finish();
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(DownloadFixture, FirstThenNothingNewThenOnlyTheNewEntries)
+{
+    UseLog(100, 40);
+    Downloader downloader(device, store);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    EXPECT_EQ(downloader.DeviceID, QStringLiteral("012345"));
+    EXPECT_EQ(downloader.NewCount, 40u);
+    bool ok = false;
+    const QList<DownloadProgress> seen = Run(downloader, &ok);
+    ASSERT_TRUE(ok);
+    // Blocks of 15, 15 and 10.
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].RecordsText(), QStringLiteral("15 из 40"));
+    EXPECT_EQ(seen[1].RecordsText(), QStringLiteral("30 из 40"));
+    EXPECT_EQ(seen[2].RecordsText(), QStringLiteral("40 из 40"));
+    EXPECT_EQ(downloader.StoredRows, 40);
+    EXPECT_EQ(Rows(), 40);
+    EXPECT_FALSE(driver.isOpen);
+
+    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::NothingNew);
+    EXPECT_EQ(downloader.PrepareNotice(Downloader::Prepared::NothingNew).text, QStringLiteral("Нет новых записей!"));
+    EXPECT_FALSE(driver.isOpen);
+
+    UseLog(100, 47);  // the same log with seven entries more
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex, 140);
+    EXPECT_EQ(downloader.NewCount, 7u);
+    Run(downloader, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Rows(), 47);
+}
+
+TEST_F(DownloadFixture, LogIndexWrapsPast65535)
+{
+    UseLog(65530, 20);
+    Downloader downloader(device, store);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    bool ok = false;
+    Run(downloader, &ok);
+    ASSERT_TRUE(ok);
+    QList<qint64> numbers;
+    QString error;
+    store.ForEachRow({}, [&](const TestRow &row) { return numbers.append(row.SerialNo), true; }, &error);
+    ASSERT_EQ(numbers.size(), 20);
+    EXPECT_EQ(numbers.first(), 65530);
+    // Within a block the number runs on past 65535; the next block is asked for at index 9.
+    EXPECT_EQ(numbers[14], 65544);
+    EXPECT_EQ(numbers[15], 9);
+
+    UseLog(65530, 22);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex, 14);
+    EXPECT_EQ(downloader.NewCount, 2u);
+}
+
+TEST_F(DownloadFixture, UnconfirmedPositionRestartsWithoutDuplicates)
+{
+    UseLog(100, 30);
+    Downloader downloader(device, store);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    bool ok = false;
+    Run(downloader, &ok);
+    ASSERT_TRUE(ok);
+
+    // A terminal whose log was rewritten with other stamps: the stored
+    // position is not confirmed and the download starts at the log start again.
+    UseLog(100, 35, /*seed*/ 7);
+    sim::Scenario moved = terminal->GetScenario();
+    std::vector<QByteArray> entries = moved.log.Entries();
+    entries[29][0] = 0x28;  // the stored newest entry now has another day
+    moved.log = sim::EventLog(100, entries);
+    terminal = std::make_unique<sim::Terminal>(moved);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex, 100);
+    EXPECT_EQ(downloader.NewCount, 35u);
+    Run(downloader, &ok);
+    ASSERT_TRUE(ok);
+    // 29 entries are the same as before; the changed one and 5 new are added.
+    EXPECT_EQ(downloader.StoredRows, 6);
+    EXPECT_EQ(downloader.SkippedRows, 29);
+    EXPECT_EQ(Rows(), 36);
+}
+
+TEST_F(DownloadFixture, StopKeepsEarlierBlocksOnly)
+{
+    UseLog(0, 45);
+    Downloader downloader(device, store);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    bool ok = true;
+    // The stop comes while the first block is shown: the second block is read
+    // but not stored.
+    Run(downloader, &ok, [&](const DownloadProgress &) { device.Running = false; });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(blockRequests, 2);
+    EXPECT_EQ(Rows(), 15);
+    EXPECT_FALSE(driver.isOpen);
+}
+
+TEST_F(DownloadFixture, FailingBlockKeepsEarlierBlocksAndTheNextDownloadContinues)
+{
+    UseLog(0, 45);
+    failBlockRequest = 3;
+    Downloader downloader(device, store);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    bool ok = true;
+    Run(downloader, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Rows(), 30);
+
+    failBlockRequest = 0;
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex, 30);
+    Run(downloader, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Rows(), 45);
+}
+
+TEST_F(DownloadFixture, UnknownCodeIsSkippedAndTheNextBlockContinuesAfterIt)
+{
+    // Entry 3 has code 12: the first block ends there (3 entries counted, 2
+    // kept), the next block starts at the entry after it.
+    UseLog(0, 6, 7, {1});
+    sim::Scenario s = terminal->GetScenario();
+    std::vector<QByteArray> entries = s.log.Entries();
+    entries[2][6] = 12;
+    s.log = sim::EventLog(0, entries);
+    terminal = std::make_unique<sim::Terminal>(s);
+    Downloader downloader(device, store);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    bool ok = false;
+    const QList<DownloadProgress> seen = Run(downloader, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(seen.first().read, 3u);
+    EXPECT_EQ(Rows(), 5);
+}
+
+TEST_F(DownloadFixture, PreparationFailuresCloseTheLink)
+{
+    UseLog(0, 5);
+    Downloader downloader(device, store);
+
+    driver.openStatus = link::StatusDeviceNotFound;
+    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::ConnectFailed);
+    EXPECT_EQ(downloader.PrepareNotice(Downloader::Prepared::ConnectFailed).text, QStringLiteral("Ошибка подключения!"));
+    driver.openStatus = link::StatusOk;
+
+    driver.baudStatus = 4;  // opened but not configured
+    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::ConnectFailed);
+    EXPECT_FALSE(driver.isOpen);
+    driver.baudStatus = link::StatusOk;
+
+    auto silent = driver.responder;
+    driver.responder = {};
+    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::IdentityFailed);
+    EXPECT_FALSE(driver.isOpen);
+
+    driver.responder = [&](const QByteArray &frame) {
+        return static_cast<std::uint8_t>(frame[4]) == VRD::CountRecordsCommand ? QByteArray() : silent(frame);
+    };
+    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::RangeFailed);
+    EXPECT_EQ(downloader.PrepareNotice(Downloader::Prepared::RangeFailed).text,
+              QStringLiteral("Ошибка получения параметров БД устройства!"));
+    EXPECT_FALSE(driver.isOpen);
+
+    driver.responder = silent;
+    store.Close();  // the database cannot answer the newest-row question
+    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::DatabaseFailed);
+    EXPECT_FALSE(downloader.DatabaseError.isEmpty());
+    EXPECT_FALSE(driver.isOpen);
+}

@@ -1,0 +1,615 @@
+#include "statistic/core/oledate.h"
+#include "statistic/core/teststore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using vrd::statistic::TestRow;
+using vrd::statistic::TestStore;
+using vrd::statistic::ToOleDate;
+using vrd::statistic::ViewFilter;
+
+namespace {
+
+TestRow Row(const QString &device, qint64 serial, double dateTime, const QString &event = QStringLiteral("Включение."),
+            int code = 0)
+{
+    TestRow row;
+    row.DeviceID = device;
+    row.SerialNo = serial;
+    row.DateTime = dateTime;
+    row.Event = event;
+    row.EventCode = code;
+    return row;
+}
+
+TestRow Result(const QString &device, qint64 serial, double dateTime, double value, bool above)
+{
+    TestRow row = Row(device, serial, dateTime,
+                      above ? QStringLiteral("Результат выше порога.") : QStringLiteral("Результат ниже порога."),
+                      above ? 5 : 4);
+    row.Info = QStringLiteral("карта 123456");
+    row.Result = value;
+    return row;
+}
+
+std::vector<TestRow> AllRows(TestStore &store, const ViewFilter &filter = {})
+{
+    std::vector<TestRow> rows;
+    QString error;
+    EXPECT_TRUE(store.ForEachRow(filter, [&rows](const TestRow &row) { rows.push_back(row); return true; }, &error))
+        << error.toStdString();
+    return rows;
+}
+
+// Runs a statement on a separate connection, as another program would.
+void ExecOn(const QString &path, const QString &sql)
+{
+    const QString name = QStringLiteral("test-side");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class TestStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("stat.mdb"));
+        QString error;
+        ASSERT_TRUE(TestStore::CreateDatabase(m_path, &error)) << error.toStdString();
+        ASSERT_TRUE(m_store.Open(m_path, &error)) << error.toStdString();
+    }
+
+    int Store(const QList<TestRow> &rows)
+    {
+        int stored = -1;
+        QString error;
+        EXPECT_TRUE(m_store.StoreBlock(rows, &stored, &error)) << error.toStdString();
+        return stored;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    TestStore m_store{QStringLiteral("test-store")};
+};
+
+// ---- creating and opening ----------------------------------------------------
+
+TEST(TestStoreCreate, CreatesAnOpenableEmptyDatabaseAndNeverOverwrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stat.mdb"));
+    QString error;
+    ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+
+    {
+        TestStore store(QStringLiteral("create-1"));
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+        int stored = 0;
+        ASSERT_TRUE(store.StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
+        EXPECT_EQ(stored, 1);
+    }
+    const qint64 size = QFileInfo(path).size();
+
+    EXPECT_FALSE(TestStore::CreateDatabase(path, &error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    TestStore store(QStringLiteral("create-2"));
+    ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+    EXPECT_EQ(AllRows(store).size(), 1u);
+
+    EXPECT_FALSE(TestStore::CreateDatabase(dir.filePath(QStringLiteral("no/such/folder/stat.mdb")), &error));
+}
+
+TEST(TestStoreOpen, RefusesWhatIsNoUsableTestDatabase)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString expected;   // part of the error text
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const QString &) {}, QStringLiteral("не найден")},
+        {"text file",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("DeviceID;SerialNo\n012345;1\n").repeated(200));
+         },
+         QStringLiteral("file is not a database")},
+        {"no Tests table", [](const QString &path) { ExecOn(path, QStringLiteral("CREATE TABLE Other (x)")); },
+         QStringLiteral("нет таблицы Tests")},
+        {"Tests without Counter",
+         [](const QString &path) {
+             ExecOn(path, QStringLiteral("CREATE TABLE Tests (DeviceID, SerialNo, DateTime, Event, EventCode,"
+                                         " Info, Result)"));
+         },
+         QStringLiteral("no such column: Counter")},
+        {"read-only file",
+         [](const QString &path) {
+             QString error;
+             ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
+             ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+         },
+         QStringLiteral("только для чтения")},
+        {"folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }, QStringLiteral("не файл")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("case%1/stat.mdb").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        c.make(path);
+        const bool existed = QFileInfo::exists(path);
+
+        TestStore store(QStringLiteral("open-errors"));
+        QString error;
+        EXPECT_FALSE(store.Open(path, &error));
+        EXPECT_FALSE(store.IsOpen());
+        EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_EQ(QFileInfo::exists(path), existed) << "opening must never create the file";
+    }
+}
+
+TEST(TestStoreOpen, AFileMadeElsewhereGetsTheIndexesDeDuplicationNeeds)
+{
+    QTemporaryDir dir;
+    const QString table = QStringLiteral("CREATE TABLE Tests (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
+                                         " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)");
+    const QString plain = dir.filePath(QStringLiteral("plain.mdb"));
+    ExecOn(plain, table);
+    QString error;
+    {
+        TestStore store(QStringLiteral("plain"));
+        ASSERT_TRUE(store.Open(plain, &error)) << error.toStdString();
+        int stored = 0;
+        const TestRow row = Row(QStringLiteral("000001"), 1, 45000);
+        ASSERT_TRUE(store.StoreBlock({row, row}, &stored, &error));
+        EXPECT_EQ(stored, 1);
+    }
+
+    // Rows stored twice already: the unique index cannot be made; say so.
+    const QString twice = dir.filePath(QStringLiteral("twice.mdb"));
+    ExecOn(twice, table);
+    ExecOn(twice, QStringLiteral("INSERT INTO Tests VALUES ('000001', 1, 45000, 'x', 0, NULL, NULL, 1),"
+                                 " ('000001', 1, 45000, 'x', 0, NULL, NULL, 2)"));
+    TestStore store(QStringLiteral("twice"));
+    EXPECT_FALSE(store.Open(twice, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("UNIQUE"))) << error.toStdString();
+}
+
+TEST(TestStoreOpen, PathWithQuoteBlanksCyrillicAndUriCharactersWorks)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("it's a папка #1 ?x=y 100%"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/база 'данных'.mdb");
+    QString error;
+    ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+    {
+        TestStore store(QStringLiteral("odd-path"));
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+        EXPECT_EQ(store.Path(), path);
+        int stored = 0;
+        ASSERT_TRUE(store.StoreBlock({Row(QStringLiteral("000042"), 7, 45000)}, &stored, &error));
+        EXPECT_EQ(stored, 1);
+    }
+    // Exactly one file was written, under the real name, nothing beside it.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("база 'данных'.mdb")});
+    TestStore again(QStringLiteral("odd-path-2"));
+    ASSERT_TRUE(again.Open(path, &error)) << error.toStdString();
+    EXPECT_EQ(AllRows(again).size(), 1u);
+}
+
+TEST(TestStoreOpen, CloseLeavesOneSelfContainedFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stat.mdb"));
+    QString error;
+    ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
+    TestStore store(QStringLiteral("close"));
+    ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+    int stored = 0;
+    for (int block = 0; block < 20; ++block) {
+        QList<TestRow> rows;
+        for (int i = 0; i < 15; ++i)
+            rows << Row(QStringLiteral("000001"), block * 15 + i, 45000 + block);
+        ASSERT_TRUE(store.StoreBlock(rows, &stored, &error));
+    }
+    store.Close();
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("stat.mdb")});
+
+    // Only the main file is copied, as a user would move it; every row is in it.
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(store.Open(copy, &error)) << error.toStdString();
+    EXPECT_EQ(AllRows(store).size(), 300u);
+}
+
+TEST(TestStoreOpen, WaitsForAnotherProgramInsteadOfFailing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stat.mdb"));
+    QString error;
+    ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
+    TestStore store(QStringLiteral("busy"));
+    ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+    QSqlQuery query(store.Database());
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next());
+    EXPECT_GE(query.value(0).toInt(), 1000);
+}
+
+// ---- search order ------------------------------------------------------------
+
+TEST(TestStoreSearch, ProgramFolderThenUserThenSystem)
+{
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("bin"));
+    const QString user = root.filePath(QStringLiteral("user-data"));
+    const QString system = root.filePath(QStringLiteral("system-data"));
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", user.toUtf8());
+
+    const QStringList candidates = TestStore::Candidates(program, system);
+    ASSERT_EQ(candidates, (QStringList{program + QStringLiteral("/stat.mdb"),
+                                       user + QStringLiteral("/StatisticVRD/stat.mdb"),
+                                       system + QStringLiteral("/StatisticVRD/stat.mdb")}));
+
+    struct Case {
+        const char *name;
+        bool inProgram, inUser, inSystem;
+        int expected;   // index into candidates, -1: none opens
+    };
+    const std::vector<Case> cases = {
+        {"all three", true, true, true, 0},
+        {"user and system", false, true, true, 1},
+        {"system only", false, false, true, 2},
+        {"program only", true, false, false, 0},
+        {"none", false, false, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool present[] = {c.inProgram, c.inUser, c.inSystem};
+        for (int i = 0; i < 3; ++i) {
+            QFile::remove(candidates[i]);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(candidates[i]).path()));
+            QString error;
+            if (present[i]) {
+                ASSERT_TRUE(TestStore::CreateDatabase(candidates[i], &error)) << error.toStdString();
+            }
+        }
+        TestStore store(QStringLiteral("search"));
+        QString opened, error;
+        EXPECT_EQ(store.OpenFirst(candidates, &opened, &error), c.expected >= 0);
+        if (c.expected >= 0) {
+            EXPECT_EQ(opened, candidates[c.expected]);
+            EXPECT_EQ(store.Path(), candidates[c.expected]);
+        } else {
+            for (const QString &candidate : candidates)
+                EXPECT_TRUE(error.contains(candidate)) << error.toStdString();
+        }
+    }
+
+    // A broken file in the program folder does not stop the search.
+    QFile broken(candidates[0]);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a database at all, just some text that is long enough");
+    broken.close();
+    QString error;
+    ASSERT_TRUE(TestStore::CreateDatabase(candidates[1], &error)) << error.toStdString();
+    TestStore store(QStringLiteral("search-broken"));
+    QString opened;
+    EXPECT_TRUE(store.OpenFirst(candidates, &opened, &error)) << error.toStdString();
+    EXPECT_EQ(opened, candidates[1]);
+
+    if (savedXdg.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedXdg);
+}
+
+// ---- storing -----------------------------------------------------------------
+
+TEST_F(TestStoreTest, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
+{
+    TestRow first = Row(QStringLiteral("000002"), 900, 45010);
+    first.Counter = 777;   // ignored: the store gives the counter
+    EXPECT_EQ(Store({first, Row(QStringLiteral("000001"), 5, 45000)}), 2);
+    EXPECT_EQ(Store({Row(QStringLiteral("000002"), 1, 44000)}), 1);
+
+    // Rows imported with counters of their own file; the next ones go above.
+    QSqlQuery query(m_store.Database());
+    ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                          " VALUES ('000003', 1, 45000, 'x', 0, 50), ('000003', 2, 45000, 'x', 0, 2)")));
+    query.finish();
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 6, 45001)}), 1);
+
+    std::vector<std::pair<std::string, qint64>> counters;
+    for (const TestRow &row : AllRows(m_store))
+        counters.emplace_back(QStringLiteral("%1/%2").arg(row.DeviceID).arg(row.SerialNo).toStdString(), row.Counter);
+    const std::vector<std::pair<std::string, qint64>> expected = {
+        {"000001/5", 2}, {"000001/6", 51}, {"000002/900", 1}, {"000002/1", 3}, {"000003/2", 2}, {"000003/1", 50}};
+    EXPECT_EQ(counters, expected);
+}
+
+TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
+{
+    TestRow full = Result(QStringLiteral("000123"), 4294967295LL, ToOleDate(QDate(2025, 3, 7), QTime(23, 59, 59)),
+                          0.37, true);
+    TestRow bare = Row(QStringLiteral("000123"), 2, 45000.25, QStringLiteral("Настройки изменены."), 3);
+    TestRow emptyInfo = bare;
+    emptyInfo.SerialNo = 3;
+    emptyInfo.Info = QString();
+    emptyInfo.Result = 0.0;   // a zero result is a value, not an absence
+    EXPECT_EQ(Store({full, bare, emptyInfo}), 3);
+
+    const std::vector<TestRow> rows = AllRows(m_store);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].DeviceID, QStringLiteral("000123"));   // leading zeros kept
+    EXPECT_EQ(rows[0].SerialNo, 4294967295LL);
+    EXPECT_EQ(rows[0].DateTime, full.DateTime);
+    EXPECT_EQ(rows[0].Event, QStringLiteral("Результат выше порога."));
+    EXPECT_EQ(rows[0].EventCode, 5);
+    EXPECT_EQ(rows[0].Info, std::optional<QString>(QStringLiteral("карта 123456")));
+    EXPECT_EQ(rows[0].Result, std::optional<double>(0.37));
+    EXPECT_EQ(rows[1].Info, std::nullopt);
+    EXPECT_EQ(rows[1].Result, std::nullopt);
+    EXPECT_EQ(rows[2].Info, std::nullopt);
+    EXPECT_EQ(rows[2].Result, std::optional<double>(0.0));
+
+    QSqlQuery query(m_store.Database());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT typeof(DeviceID), COUNT(*) FROM Tests WHERE Info IS NULL"
+                                          " GROUP BY 1")));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("text"));
+    EXPECT_EQ(query.value(1).toInt(), 2);
+}
+
+TEST_F(TestStoreTest, RowsEqualInIdentityAreStoredOnce)
+{
+    const TestRow base = Row(QStringLiteral("000001"), 10, 45000.5, QStringLiteral("Включение."));
+    TestRow otherCode = base;   // identity is device, number, time and event text only
+    otherCode.EventCode = 9;
+    otherCode.Info = QStringLiteral("другое");
+    EXPECT_EQ(Store({base, base, otherCode}), 1) << "duplicates within one block";
+    EXPECT_EQ(Store({base}), 0) << "duplicate of an earlier block";
+
+    struct Case {
+        const char *name;
+        std::function<void(TestRow &)> change;
+    };
+    const std::vector<Case> differing = {
+        {"device", [](TestRow &r) { r.DeviceID = QStringLiteral("000002"); }},
+        {"number", [](TestRow &r) { r.SerialNo = 11; }},
+        {"time", [](TestRow &r) { r.DateTime += 1.0 / 86400; }},
+        {"event", [](TestRow &r) { r.Event = QStringLiteral("Выключение."); }},
+    };
+    for (const Case &c : differing) {
+        SCOPED_TRACE(c.name);
+        TestRow row = base;
+        c.change(row);
+        EXPECT_EQ(Store({row, row}), 1);
+    }
+    EXPECT_EQ(AllRows(m_store).size(), 5u);
+}
+
+TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
+{
+    TestRow noEvent = Row(QStringLiteral("000001"), 2, 45000);
+    noEvent.Event = QString();   // NULL: a row without identity is refused
+    TestRow noDevice = Row(QString(), 3, 45000);
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000), noEvent, noDevice,
+                     Row(QStringLiteral("000001"), 4, 45000)}),
+              2);
+    const std::vector<TestRow> rows = AllRows(m_store);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].SerialNo, 1);
+    EXPECT_EQ(rows[1].SerialNo, 4);
+    EXPECT_GT(rows[1].Counter, rows[0].Counter);   // a skipped row may leave a gap, never a repeat
+
+    // A block whose rows are all stored has no gaps.
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 5, 45000), Row(QStringLiteral("000001"), 6, 45000)}), 2);
+    const std::vector<TestRow> after = AllRows(m_store);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[2].Counter, rows[1].Counter + 1);
+    EXPECT_EQ(after[3].Counter, rows[1].Counter + 2);
+}
+
+TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
+{
+    qint64 serial = -1;
+    double dateTime = -1;
+    bool found = true;
+    QString error;
+    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(serial, 0);
+    EXPECT_EQ(dateTime, 0);
+
+    // Stored later but with a lower number and an older stamp (the log wrapped).
+    Store({Row(QStringLiteral("000001"), 500, 45100), Row(QStringLiteral("000002"), 9, 45200)});
+    Store({Row(QStringLiteral("000001"), 3, 44000)});
+    Store({Row(QStringLiteral("000002"), 10, 45201)});
+    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(serial, 3);
+    EXPECT_EQ(dateTime, 44000);
+    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000002"), &serial, &dateTime, &found, &error));
+    EXPECT_EQ(serial, 10);
+    ASSERT_TRUE(m_store.LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
+    EXPECT_FALSE(found) << "device numbers are text: 1 is not 000001";
+}
+
+TEST_F(TestStoreTest, DeviceIdsAreDistinctAndSorted)
+{
+    Store({Row(QStringLiteral("120000"), 1, 45000), Row(QStringLiteral("000777"), 1, 45000),
+           Row(QStringLiteral("120000"), 2, 45000), Row(QStringLiteral("003000"), 1, 45000)});
+    QStringList ids;
+    QString error;
+    ASSERT_TRUE(m_store.DeviceIds(&ids, &error)) << error.toStdString();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("000777"), QStringLiteral("003000"), QStringLiteral("120000")}));
+
+    TestStore empty(QStringLiteral("empty"));
+    const QString path = m_dir.filePath(QStringLiteral("empty.mdb"));
+    ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
+    ASSERT_TRUE(empty.Open(path, &error));
+    ASSERT_TRUE(empty.DeviceIds(&ids, &error));
+    EXPECT_TRUE(ids.isEmpty());
+}
+
+TEST_F(TestStoreTest, ClosedStoreReportsInsteadOfCrashing)
+{
+    m_store.Close();
+    QString error;
+    int stored = -1;
+    EXPECT_FALSE(m_store.StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
+    EXPECT_EQ(stored, 0);
+    EXPECT_FALSE(error.isEmpty());
+    bool found = true;
+    EXPECT_FALSE(m_store.LastRow(QStringLiteral("000001"), nullptr, nullptr, &found, &error));
+    EXPECT_FALSE(found);
+    QStringList ids;
+    EXPECT_FALSE(m_store.DeviceIds(&ids, &error));
+    EXPECT_FALSE(m_store.ForEachRow({}, [](const TestRow &) { return true; }, &error));
+}
+
+// ---- the filtered view -------------------------------------------------------
+
+TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
+{
+    const double day6 = ToOleDate(QDate(2025, 3, 6));
+    const double day7 = ToOleDate(QDate(2025, 3, 7));
+    const double day8 = ToOleDate(QDate(2025, 3, 8));
+    const double second = 1.0 / 86400;
+    // Stored out of device order: the view sorts by device, then counter.
+    Store({
+        Row(QStringLiteral("000002"), 1, day6 - second),                  // A: before the range
+        Result(QStringLiteral("000001"), 1, day6, 0.1, false),            // B: first midnight
+        Row(QStringLiteral("000001"), 2, day7 + 0.5, QStringLiteral("Сбой."), 2),   // C
+        Result(QStringLiteral("000002"), 2, day8, 0.6, true),             // D: midnight after the last day
+        Result(QStringLiteral("000001"), 3, day8 + second, 0.0, false),   // E: a second too late
+        Row(QStringLiteral("000002"), 3, day7, QStringLiteral("Калибровка."), 11),   // F: code 11 is no result
+    });
+    auto serials = [this](const ViewFilter &filter) {
+        std::string text;
+        for (const TestRow &row : AllRows(m_store, filter))
+            text += row.DeviceID.right(1).toStdString() + "/" + std::to_string(row.SerialNo) + " ";
+        return text;
+    };
+    struct Case {
+        const char *name;
+        ViewFilter filter;
+        std::string expected;
+    };
+    const QDate from(2025, 3, 6), to(2025, 3, 7);
+    const std::vector<Case> cases = {
+        {"everything", {}, "1/1 1/2 1/3 2/1 2/2 2/3 "},
+        {"device", {QStringLiteral("000002"), false, {}, {}, false}, "2/1 2/2 2/3 "},
+        {"dates", {{}, true, from, to, false}, "1/1 1/2 2/2 2/3 "},
+        {"one day", {{}, true, to, to, false}, "1/2 2/2 2/3 "},
+        {"results", {{}, false, {}, {}, true}, "1/1 1/3 2/2 "},
+        {"device and dates", {QStringLiteral("000001"), true, from, to, false}, "1/1 1/2 "},
+        {"all three", {QStringLiteral("000002"), true, from, to, true}, "2/2 "},
+        {"unknown device", {QStringLiteral("999999"), false, {}, {}, false}, ""},
+        {"dates released ignore the range", {{}, false, to, to, true}, "1/1 1/3 2/2 "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(serials(c.filter), c.expected) << c.name;
+}
+
+TEST_F(TestStoreTest, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)
+{
+    Store({Row(QStringLiteral("000001"), 30, 45003), Row(QStringLiteral("000001"), 10, 45001)});
+    Store({Row(QStringLiteral("000001"), 20, 45002)});
+    std::vector<qint64> seen;
+    QString error;
+    ASSERT_TRUE(m_store.ForEachRow({}, [&seen](const TestRow &row) {
+        seen.push_back(row.SerialNo);
+        return seen.size() < 2;
+    }, &error));
+    EXPECT_EQ(seen, (std::vector<qint64>{30, 10}));
+}
+
+TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
+{
+    ViewFilter filter;
+    filter.DeviceID = QStringLiteral("0'; DROP TABLE Tests; --");
+    filter.UseDates = true;
+    filter.From = QDate(2025, 3, 1);
+    filter.To = QDate(2025, 3, 7);
+    filter.ResultsOnly = true;
+    const TestStore::Statement statement = TestStore::ViewStatement(filter);
+    EXPECT_FALSE(statement.sql.contains(QStringLiteral("DROP")));
+    EXPECT_EQ(statement.values,
+              (QVariantList{ToOleDate(QDate(2025, 3, 1)), ToOleDate(QDate(2025, 3, 8)), filter.DeviceID}));
+    EXPECT_TRUE(statement.sql.endsWith(QStringLiteral("ORDER BY DeviceID, Counter, DateTime, SerialNo")));
+
+    struct Case {
+        QString orderBy;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("result desc, counter"), QStringLiteral("ORDER BY Result DESC, Counter")},
+        {QStringLiteral(" Event ASC "), QStringLiteral("ORDER BY Event ASC")},
+        {QStringLiteral("Counter; DROP TABLE Tests"), QStringLiteral("ORDER BY DeviceID, Counter, DateTime, SerialNo")},
+        {QStringLiteral("(SELECT 1)"), QStringLiteral("ORDER BY DeviceID, Counter, DateTime, SerialNo")},
+        {QStringLiteral("Counter,"), QStringLiteral("ORDER BY DeviceID, Counter, DateTime, SerialNo")},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(TestStore::ViewStatement({}, c.orderBy).sql.endsWith(c.expected))
+            << c.orderBy.toStdString() << " -> " << TestStore::ViewStatement({}, c.orderBy).sql.toStdString();
+}
+
+TEST_F(TestStoreTest, HotStatementsNeverReadTheWholeTable)
+{
+    // A table with several terminals and many days, so the planner has a choice.
+    for (int device = 1; device <= 5; ++device) {
+        QList<TestRow> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << Result(QStringLiteral("%1").arg(device, 6, 10, QLatin1Char('0')), i, 45000 + i * 0.1, 0.1, i % 2);
+        Store(rows);
+    }
+    // Plans do not depend on the values: every parameter is bound to NULL.
+    for (const QString &sql : TestStore::HotStatements()) {
+        QSqlQuery query(m_store.Database());
+        ASSERT_TRUE(query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            << query.lastError().text().toStdString();
+        const QRegularExpression named(QStringLiteral(":\\w+"));
+        for (const QRegularExpressionMatch &match : named.globalMatch(sql))
+            query.bindValue(match.captured(), QVariant());
+        for (int i = 0; i < sql.count(QLatin1Char('?')); ++i)
+            query.bindValue(i, QVariant());
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        QString plan;
+        while (query.next())
+            plan += query.value(3).toString() + QLatin1Char('\n');
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN Tests"))) << sql.toStdString() << "\n" << plan.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The download dialog against the simulated terminal on a pseudo-terminal.
+
+#include "appfixture.h"
+
+#include "statistic/app/loadform.h"
+
+#include "link/linuxserialdriver.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vrd;
+using namespace vrd::statistic;
+using namespace vrd::statistic::testing;
+
+namespace {
+
+// vrd-sim with its default terminal: 012345, version 3.05, 40 log entries
+// read in blocks of 15, 15 and 10.
+class StatisticDownload : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_link = m_dir.filePath(QStringLiteral("port"));
+        m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_sim.start(QStringLiteral(VRD_BINARY_DIR "/sim/vrd-sim"), {QStringLiteral("--link"), m_link});
+        ASSERT_TRUE(m_sim.waitForStarted(5000)) << m_sim.errorString().toStdString();
+        ASSERT_TRUE(m_sim.waitForReadyRead(5000));
+        ASSERT_EQ(m_sim.readLine().trimmed(), QFile::encodeName(m_link));
+
+        const QString link = m_link;
+        Window([link] { return std::make_unique<link::LinuxSerialDriver>(link); }).show();
+        // The simulated log is not from this week: show every date.
+        Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+        m_window->ApplyFilter();
+    }
+
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.terminate();
+            m_sim.waitForFinished(5000);
+        }
+    }
+
+    int StoredRows()
+    {
+        int n = 0;
+        QString error;
+        EXPECT_TRUE(m_window->Store().ForEachRow({}, [&](const TestRow &) { return ++n, true; }, &error))
+            << error.toStdString();
+        return n;
+    }
+
+    QString Text(const char *name) { return m_window->LoadForm()->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+
+    QString m_link;
+    QProcess m_sim;
+};
+
+TEST_F(StatisticDownload, CompletesAndTheWindowShowsTheTerminal)
+{
+    TLoadForm *dialog = m_window->LoadForm();
+    auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("LoadProgressBar"));
+    auto *button = dialog->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"));
+    QString records, remaining, caption, id;
+    int refreshes = 0;
+    bool barFull = false;
+    QObject::connect(dialog, &TLoadForm::Refreshed, dialog, [&] { ++refreshes; });
+    QObject::connect(dialog, &TLoadForm::DownloadFinished, dialog, [&](bool completed) {
+        EXPECT_TRUE(completed);
+        // Seen as the user sees it, before anyone answers.
+        QTimer::singleShot(0, dialog, [&] {
+            id = Text("IDStaticText");
+            records = Text("RecordsCountStaticText");
+            remaining = Text("ElapsedStaticText");
+            caption = button->text();
+            barFull = bar->maximum() == 40 && bar->value() == 40;
+            EXPECT_TRUE(dialog->grab().save(ScreenshotPath(QStringLiteral("statistic_download.png"))));
+            button->click();
+        });
+    });
+    QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Загрузка данных"));
+    EXPECT_EQ(id, QStringLiteral("012345: 3.05"));
+    EXPECT_EQ(records, QStringLiteral("40 из 40"));
+    EXPECT_EQ(remaining, QStringLiteral("Завершено"));
+    EXPECT_EQ(caption, QStringLiteral("Закрыть"));
+    EXPECT_TRUE(barFull);
+    EXPECT_GE(refreshes, 1);
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+    EXPECT_FALSE(dialog->Device().Channel().IsOpen());
+
+    // OK: the terminal is selected and its rows are in view.
+    EXPECT_EQ(Control<QComboBox>("DeviceComboBox")->currentText(), QStringLiteral("012345"));
+    EXPECT_EQ(StoredRows(), 40);
+    EXPECT_EQ(Shown().size(), 40);
+
+    // Right after: nothing new, a message instead of the dialog.
+    QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+    ASSERT_EQ(m_messages.messages.size(), 1);
+    EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Нет новых записей!"));
+    EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("ВИРДАН!"));
+    EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Warning);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(StoredRows(), 40);
+}
+
+TEST_F(StatisticDownload, StoppingKeepsTheBlocksBeforeOnly)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TLoadForm *)> stop;
+    };
+    const QList<Case> cases = {
+        {"button", [](TLoadForm *d) { d->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"))->click(); }},
+        {"Esc", [](TLoadForm *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"close box", [](TLoadForm *d) { d->close(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each round starts from an empty table, so the terminal's whole log is new.
+        QSqlQuery(m_window->Store().Database()).exec(QStringLiteral("DELETE FROM Tests"));
+        TLoadForm *dialog = m_window->LoadForm();
+        bool stopped = false;
+        const auto connection = QObject::connect(dialog, &TLoadForm::Refreshed, dialog, [&](const DownloadProgress &p) {
+            // The first refresh comes after the first block of 15 was read.
+            if (!stopped && p.read >= 15) {
+                stopped = true;
+                c.stop(dialog);
+            }
+        });
+        const int before = Control<QComboBox>("DeviceComboBox")->currentIndex();
+        QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+        QObject::disconnect(connection);
+
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog->Device().Channel().IsOpen());
+        EXPECT_EQ(StoredRows(), 15);   // the block read after the stop is dropped
+        // Not OK: the view stays as it was.
+        EXPECT_EQ(Control<QComboBox>("DeviceComboBox")->currentIndex(), before);
+        EXPECT_TRUE(m_messages.messages.isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+// The main window: start-up, the filter, the grid, the number dialog and the
+// stored position.
+
+#include "appfixture.h"
+
+#include "statistic/app/inputnumberform.h"
+#include "statistic/app/searchform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vrd;
+using namespace vrd::statistic;
+using namespace vrd::statistic::testing;
+using Answer = link::MessageSeam::Answer;
+using Icon = link::MessageSeam::Icon;
+
+namespace {
+
+QDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
+}
+
+using StatisticWindow = WindowFixture;
+
+} // namespace
+
+TEST(StatisticStartUp, WithoutDatabaseOnlyTheMessageAppearsAndTheProgramEnds)
+{
+    QTemporaryDir dir;
+    link::RecordingMessageSeam messages;
+    TMainForm::Environment environment;
+    environment.messages = &messages;
+    // A folder in the way of the name and a missing file: neither opens.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder/stat.mdb")));
+    environment.databaseCandidates = {dir.filePath(QStringLiteral("stat.mdb")),
+                                      dir.filePath(QStringLiteral("folder/stat.mdb"))};
+
+    EXPECT_NE(TMainForm::Run(environment), 0);
+
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Ошибка открытия файла базы данных 'stat.mdb'!"));
+    EXPECT_EQ(messages.messages[0].caption, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(messages.messages[0].icon, Icon::Error);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
+}
+
+// The window's filter controls, and the rows each setting shows.
+class StatisticFilter : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        Store({
+            Row("012345", 1, At(2025, 3, 1), 1),                 // first day, midnight
+            Row("012345", 2, At(2025, 3, 7, 12), 4, 0.12),
+            Row("012345", 3, At(2025, 3, 8), 5, 0.61),           // midnight after the last day
+            Row("012345", 4, At(2025, 3, 8, 0, 0, 1), 5, 0.70),  // one second later
+            Row("777777", 5, At(2025, 3, 5, 10), 2),
+            Row("777777", 6, At(2025, 2, 28, 23, 59, 59), 4, 0.05),
+        });
+        Window().show();
+    }
+};
+
+TEST_F(StatisticFilter, ControlsDecideRowsAndStatement)
+{
+    struct Case {
+        const char *name;
+        bool dates;
+        QDate from, to;
+        const char *device;  // nullptr: "Все"
+        bool results;
+        QList<qint64> shown;
+        bool where;          // the statement has a WHERE clause
+    };
+    const QDate first(2025, 3, 1), last(2025, 3, 7);
+    const QList<Case> cases = {
+        {"everything", false, first, last, nullptr, false, {1, 2, 3, 4, 5, 6}, false},
+        {"device only", false, first, last, "777777", false, {5, 6}, true},
+        {"date range", true, first, last, nullptr, false, {1, 2, 3, 5}, true},
+        {"one day", true, QDate(2025, 3, 7), QDate(2025, 3, 7), "012345", false, {2, 3}, true},
+        {"results only", false, first, last, nullptr, true, {2, 3, 4, 6}, true},
+        {"all three", true, QDate(2025, 2, 28), last, "777777", true, {6}, true},
+        {"empty range", true, last, first, nullptr, false, {}, true},
+    };
+    auto *device = Control<QComboBox>("DeviceComboBox");
+    auto *toggle = Control<QToolButton>("FilterSpeedButton");
+    auto *from = Control<QDateEdit>("DateTimePicker1");
+    auto *to = Control<QDateEdit>("DateTimePicker2");
+    auto *results = Control<QCheckBox>("OnlyResultCheckBox");
+    ASSERT_EQ(device->count(), 3);
+    EXPECT_EQ(device->itemText(0), QStringLiteral("Все"));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toggle->setChecked(c.dates);
+        from->setDate(c.from);
+        to->setDate(c.to);
+        device->setCurrentIndex(c.device ? device->findText(QString::fromLatin1(c.device)) : 0);
+        results->setChecked(c.results);
+        m_window->ApplyFilter();
+
+        EXPECT_EQ(Shown(), c.shown);
+        const TestStore::Statement statement = TestStore::ViewStatement(m_window->Model()->Filter());
+        EXPECT_EQ(statement.sql.contains(QStringLiteral(" WHERE ")), c.where) << statement.sql.toStdString();
+        // Conditions are joined, never started, with AND; values are bound.
+        EXPECT_FALSE(statement.sql.contains(QStringLiteral("WHERE AND"))) << statement.sql.toStdString();
+        if (c.device) {
+            EXPECT_FALSE(statement.sql.contains(QString::fromLatin1(c.device))) << statement.sql.toStdString();
+        }
+        EXPECT_EQ(toggle->toolTip(), c.dates ? QStringLiteral("Показаны записи за выбранный промежуток")
+                                             : QStringLiteral("Показать записи за выбранный период"));
+    }
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+}
+
+TEST_F(StatisticFilter, FirstDisplayShowsTheLastSevenDaysOfEveryTerminal)
+{
+    EXPECT_EQ(Control<QComboBox>("DeviceComboBox")->currentIndex(), 0);
+    EXPECT_TRUE(Control<QToolButton>("FilterSpeedButton")->isChecked());
+    EXPECT_EQ(Control<QDateEdit>("DateTimePicker2")->date(), QDate::currentDate());
+    EXPECT_EQ(Control<QDateEdit>("DateTimePicker1")->date(), QDate::currentDate().addDays(-6));
+    EXPECT_TRUE(Shown().isEmpty());   // every stored row is older
+    EXPECT_FALSE(Control<QPushButton>("PrintBitBtn")->isEnabled());   // no report template yet
+}
+
+TEST_F(StatisticFilter, NewRowsAppearAtTheNextQueryAndSelectDeviceAddsUnknownNumbers)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->SelectDevice(QStringLiteral("555555"));
+    auto *device = Control<QComboBox>("DeviceComboBox");
+    EXPECT_EQ(device->count(), 4);
+    EXPECT_EQ(device->currentText(), QStringLiteral("555555"));
+    EXPECT_TRUE(Shown().isEmpty());
+
+    Store({Row("555555", 9, At(2025, 1, 1), 0)});
+    m_window->ApplyFilter();
+    EXPECT_EQ(Shown(), QList<qint64>{9});
+    m_window->SelectDevice(QStringLiteral("555555"));   // found again, not added twice
+    EXPECT_EQ(device->count(), 4);
+}
+
+TEST_F(StatisticFilter, EveryQueryEmptiesTheSelection)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    grid->selectRow(0);
+    grid->selectionModel()->select(m_window->Model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 2);
+    Control<QCheckBox>("OnlyResultCheckBox")->click();
+    EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(Shown(), (QList<qint64>{2, 3, 4, 6}));
+}
+
+TEST_F(StatisticFilter, TitleClickSortsInTheDatabaseAndApplyFilterResetsIt)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QHeaderView *header = m_window->Grid()->horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+    };
+    click(TestsModel::DateTimeColumn);
+    EXPECT_EQ(Shown(), (QList<qint64>{6, 1, 5, 2, 3, 4}));
+    EXPECT_EQ(header->sortIndicatorSection(), TestsModel::DateTimeColumn);
+    click(TestsModel::DateTimeColumn);
+    EXPECT_EQ(Shown(), (QList<qint64>{4, 3, 2, 5, 1, 6}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    m_window->ApplyFilter();
+    EXPECT_EQ(Shown(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+TEST_F(StatisticFilter, CtrlDelDeletesTheCurrentRowOnlyAfterYes)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    grid->setCurrentIndex(m_window->Model()->index(1, 0));
+
+    m_messages.answers = {Answer::No};
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(m_messages.messages.size(), 1);
+    EXPECT_EQ(m_messages.messages[0].icon, Icon::Question);
+    EXPECT_EQ(Shown(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+
+    m_messages.answers = {Answer::Yes};
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(m_window->Model()->rowCount(), 5);
+    m_window->ApplyFilter();   // gone from the database, not only from the grid
+    EXPECT_EQ(Shown(), (QList<qint64>{1, 3, 4, 5, 6}));
+}
+
+TEST_F(StatisticFilter, SearchMovesToTheNextMatchInAnyOrOneColumn)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    TSearchForm *search = m_window->SearchForm();
+    struct Step {
+        const char *text;
+        int column;  // -1: any
+        int row;     // current row afterwards
+        bool found;
+    };
+    const QList<Step> steps = {
+        {"777777", -1, 4, true},
+        {"777777", -1, 5, true},
+        {"777777", -1, 4, true},   // from the top again
+        {"0.61", TestsModel::ResultColumn, 2, true},
+        {"0.61", TestsModel::EventColumn, 2, false},
+        {"08.03.2025 00:00:01", -1, 3, true},
+    };
+    QList<int> rows;
+    QList<bool> found;
+    QTimer::singleShot(0, search, [&] {
+        for (const Step &step : steps) {
+            search->TextEdit()->setText(QString::fromUtf8(step.text));
+            search->ColumnBox()->setCurrentIndex(step.column + 1);
+            QTest::mouseClick(search->FindNextButton(), Qt::LeftButton);
+            rows << grid->currentIndex().row();
+            found << search->Status().isEmpty();
+        }
+        search->reject();
+    });
+    m_window->FindButtonClick();
+    ASSERT_EQ(rows.size(), steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(rows[i], steps[i].row) << steps[i].text;
+        EXPECT_EQ(found[i], steps[i].found) << steps[i].text;
+    }
+}
+
+TEST_F(StatisticWindow, RowColoursFollowTheEventCode)
+{
+    struct Case {
+        int code;
+        QVariant background;
+        QVariant text;
+    };
+    const QList<Case> cases = {
+        {0, {}, {}},
+        {1, {}, {}},
+        {2, QColor(255, 0, 0), {}},
+        {3, QColor(255, 255, 0), {}},
+        {4, {}, QColor(0, 128, 0)},
+        {5, {}, QColor(255, 0, 0)},
+        {11, {}, {}},
+    };
+    QList<TestRow> rows;
+    for (const Case &c : cases)
+        rows << Row("012345", c.code, At(2025, 1, 1, 0, 0, c.code), c.code);
+    Store(rows);
+    Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    TestsModel *model = m_window->Model();
+    ASSERT_EQ(model->rowCount(), cases.size());
+    for (int r = 0; r < cases.size(); ++r)
+        for (int c = 0; c < TestsModel::ColumnCount; ++c) {
+            SCOPED_TRACE(cases[r].code);
+            EXPECT_EQ(model->index(r, c).data(Qt::BackgroundRole), cases[r].background);
+            EXPECT_EQ(model->index(r, c).data(Qt::ForegroundRole), cases[r].text);
+        }
+}
+
+TEST_F(StatisticWindow, NumberDialogSelectsAKnownTerminalAndIgnoresOthers)
+{
+    Store({Row("012345", 1, At(2025, 1, 1), 1), Row("777777", 2, At(2025, 1, 1), 1)});
+    Window().show();
+    auto *device = Control<QComboBox>("DeviceComboBox");
+    struct Case {
+        const char *typed;
+        Qt::Key key;
+        const char *selected;   // afterwards
+    };
+    const QList<Case> cases = {
+        {"777777", Qt::Key_Return, "777777"},
+        {"7", Qt::Key_Return, "777777"},        // reads 700000: not there, ignored
+        {"012345", Qt::Key_Escape, "777777"},   // cancelled
+        {"012345", Qt::Key_Enter, "012345"},
+        {"", Qt::Key_Return, "012345"},         // 000000
+    };
+    TInputNumberForm *dialog = m_window->InputNumberForm();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString shown;
+        QTimer::singleShot(0, dialog, [&] {
+            QTest::keyClicks(dialog->Edit(), QString::fromLatin1(c.typed));
+            shown = dialog->Text();
+            QTest::keyClick(dialog->Edit(), c.key);
+        });
+        m_window->NumberSpeedButtonClick();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(shown.size(), 6);
+        EXPECT_EQ(device->currentText(), QString::fromLatin1(c.selected));
+        EXPECT_EQ(m_window->Model()->Filter().DeviceID, QString::fromLatin1(c.selected));
+    }
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+}
+
+TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
+{
+    {
+        QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
+        settings.setValue(QStringLiteral("Position/Top"), QStringLiteral("120"));
+        settings.setValue(QStringLiteral("Position/Left"), QStringLiteral("130"));
+        settings.setValue(QStringLiteral("Position/Width"), QStringLiteral("abc"));   // leaves the width
+        settings.setValue(QStringLiteral("Position/Height"), QStringLiteral("600"));
+    }
+    TMainForm &window = Window();
+    const int designWidth = window.width();
+    window.show();
+    EXPECT_EQ(window.pos(), QPoint(130, 120));
+    EXPECT_EQ(window.size(), QSize(designWidth, 600));
+
+    window.move(40, 50);
+    window.resize(700, 500);
+    window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 123);
+    m_messages.answers = {Answer::No};
+    EXPECT_FALSE(window.close());   // "No" keeps the program running, nothing saved
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(m_messages.messages.size(), 1);
+    EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Выйти из программы?"));
+    EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("Выход"));
+    EXPECT_EQ(QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).value("Position/Top").toString(),
+              QStringLiteral("120"));
+
+    m_messages.answers = {Answer::Yes};
+    EXPECT_TRUE(window.close());
+    m_window.reset();
+
+    TMainForm &again = Window();
+    again.show();
+    EXPECT_EQ(again.pos(), QPoint(40, 50));
+    EXPECT_EQ(again.size(), QSize(700, 500));
+    EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 123);
+    QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
+    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("700"));
+}
+
+TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<TestRow> rows;
+    const int codes[] = {0, 1, 3, 4, 5, 4, 2, 6, 4, 5, 11, 4};
+    int serial = 100;
+    for (int day = 6; day >= 0; --day)
+        for (int code : codes) {
+            const QDateTime when = now.addDays(-day).addSecs(-3600 * 3 + serial * 7);
+            std::optional<double> result;
+            std::optional<QString> info;
+            if (code == 4 || code == 5 || code == 11) {
+                result = code == 5 ? 0.64 : (serial % 7) / 100.0;
+                info = QStringLiteral("%1 мг/л").arg(*result, 0, 'f', 2);
+            }
+            rows << Row(day % 2 ? "012345" : "104233", serial++, when, code, result, info);
+        }
+    Store(rows);
+    TMainForm &window = Window();
+    window.show();
+    window.Grid()->selectRow(2);
+    QApplication::processEvents();
+    ASSERT_GT(window.Model()->rowCount(), 0);
+    EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main.png"))));
+}
