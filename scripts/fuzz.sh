@@ -17,7 +17,7 @@ for fuzzer in "$dir"/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus" "$dir/artifacts"
   cp -n "$here/tests/fuzz/corpus/${name#fuzz_}/"* "$corpus/" 2>/dev/null || true
   echo "== $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
+  if ! "$fuzzer" -max_total_time="$seconds" -max_len=8192 -timeout=30 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
       "$corpus" 2>"$dir/$name.log"; then
     tail -n 40 "$dir/$name.log"
     status=1

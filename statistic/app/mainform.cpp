@@ -722,17 +722,21 @@ void TMainForm::ShowPreview(const PrintJob &job)
         }
     });
     if (auto *bar = dialog.findChild<QToolBar *>()) {
-        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         bar->addSeparator();
-        QAction *pdf = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("PDF"));
-        pdf->setObjectName(QStringLiteral("PdfExportAction"));
-        pdf->setToolTip(QStringLiteral("Экспорт в PDF"));
-        connect(pdf, &QAction::triggered, &dialog, [this, &job] { ExportJobToPdf(job); });
-        QAction *xlsx = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                       QStringLiteral("Excel"));
-        xlsx->setObjectName(QStringLiteral("XlsExportAction"));
-        xlsx->setToolTip(QStringLiteral("Экспорт в таблицу"));
-        connect(xlsx, &QAction::triggered, &dialog, [this, &job] { ExportJobToSpreadsheet(job); });
+        const auto add = [&](const char *name, QStyle::StandardPixmap icon, const QString &text, const QString &tip,
+                             void (TMainForm::*exportJob)(const PrintJob &)) {
+            QAction *action = bar->addAction(style()->standardIcon(icon), text);
+            action->setObjectName(QString::fromLatin1(name));
+            action->setToolTip(tip);
+            connect(action, &QAction::triggered, &dialog, [this, &job, exportJob] { (this->*exportJob)(job); });
+            // The export buttons carry their captions; the preview's own are icons.
+            if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        };
+        add("PdfExportAction", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"), QStringLiteral("Экспорт в PDF"),
+            &TMainForm::ExportJobToPdf);
+        add("XlsExportAction", QStyle::SP_FileDialogDetailedView, QStringLiteral("Excel"),
+            QStringLiteral("Экспорт в таблицу"), &TMainForm::ExportJobToSpreadsheet);
     }
     if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
         view->fitInView();

@@ -1,0 +1,145 @@
+// The database file misbehaving under a download: read-only, held locked by
+// someone else, truncated, corrupted, or the disk filling up. Each gives a
+// clear message, never a crash, and no row stored before is lost.
+
+#include "processes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct DiskFaults : ::testing::Test {
+    QTemporaryDir dir;
+    QString db;
+    QString port;
+    std::unique_ptr<SimProcess> sim;
+
+    void SetUp() override
+    {
+        db = dir.filePath(QStringLiteral("stat.mdb"));
+        port = dir.filePath(QStringLiteral("tty"));
+        ASSERT_EQ(VrdStat({QStringLiteral("init-db"), db}).exitCode, 0);
+        sim = std::make_unique<SimProcess>(port, Scenario(QStringLiteral("000321"), 0, 600, 5, QStringLiteral("4,5")));
+        ASSERT_TRUE(sim->Ready());
+    }
+
+    QStringList DownloadArgs() const
+    {
+        return {QStringLiteral("download"), QStringLiteral("--port"), port, QStringLiteral("--db"), db};
+    }
+
+    int Rows()
+    {
+        const ProgramRun list = VrdStat({QStringLiteral("list"), QStringLiteral("--csv"), QStringLiteral("--db"), db});
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        return static_cast<int>(list.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size()) - 1;
+    }
+};
+
+} // namespace
+
+TEST_F(DiskFaults, ReadOnlyDatabaseIsRefusedClearly)
+{
+    ASSERT_TRUE(QFile::setPermissions(db, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const ProgramRun run = VrdStat(DownloadArgs());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(db)) << run.err.toStdString();
+}
+
+TEST_F(DiskFaults, DatabaseLockedLongerThanAMoment)
+{
+    // Another program holds the write lock for longer than our patience.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(db);
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QElapsedTimer timer;
+        timer.start();
+        const ProgramRun run = VrdStat(DownloadArgs());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("locked"), Qt::CaseInsensitive)) << run.err.toStdString();
+        EXPECT_GE(timer.elapsed(), 4000);   // it waited a while before giving up
+        EXPECT_LT(timer.elapsed(), 30000);  // and did give up
+        lock.exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // Once the other program lets go, the download works.
+    EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    EXPECT_EQ(Rows(), 600);
+}
+
+TEST_F(DiskFaults, TruncatedOrCorruptedFileGivesAMessage)
+{
+    ASSERT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    ASSERT_GT(good.size(), 8192);
+
+    struct Damage { const char *name; QByteArray bytes; };
+    QByteArray corrupted = good;
+    for (qsizetype i = 4096; i < corrupted.size(); i += 97)
+        corrupted[i] = static_cast<char>(corrupted[i] ^ 0x5A);
+    const std::vector<Damage> cases = {
+        {"truncated to its header", good.left(100)},
+        {"truncated in the middle", good.left(good.size() / 2)},
+        {"pages scrambled", corrupted},
+    };
+    for (const Damage &d : cases) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(d.bytes);
+        file.close();
+        const ProgramRun list = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), db});
+        const ProgramRun download = VrdStat(DownloadArgs());
+        // Either refused at once or failing on the first damaged page read:
+        // a message and status 1, not a crash.
+        for (const ProgramRun &run : {list, download}) {
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << d.name << " " << run.exitCode;
+            if (run.exitCode != 0) {
+                EXPECT_FALSE(run.err.trimmed().isEmpty()) << d.name;
+            }
+        }
+        EXPECT_NE(list.exitCode, 0) << d.name;
+    }
+}
+
+TEST_F(DiskFaults, DiskFullWhileStoringKeepsEarlierBlocks)
+{
+    // The database may grow by a little only: the writes after that fail like
+    // on a full disk (the size limit's signal is ignored, so writes see EFBIG).
+    QFile file(db);
+    const qint64 limit = file.size() + 64 * 1024;
+    QProcess process;
+    process.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+    });
+    process.start(VrdStatPath(), DownloadArgs());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Ошибка записи в базу данных"))) << err.toStdString();
+
+    const int kept = Rows();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 600);
+    EXPECT_EQ(kept % 15, 0);
+    // Room again: the rest comes with no gap and no duplicate.
+    EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    EXPECT_EQ(Rows(), 600);
+}
