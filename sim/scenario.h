@@ -13,7 +13,7 @@
 namespace vrd::sim {
 
 // What the simulated terminal is: identity, which units answer, its log and
-// the raw settings blocks of its units. Read from a JSON file (see README.md).
+// the raw settings blocks of its units. Read from a JSON file (see the README).
 struct Scenario {
     QString serialNumber = QStringLiteral("012345");   // six decimal digits
     QString version = QStringLiteral("3.05");          // "D.DD" or "DD.DD"
