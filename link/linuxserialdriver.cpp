@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -94,6 +95,7 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
     if (m_fd < 0)
         return errno == ENOENT ? StatusDeviceNotFound : StatusDeviceNotOpened;
     m_hungUp = false;
+    m_taken.clear();
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) {
         ::close(m_fd);
@@ -107,6 +109,11 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
     ::tcsetattr(m_fd, TCSANOW, &tio);
     // Whatever a previous session left unread is no answer to us.
     ::tcflush(m_fd, TCIOFLUSH);
+    // The waits between two queue polls are a few hundred microseconds; the
+    // kernel's default slack of 50 us on every wake-up would add up to a
+    // tenth of a short exchange. Set for the calling thread, which is the one
+    // that talks to the adapter.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     LowerLatencyTimer();
     return StatusOk;
 }
@@ -132,7 +139,6 @@ DriverStatus LinuxSerialDriver::SetBaudRate(std::uint32_t baud)
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
         return StatusIoError;
-    m_byteTimeUs = 10'000'000 / baud;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : StatusIoError;
@@ -206,11 +212,12 @@ DriverStatus LinuxSerialDriver::GetQueueStatus(std::uint32_t *queued)
     int n = 0;
     if (::ioctl(m_fd, FIONREAD, &n) != 0)
         return StatusIoError;
+    const std::size_t total = m_taken.size() + static_cast<std::size_t>(n);
     // Nothing queued and the other end gone (the adapter was pulled out, the
     // simulator ended): waiting longer cannot help.
-    if (n == 0 && m_hungUp)
+    if (total == 0 && m_hungUp)
         return StatusIoError;
-    *queued = static_cast<std::uint32_t>(n);
+    *queued = static_cast<std::uint32_t>(total);
     return StatusOk;
 }
 
@@ -219,6 +226,11 @@ DriverStatus LinuxSerialDriver::Read(std::uint8_t *data, std::uint32_t count, st
     *returned = 0;
     if (m_fd < 0)
         return StatusInvalidHandle;
+    // Bytes taken from the kernel while waiting come first.
+    const std::size_t early = std::min<std::size_t>(count, m_taken.size());
+    std::copy_n(m_taken.begin(), early, data);
+    m_taken.erase(m_taken.begin(), m_taken.begin() + static_cast<std::ptrdiff_t>(early));
+    *returned = static_cast<std::uint32_t>(early);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_readTimeoutMs);
     while (*returned < count) {
         const ssize_t n = ::read(m_fd, data + *returned, count - *returned);
@@ -242,6 +254,7 @@ DriverStatus LinuxSerialDriver::PurgeRx()
 {
     if (m_fd < 0)
         return StatusInvalidHandle;
+    m_taken.clear();
     return ::tcflush(m_fd, TCIFLUSH) == 0 ? StatusOk : StatusIoError;
 }
 
@@ -251,6 +264,7 @@ DriverStatus LinuxSerialDriver::Close()
         return StatusInvalidHandle;
     const int r = ::close(m_fd);
     m_fd = -1;
+    m_taken.clear();
     return r == 0 ? StatusOk : StatusIoError;
 }
 
@@ -260,16 +274,20 @@ void LinuxSerialDriver::WaitForInput(Clock &clock, int ms, std::uint32_t wanted)
         clock.SleepMs(ms);
         return;
     }
-    int queued = 0;
-    if (::ioctl(m_fd, FIONREAD, &queued) == 0 && queued > 0) {
-        // Part of a frame is here already, so poll() would return at once.
-        // The rest comes at the line's pace: look again when it should be
-        // complete, and never later than the caller's pause.
-        const std::uint32_t missing = wanted > static_cast<std::uint32_t>(queued)
-                                          ? wanted - static_cast<std::uint32_t>(queued) : 1;
-        const std::uint64_t us = std::min<std::uint64_t>(std::uint64_t(missing) * m_byteTimeUs,
-                                                         std::uint64_t(ms) * 1000);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::max<std::uint64_t>(us, 50)));
+    // poll() reports the port readable as long as anything is queued, so
+    // what is queued is taken over first: then poll() wakes exactly when the
+    // next byte arrives, and an answer is seen the moment it is complete.
+    std::uint8_t chunk[256];
+    while (m_taken.size() < kMaxTaken) {
+        const ssize_t n = ::read(m_fd, chunk, std::min(sizeof chunk, kMaxTaken - m_taken.size()));
+        if (n <= 0)
+            break;
+        m_taken.insert(m_taken.end(), chunk, chunk + n);
+    }
+    if (m_taken.size() >= wanted)
+        return;
+    if (m_taken.size() >= kMaxTaken) {
+        clock.SleepMs(ms);  // a flood of bytes nobody asked for: just pause
         return;
     }
     WaitFd(POLLIN, ms);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace vrd::link {
 
 // The adapter as a Linux tty: termios raw 8N1, FIONREAD for the queue count.
@@ -44,7 +46,10 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_hungUp = false;
-    std::uint32_t m_byteTimeUs = 260;  // 10 bits at 38400 baud
+    // Bytes already read from the kernel while waiting for more; they count
+    // as queued and are handed out first.
+    static constexpr std::size_t kMaxTaken = 4096;
+    std::vector<std::uint8_t> m_taken;
     std::uint32_t m_readTimeoutMs = 1000;
     std::uint32_t m_writeTimeoutMs = 1000;
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
 {
     // Before any thread exists, so that no thread takes them the default way.
     vrd::sim::PtyServer::BlockSignals();
+    // Pacing hands over a byte every 260 us at 38400 baud: wake-ups may not
+    // be rounded by the kernel's default 50 us of slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrd-sim"));
 

@@ -5,12 +5,21 @@
 #include "link/qtmessageseam.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("zorvex"));
     QApplication::setApplicationName(QStringLiteral("StatisticVRD"));
+
+    // The program speaks Russian; so should Qt's own dialogs (preview, file
+    // dialogs, message box buttons) where the translations are installed.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     vrd::link::QtMessageSeam messages;
     vrd::statistic::TMainForm::Environment environment;
