@@ -3,7 +3,6 @@
 #include "inputnumberform.h"
 #include "loadform.h"
 #include "searchform.h"
-#include "selectionrows.h"
 #include "testsmodel.h"
 
 #include "statistic/core/exchangefile.h"
@@ -641,7 +640,7 @@ std::unique_ptr<report::ReportRows> TMainForm::JobRows(const PrintJob &job)
     }
     // The cursor visits each selected row as it is printed; the caller puts
     // it back on its own row afterwards.
-    return std::make_unique<SelectionRows>(m_store, job.keys, [this, rows = job.gridRows](int index) {
+    return std::make_unique<report::KeyRows>(m_store, job.keys, [this, rows = job.gridRows](int index) {
         if (index < 0 || index >= rows.size() || rows[index] >= m_model->rowCount())
             return;
         const int column = qMax(0, m_grid->currentIndex().column());

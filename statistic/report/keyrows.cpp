@@ -6,9 +6,10 @@ namespace vrd::report {
 
 using statistic::TestRow;
 
-KeyRows::KeyRows(statistic::TestStore &store, QList<qint64> keys)
+KeyRows::KeyRows(statistic::TestStore &store, QList<qint64> keys, std::function<void(int)> step)
     : m_store(store)
     , m_keys(std::move(keys))
+    , m_step(std::move(step))
 {
 }
 
@@ -20,9 +21,13 @@ bool KeyRows::ForEach(const std::function<bool(const TestRow &)> &each, QString 
         QHash<qint64, TestRow> rows;
         if (!m_store.RowsByKey(chunk, &rows, error))
             return false;
-        for (qint64 key : chunk) {
-            const auto found = rows.constFind(key);
-            if (found != rows.constEnd() && !each(*found))
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            const auto found = rows.constFind(chunk[i]);
+            if (found == rows.constEnd())
+                continue;
+            if (m_step)
+                m_step(static_cast<int>(first + i));
+            if (!each(*found))
                 return true;
         }
     }
