@@ -58,13 +58,13 @@ std::vector<int> LogGenerator::DefaultCodes()
     return {1, 4, 4, 4, 4, 5, 5, 6, 10, 2, 3, 7, 8, 9, 11};
 }
 
-std::vector<QByteArray> LogGenerator::Generate(const GenerateSpec &spec)
+std::vector<QByteArray> LogGenerator::Generate(const GenerateOptions &options)
 {
-    const std::vector<int> codes = spec.codes.empty() ? DefaultCodes() : spec.codes;
+    const std::vector<int> codes = options.codes.empty() ? DefaultCodes() : options.codes;
     std::vector<QByteArray> entries;
-    entries.reserve(static_cast<std::size_t>(std::max(spec.count, 0)));
-    Draw draw(spec.seed);
-    for (int i = 0; i < spec.count; ++i) {
+    entries.reserve(static_cast<std::size_t>(std::max(options.count, 0)));
+    Draw draw(options.seed);
+    for (int i = 0; i < options.count; ++i) {
         // Always the same number of draws per entry whatever its code, so
         // changing one code list entry does not reshuffle everything after it.
         const int code = codes[draw.Below(static_cast<std::uint32_t>(codes.size()))];
@@ -72,7 +72,7 @@ std::vector<QByteArray> LogGenerator::Generate(const GenerateSpec &spec)
         const std::uint32_t r2 = draw.Any();
 
         QByteArray entry;
-        AppendStamp(entry, spec.from.addSecs(static_cast<qint64>(i) * spec.stepSeconds));
+        AppendStamp(entry, options.from.addSecs(static_cast<qint64>(i) * options.stepSeconds));
         entry.append(char(code));
         switch (code) {
         case 2: // fault: unit, fault number

@@ -9,7 +9,7 @@
 namespace vrd::sim {
 
 // What a run of generated log entries looks like.
-struct GenerateSpec {
+struct GenerateOptions {
     int count = 0;
     std::uint32_t seed = 1;
     QDateTime from;            // stamp of the first entry (wall-clock fields, no zone)
@@ -31,7 +31,7 @@ public:
     // The mix used when a run names no codes: mostly test results.
     static std::vector<int> DefaultCodes();
 
-    static std::vector<QByteArray> Generate(const GenerateSpec &spec);
+    static std::vector<QByteArray> Generate(const GenerateOptions &options);
 };
 
 } // namespace vrd::sim

@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
                                         QStringLiteral("PATH"));
     const QCommandLineOption faultOption(QStringLiteral("fault"),
                                          QStringLiteral("Inject a fault, KIND[:ARG]@CMD[#N]; repeatable."),
-                                         QStringLiteral("SPEC"));
+                                         QStringLiteral("FAULT"));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
                                          QStringLiteral("Wait MS ms before every answer."), QStringLiteral("MS"));
     const QCommandLineOption baudOption(QStringLiteral("baud"),
@@ -95,9 +95,9 @@ int main(int argc, char *argv[])
             return Usage(QStringLiteral("--baud takes a rate from 50 to 4000000"));
     }
     vrd::sim::FaultPlan faults;
-    for (const QString &spec : parser.values(faultOption)) {
+    for (const QString &text : parser.values(faultOption)) {
         QString error;
-        const auto fault = vrd::sim::Fault::Parse(spec, &error);
+        const auto fault = vrd::sim::Fault::Parse(text, &error);
         if (!fault)
             return Usage(error);
         faults.Add(*fault);

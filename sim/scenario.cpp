@@ -89,15 +89,15 @@ std::vector<QByteArray> GeneratedEntries(const QJsonObject &object, const QStrin
 {
     CheckKeys(object, where, {QStringLiteral("count"), QStringLiteral("seed"), QStringLiteral("from"),
                               QStringLiteral("stepSeconds"), QStringLiteral("codes")});
-    GenerateSpec spec;
+    GenerateOptions options;
     if (!object.contains(QStringLiteral("count")))
         Fail(where + QStringLiteral(".count"), QStringLiteral("missing"));
-    spec.count = static_cast<int>(IntegerAt(object.value(QStringLiteral("count")),
+    options.count = static_cast<int>(IntegerAt(object.value(QStringLiteral("count")),
                                             where + QStringLiteral(".count"), 0, EventLog::kMaxEntries));
     if (object.contains(QStringLiteral("seed")))
-        spec.seed = static_cast<std::uint32_t>(IntegerAt(object.value(QStringLiteral("seed")),
+        options.seed = static_cast<std::uint32_t>(IntegerAt(object.value(QStringLiteral("seed")),
                                                          where + QStringLiteral(".seed"), 0, 0xFFFFFFFFLL));
-    spec.from = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    options.from = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     if (object.contains(QStringLiteral("from"))) {
         const QString text = StringAt(object.value(QStringLiteral("from")), where + QStringLiteral(".from"));
         QDateTime from = QDateTime::fromString(text, Qt::ISODate);
@@ -105,12 +105,12 @@ std::vector<QByteArray> GeneratedEntries(const QJsonObject &object, const QStrin
             Fail(where + QStringLiteral(".from"), QStringLiteral("must be a date-time like 2026-01-01T08:00:00"));
         // The terminal's stamps are plain wall-clock fields: count in UTC so
         // that no daylight-saving gap shifts them.
-        spec.from = QDateTime(from.date(), from.time(), Qt::UTC);
-        if (spec.from.date().year() < 2000 || spec.from.date().year() > 2099)
+        options.from = QDateTime(from.date(), from.time(), Qt::UTC);
+        if (options.from.date().year() < 2000 || options.from.date().year() > 2099)
             Fail(where + QStringLiteral(".from"), QStringLiteral("the year must be 2000 to 2099"));
     }
     if (object.contains(QStringLiteral("stepSeconds")))
-        spec.stepSeconds = static_cast<int>(IntegerAt(object.value(QStringLiteral("stepSeconds")),
+        options.stepSeconds = static_cast<int>(IntegerAt(object.value(QStringLiteral("stepSeconds")),
                                                       where + QStringLiteral(".stepSeconds"), 0, 86400 * 366));
     if (object.contains(QStringLiteral("codes"))) {
         const QString codesWhere = where + QStringLiteral(".codes");
@@ -119,13 +119,13 @@ std::vector<QByteArray> GeneratedEntries(const QJsonObject &object, const QStrin
             Fail(codesWhere, QStringLiteral("must be a non-empty list of event codes"));
         const QJsonArray list = codes.toArray();
         for (qsizetype i = 0; i < list.size(); ++i)
-            spec.codes.push_back(static_cast<int>(IntegerAt(
+            options.codes.push_back(static_cast<int>(IntegerAt(
                 list.at(i), codesWhere + QStringLiteral("[%1]").arg(i), 0, LogGenerator::kMaxCode)));
     }
-    const QDateTime last = spec.from.addSecs(static_cast<qint64>(std::max(spec.count - 1, 0)) * spec.stepSeconds);
+    const QDateTime last = options.from.addSecs(static_cast<qint64>(std::max(options.count - 1, 0)) * options.stepSeconds);
     if (last.date().year() > 2099)
         Fail(where, QStringLiteral("the stamps run past the year 2099"));
-    return LogGenerator::Generate(spec);
+    return LogGenerator::Generate(options);
 }
 
 EventLog LogAt(const QJsonValue &value)
@@ -258,13 +258,13 @@ std::optional<Scenario> Scenario::Load(const QString &path, QString *error)
 
 Scenario Scenario::Default()
 {
-    GenerateSpec spec;
-    spec.count = 40;
-    spec.seed = 1;
-    spec.from = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
-    spec.stepSeconds = 60;
+    GenerateOptions options;
+    options.count = 40;
+    options.seed = 1;
+    options.from = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    options.stepSeconds = 60;
     Scenario scenario;
-    scenario.log = EventLog(100, LogGenerator::Generate(spec));
+    scenario.log = EventLog(100, LogGenerator::Generate(options));
     return scenario;
 }
 

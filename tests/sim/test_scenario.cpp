@@ -134,34 +134,34 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SettingsNotHex", R"({"settings": {"interface": "zz"}})", "settings.interface: must be pairs"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-GenerateSpec Spec(int count, std::uint32_t seed = 7)
+GenerateOptions Generated(int count, std::uint32_t seed = 7)
 {
-    GenerateSpec spec;
-    spec.count = count;
-    spec.seed = seed;
-    spec.from = QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
-    spec.stepSeconds = 3600;
-    spec.codes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    return spec;
+    GenerateOptions options;
+    options.count = count;
+    options.seed = seed;
+    options.from = QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
+    options.stepSeconds = 3600;
+    options.codes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    return options;
 }
 
 TEST(LogGenerator, LongerRunStartsWithTheShorterOne)
 {
-    const auto hundred = LogGenerator::Generate(Spec(100));
-    const auto more = LogGenerator::Generate(Spec(120));
+    const auto hundred = LogGenerator::Generate(Generated(100));
+    const auto more = LogGenerator::Generate(Generated(120));
     ASSERT_EQ(hundred.size(), 100u);
     ASSERT_EQ(more.size(), 120u);
     EXPECT_TRUE(std::equal(hundred.begin(), hundred.end(), more.begin()));
-    EXPECT_EQ(LogGenerator::Generate(Spec(100)), hundred);
-    EXPECT_NE(LogGenerator::Generate(Spec(100, 8)), hundred);
+    EXPECT_EQ(LogGenerator::Generate(Generated(100)), hundred);
+    EXPECT_NE(LogGenerator::Generate(Generated(100, 8)), hundred);
 }
 
 // Every entry must decode as a real one: right tail for its code, a valid
 // BCD stamp on the step, and plausible fields.
 TEST(LogGenerator, EntriesFollowTheRecordLayout)
 {
-    const GenerateSpec spec = Spec(600);
-    const auto entries = LogGenerator::Generate(spec);
+    const GenerateOptions options = Generated(600);
+    const auto entries = LogGenerator::Generate(options);
     std::set<int> codesSeen;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const QByteArray &e = entries[i];
@@ -175,7 +175,7 @@ TEST(LogGenerator, EntriesFollowTheRecordLayout)
         const QDateTime stamp(QDate(2000 + link::DecodeBcd(e[2]), link::DecodeBcd(e[1]), link::DecodeBcd(e[0])),
                               QTime(link::DecodeBcd(e[3]), link::DecodeBcd(e[4]), link::DecodeBcd(e[5])), Qt::UTC);
         // 29 March 2026 01:30 plus whole hours: no daylight-saving hole.
-        EXPECT_EQ(stamp, spec.from.addSecs(static_cast<qint64>(i) * spec.stepSeconds));
+        EXPECT_EQ(stamp, options.from.addSecs(static_cast<qint64>(i) * options.stepSeconds));
         if (code == 4 || code == 5 || code == 11) {
             EXPECT_LE(std::uint8_t(e[7]), 250);
         }
@@ -188,9 +188,9 @@ TEST(LogGenerator, EntriesFollowTheRecordLayout)
 
 TEST(LogGenerator, DrawsOnlyTheGivenCodes)
 {
-    GenerateSpec spec = Spec(200);
-    spec.codes = {4, 5};
-    for (const QByteArray &e : LogGenerator::Generate(spec))
+    GenerateOptions options = Generated(200);
+    options.codes = {4, 5};
+    for (const QByteArray &e : LogGenerator::Generate(options))
         EXPECT_TRUE(e[6] == 4 || e[6] == 5);
 }
 

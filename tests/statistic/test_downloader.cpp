@@ -47,12 +47,12 @@ struct DownloadFixture : ::testing::Test {
     void UseLog(std::uint16_t start, int count, std::uint32_t seed = 7, std::vector<int> codes = {4, 5, 1})
     {
         sim::Scenario scenario;
-        sim::GenerateSpec spec;
-        spec.count = count;
-        spec.seed = seed;
-        spec.from = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
-        spec.codes = std::move(codes);
-        scenario.log = sim::EventLog(start, sim::LogGenerator::Generate(spec));
+        sim::GenerateOptions options;
+        options.count = count;
+        options.seed = seed;
+        options.from = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+        options.codes = std::move(codes);
+        scenario.log = sim::EventLog(start, sim::LogGenerator::Generate(options));
         terminal = std::make_unique<sim::Terminal>(scenario);
     }
 
