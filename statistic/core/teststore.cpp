@@ -40,6 +40,9 @@ const QString kMaxCounterSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
                    " FROM d WHERE d.id IS NOT NULL");
+// Rows changed through this connection, and a number that changes whenever
+// another connection commits.
+const QString kChangesSql = QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version");
 const QString kLastRowSql =
     QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
                    " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
@@ -379,6 +382,7 @@ bool TestStore::Open(const QString &path, QString *error)
         && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
         && Prepare(m_insert, kInsertSql, error)
         && Prepare(m_maxCounter, kMaxCounterSql, error)
+        && Prepare(m_changes, kChangesSql, error)
         && Prepare(m_lastRow, kLastRowSql, error)
         && Prepare(m_deviceIds, kDeviceIdsSql, error);
     if (!prepared) {
@@ -444,6 +448,8 @@ void TestStore::Close()
     m_insert.reset();
     m_insertMany.clear();
     m_maxCounter.reset();
+    m_changes.reset();
+    m_counterCache = {};
     m_lastRow.reset();
     m_deviceIds.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -513,12 +519,23 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
 
     const auto abandon = [this, error](const QSqlError &failure) {
         m_rollback->exec();
+        m_counterCache.valid = false;
         return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(EngineText(failure)));
     };
-    if (!m_maxCounter->exec() || !m_maxCounter->next())
-        return abandon(m_maxCounter->lastError());
-    qint64 counter = m_maxCounter->value(0).toLongLong();
-    m_maxCounter->finish();
+    qint64 changes = 0;
+    qint64 version = 0;
+    if (!ReadChanges(&changes, &version))
+        return abandon(m_changes->lastError());
+    qint64 counter = 0;
+    if (m_counterCache.valid && m_counterCache.changes == changes && m_counterCache.version == version) {
+        counter = m_counterCache.highest;
+    } else {
+        if (!m_maxCounter->exec() || !m_maxCounter->next())
+            return abandon(m_maxCounter->lastError());
+        counter = m_maxCounter->value(0).toLongLong();
+        m_maxCounter->finish();
+    }
+    qint64 highest = counter;
 
     // The whole block in one statement: far less work per row for the engine
     // than one statement each. Counters are numbered by position, so a
@@ -530,6 +547,7 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
             BindRow(*many, i * kColumnCount, rows.at(i), counter + i + 1);
         if (many->exec()) {
             count = many->numRowsAffected();
+            highest = counter + rows.size();
             done = true;
         } else if (!IsRowError(many->lastError())) {
             return abandon(many->lastError());
@@ -543,6 +561,7 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
             if (insert.numRowsAffected() > 0) {
                 ++count;
                 ++counter;
+                highest = counter;
             }
             continue;
         }
@@ -554,10 +573,23 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
     if (!m_commit->exec()) {
         const QString text = EngineText(m_commit->lastError());
         m_rollback->exec();
+        m_counterCache.valid = false;
         return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(text));
     }
+    m_counterCache.valid = ReadChanges(&m_counterCache.changes, &m_counterCache.version);
+    m_counterCache.highest = highest;
     if (stored)
         *stored = count;
+    return true;
+}
+
+bool TestStore::ReadChanges(qint64 *changes, qint64 *version)
+{
+    if (!m_changes->exec() || !m_changes->next())
+        return false;
+    *changes = m_changes->value(0).toLongLong();
+    *version = m_changes->value(1).toLongLong();
+    m_changes->finish();
     return true;
 }
 

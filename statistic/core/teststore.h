@@ -114,6 +114,18 @@ private:
     bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
     void RestoreRollbackJournal();
     QSqlQuery *InsertMany(int rows);
+    bool ReadChanges(qint64 *changes, qint64 *version);
+
+    // The highest counter given out, valid while nobody else changed the file
+    // (the engine's data version) and this connection wrote nothing else
+    // (its change count): then the next block needs no search for it.
+    struct CounterCache {
+        bool valid = false;
+        qint64 highest = 0;
+        qint64 changes = 0;
+        qint64 version = 0;
+    };
+    CounterCache m_counterCache;
 
     QString m_connectionName;
     QString m_path;
@@ -123,6 +135,7 @@ private:
     std::unique_ptr<QSqlQuery> m_insert;
     std::map<int, std::unique_ptr<QSqlQuery>> m_insertMany;   // by number of rows
     std::unique_ptr<QSqlQuery> m_maxCounter;
+    std::unique_ptr<QSqlQuery> m_changes;
     std::unique_ptr<QSqlQuery> m_lastRow;
     std::unique_ptr<QSqlQuery> m_deviceIds;
 };

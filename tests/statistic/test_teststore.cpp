@@ -357,6 +357,22 @@ TEST_F(TestStoreTest, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
     EXPECT_EQ(counters, expected);
 }
 
+TEST_F(TestStoreTest, CountersStayAboveRowsAnotherProgramStoredMeanwhile)
+{
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000)}), 1);
+    // Another program (a second window, vrd-stat import) writes between two blocks.
+    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                  " VALUES ('000009', 1, 45000, 'x', 0, 1000)"));
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 2, 45001)}), 1);
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 3, 45002)}), 1);
+    std::vector<qint64> counters;
+    for (const TestRow &row : AllRows(m_store)) {
+        if (row.DeviceID == QStringLiteral("000001"))
+            counters.push_back(row.Counter);
+    }
+    EXPECT_EQ(counters, (std::vector<qint64>{1, 1001, 1002}));
+}
+
 TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
 {
     TestRow full = Result(QStringLiteral("000123"), 4294967295LL, ToOleDate(QDate(2025, 3, 7), QTime(23, 59, 59)),
