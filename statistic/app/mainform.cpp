@@ -667,33 +667,34 @@ void TMainForm::OpenUrl(const QUrl &url)
 
 void TMainForm::ExportJobToPdf(const PrintJob &job)
 {
-    if (!m_report)
-        return;
-    const QString path = Messages().SaveFileName(QStringLiteral("Экспорт в PDF"), QStringLiteral("StatsticVRD.pdf"),
-                                                 QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf"));
-    if (path.isEmpty())
-        return;
-    std::unique_ptr<report::ReportRows> rows = JobRows(job);
-    QString error;
-    const report::RenderResult result = m_report->WritePdf(path, *rows, job.options, &error);
-    if (result == report::RenderResult::Failed)
-        Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
-    else if (result == report::RenderResult::Done)
-        OpenUrl(QUrl::fromLocalFile(path));
+    ExportJob(job, {QStringLiteral("Экспорт в PDF"), QStringLiteral("StatsticVRD.pdf"),
+                    QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf")},
+              [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
+                 const report::RenderOptions &options, QString *error) {
+                  return r.WritePdf(path, rows, options, error);
+              });
 }
 
 void TMainForm::ExportJobToSpreadsheet(const PrintJob &job)
 {
+    ExportJob(job, {QStringLiteral("Экспорт в таблицу"), QStringLiteral("StatsticVRD.xlsx"),
+                    QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("xlsx")},
+              [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
+                 const report::RenderOptions &options, QString *error) {
+                  return r.WriteXlsx(path, rows, options, error);
+              });
+}
+
+void TMainForm::ExportJob(const PrintJob &job, const ExportTarget &target, ExportWriter write)
+{
     if (!m_report)
         return;
-    const QString path = Messages().SaveFileName(QStringLiteral("Экспорт в таблицу"),
-                                                 QStringLiteral("StatsticVRD.xlsx"),
-                                                 QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("xlsx"));
+    const QString path = Messages().SaveFileName(target.caption, target.name, target.filter, target.suffix);
     if (path.isEmpty())
         return;
     std::unique_ptr<report::ReportRows> rows = JobRows(job);
     QString error;
-    const report::RenderResult result = m_report->WriteXlsx(path, *rows, job.options, &error);
+    const report::RenderResult result = write(*m_report, path, *rows, job.options, &error);
     if (result == report::RenderResult::Failed)
         Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
     else if (result == report::RenderResult::Done)

@@ -135,6 +135,18 @@ private:
     std::unique_ptr<link::SerialDriver> m_driver;
     bool m_databaseOpened = false;
     bool m_activated = false;
+    struct ExportTarget {
+        QString caption;
+        QString name;
+        QString filter;
+        QString suffix;
+    };
+    using ExportWriter = std::function<report::RenderResult(const report::ReportRenderer &, const QString &path,
+                                                            report::ReportRows &, const report::RenderOptions &,
+                                                            QString *error)>;
+    // Asks for the file, writes the job there, opens it.
+    void ExportJob(const PrintJob &job, const ExportTarget &target, ExportWriter write);
+
     bool m_reportLoaded = false;
     std::unique_ptr<report::ReportRenderer> m_report;
     int m_sortColumn = -1;
