@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 namespace vrd::statistic {
 
@@ -40,9 +43,6 @@ const QString kMaxCounterSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
                    " FROM d WHERE d.id IS NOT NULL");
-// Rows changed through this connection, and a number that changes whenever
-// another connection commits.
-const QString kChangesSql = QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version");
 const QString kLastRowSql =
     QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
                    " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
@@ -106,14 +106,18 @@ bool Exec(QSqlQuery &query, const QString &sql, QString *engineText)
 
 // Errors that concern the one row (constraints, sizes, types). Anything else
 // (I/O, full disk, lost lock) may have ended the transaction, so the block stops.
+// Results that refuse one row, not the database: the rest of a block goes on.
+bool IsRowResult(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_TOOBIG || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_RANGE;
+}
+
 bool IsRowError(const QSqlError &error)
 {
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok)
-        return false;
-    constexpr int kTooBig = 18, kConstraint = 19, kMismatch = 20, kRange = 25;
-    return code == kTooBig || code == kConstraint || code == kMismatch || code == kRange;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && IsRowResult(code);
 }
 
 QSqlDatabase AddConnection(const QString &name, const QString &path)
@@ -382,7 +386,6 @@ bool TestStore::Open(const QString &path, QString *error)
         && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
         && Prepare(m_insert, kInsertSql, error)
         && Prepare(m_maxCounter, kMaxCounterSql, error)
-        && Prepare(m_changes, kChangesSql, error)
         && Prepare(m_lastRow, kLastRowSql, error)
         && Prepare(m_deviceIds, kDeviceIdsSql, error);
     if (!prepared) {
@@ -392,22 +395,67 @@ bool TestStore::Open(const QString &path, QString *error)
     return true;
 }
 
-QSqlQuery *TestStore::InsertMany(int rows)
+sqlite3 *TestStore::Handle() const
 {
-    if (rows < 2 || rows > kMaxRowsPerInsert)
+    const QVariant handle = Database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
-    std::unique_ptr<QSqlQuery> &query = m_insertMany[rows];
-    if (!query) {
-        QStringList tuples(rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
-        QString unused;
-        if (!Prepare(query, QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns + QStringLiteral(") VALUES ")
-                                + tuples.join(QStringLiteral(", ")),
-                     &unused)) {
-            m_insertMany.erase(rows);
-            return nullptr;   // the row-by-row statement still works
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+int TestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter, int *inserted, QString *engineText)
+{
+    *inserted = 0;
+    sqlite3 *db = Handle();
+    if (!db)
+        return SQLITE_MISUSE;
+    sqlite3_stmt *&statement = m_insertMany[static_cast<int>(rows.size())];
+    if (!statement) {
+        QStringList tuples(rows.size(), QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QByteArray sql = (QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns
+                                + QStringLiteral(") VALUES ") + tuples.join(QStringLiteral(", "))).toUtf8();
+        const int rc = sqlite3_prepare_v3(db, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            *engineText = QString::fromUtf8(sqlite3_errmsg(db));
+            m_insertMany.erase(static_cast<int>(rows.size()));
+            return rc;
         }
     }
-    return query.get();
+    // The texts stay alive for the whole call, so the engine may read them
+    // where they are. A null text is NULL for the engine: such a row is
+    // refused by the NOT NULL columns instead of being stored without an identity.
+    const auto bindText = [statement](int index, const QString &text) {
+        if (text.isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
+    };
+    int index = 1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TestRow &row = rows.at(i);
+        bindText(index++, row.DeviceID);
+        sqlite3_bind_int64(statement, index++, row.SerialNo);
+        sqlite3_bind_double(statement, index++, row.DateTime);
+        bindText(index++, row.Event);
+        sqlite3_bind_int(statement, index++, row.EventCode);
+        if (row.Info && !row.Info->isEmpty())
+            bindText(index++, *row.Info);
+        else
+            sqlite3_bind_null(statement, index++);
+        if (row.Result)
+            sqlite3_bind_double(statement, index++, *row.Result);
+        else
+            sqlite3_bind_null(statement, index++);
+        sqlite3_bind_int64(statement, index++, firstCounter + i);
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE)
+        *inserted = sqlite3_changes(db);
+    else
+        *engineText = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 bool TestStore::OpenFirst(const QStringList &candidates, QString *opened, QString *error)
@@ -446,9 +494,10 @@ void TestStore::Close()
     m_commit.reset();
     m_rollback.reset();
     m_insert.reset();
+    for (auto &[rows, statement] : m_insertMany)
+        sqlite3_finalize(statement);
     m_insertMany.clear();
     m_maxCounter.reset();
-    m_changes.reset();
     m_counterCache = {};
     m_lastRow.reset();
     m_deviceIds.reset();
@@ -525,7 +574,7 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
     qint64 changes = 0;
     qint64 version = 0;
     if (!ReadChanges(&changes, &version))
-        return abandon(m_changes->lastError());
+        return abandon(Database().lastError());
     qint64 counter = 0;
     if (m_counterCache.valid && m_counterCache.changes == changes && m_counterCache.version == version) {
         counter = m_counterCache.highest;
@@ -542,15 +591,16 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
     // skipped row leaves a gap; they still grow in the order of storing.
     int count = 0;
     bool done = false;
-    if (QSqlQuery *many = InsertMany(rows.size())) {
-        for (int i = 0; i < rows.size(); ++i)
-            BindRow(*many, i * kColumnCount, rows.at(i), counter + i + 1);
-        if (many->exec()) {
-            count = many->numRowsAffected();
+    if (rows.size() >= 2 && rows.size() <= kMaxRowsPerInsert) {
+        QString engineText;
+        const int rc = InsertBlock(rows, counter + 1, &count, &engineText);
+        if (rc == SQLITE_OK) {
             highest = counter + rows.size();
             done = true;
-        } else if (!IsRowError(many->lastError())) {
-            return abandon(many->lastError());
+        } else if (!IsRowResult(rc)) {
+            m_rollback->exec();
+            m_counterCache.valid = false;
+            return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(engineText));
         }
         // else one row is refused (the statement undid itself): row by row below
     }
@@ -585,11 +635,12 @@ bool TestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *err
 
 bool TestStore::ReadChanges(qint64 *changes, qint64 *version)
 {
-    if (!m_changes->exec() || !m_changes->next())
+    sqlite3 *db = Handle();
+    unsigned int dataVersion = 0;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK)
         return false;
-    *changes = m_changes->value(0).toLongLong();
-    *version = m_changes->value(1).toLongLong();
-    m_changes->finish();
+    *changes = sqlite3_total_changes64(db);
+    *version = dataVersion;
     return true;
 }
 

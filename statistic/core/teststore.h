@@ -13,6 +13,8 @@
 #include <optional>
 
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vrd::statistic {
 
@@ -113,7 +115,12 @@ private:
     bool Fail(QString *error, const QString &text);
     bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
     void RestoreRollbackJournal();
-    QSqlQuery *InsertMany(int rows);
+    // The block's rows in one statement, bound straight through the engine's
+    // own interface: the busiest statement of a download, and the binding of
+    // ~120 values per block through Qt cost a fifth of the storing time.
+    // Returns the engine's result code; `inserted` counts the rows written.
+    int InsertBlock(const QList<TestRow> &rows, qint64 firstCounter, int *inserted, QString *engineText);
+    sqlite3 *Handle() const;
     bool ReadChanges(qint64 *changes, qint64 *version);
 
     // The highest counter given out, valid while nobody else changed the file
@@ -133,9 +140,8 @@ private:
     std::unique_ptr<QSqlQuery> m_commit;
     std::unique_ptr<QSqlQuery> m_rollback;
     std::unique_ptr<QSqlQuery> m_insert;
-    std::map<int, std::unique_ptr<QSqlQuery>> m_insertMany;   // by number of rows
+    std::map<int, sqlite3_stmt *> m_insertMany;   // by number of rows
     std::unique_ptr<QSqlQuery> m_maxCounter;
-    std::unique_ptr<QSqlQuery> m_changes;
     std::unique_ptr<QSqlQuery> m_lastRow;
     std::unique_ptr<QSqlQuery> m_deviceIds;
 };
