@@ -106,6 +106,15 @@ bool Exec(QSqlQuery &query, const QString &sql, QString *engineText)
 
 // Errors that concern the one row (constraints, sizes, types). Anything else
 // (I/O, full disk, lost lock) may have ended the transaction, so the block stops.
+// Connection settings whose failure only costs speed: run them, read nothing.
+void RunSettings(QSqlQuery &query, std::initializer_list<const char *> statements)
+{
+    for (const char *statement : statements) {
+        query.exec(QString::fromLatin1(statement));
+        query.finish();
+    }
+}
+
 // Results that refuse one row, not the database: the rest of a block goes on.
 bool IsRowResult(int code)
 {
@@ -366,17 +375,11 @@ bool TestStore::Open(const QString &path, QString *error)
         // transaction per download block needs. Close() turns the file back
         // into a single self-contained file. If another program holds the
         // file now, the mode stays as it is; storing is then only slower.
-        query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        query.finish();
-        query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        query.finish();
         // Each checkpoint flushes the disk twice; with the default (every
         // 1000 pages) a long download spent most of its time there. The log
         // may grow to about 40 MB while the program runs.
-        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
-        query.finish();
-        query.exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
-        query.finish();
+        RunSettings(query, {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                            "PRAGMA wal_autocheckpoint = 10000", "PRAGMA journal_size_limit = 67108864"});
     }
 
     m_path = path;
@@ -480,12 +483,7 @@ void TestStore::RestoreRollbackJournal()
     QSqlQuery query(Database());
     // Do not wait for other programs here: if one still has the file open, it
     // stays in WAL mode and SQLite folds the log in when the last one closes.
-    query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-    query.finish();
-    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    query.finish();
-    query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    query.finish();
+    RunSettings(query, {"PRAGMA busy_timeout = 0", "PRAGMA wal_checkpoint(TRUNCATE)", "PRAGMA journal_mode = DELETE"});
 }
 
 void TestStore::Close()
