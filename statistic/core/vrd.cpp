@@ -5,6 +5,7 @@
 
 #include "link/bcd.h"
 #include "link/devicetext.h"
+#include "link/exchange.h"
 
 #include <algorithm>
 
@@ -12,12 +13,9 @@ namespace vrd::statistic {
 
 namespace {
 
-constexpr std::uint8_t SwapNibbles(std::uint8_t code)
-{
-    return static_cast<std::uint8_t>((code << 4) | (code >> 4));
-}
+using link::Expect;
 
-constexpr std::uint8_t kCheckMarker = SwapNibbles(VRD::CheckLastRecordCommand);
+constexpr std::uint8_t kCheckMarker = link::ReadMarker(VRD::CheckLastRecordCommand);
 
 std::uint16_t Index(const std::uint8_t *answer)
 {
@@ -43,25 +41,15 @@ bool VRD::Close()
     return m_channel.Close();
 }
 
-bool VRD::Exchange(std::span<const std::uint8_t> payload, std::initializer_list<std::uint8_t> markers,
-                   std::size_t lastOffset)
+bool VRD::Exchange(std::span<const std::uint8_t> request, const link::Expect &expect)
 {
-    // A late answer to an earlier request would otherwise be taken for the
-    // answer to this one, and every later exchange would be one behind.
-    m_channel.PurgeInput();
-    if (!m_channel.SendFrame(link::GasAnalyser, payload) || !m_channel.ReceiveFrame())
-        return false;
-    if (std::find(markers.begin(), markers.end(), Answer()[4]) == markers.end())
-        return false;
-    // An answer too short to hold the bytes we read would leave us reading
-    // what an earlier frame left in the buffer.
-    return m_channel.RxLength() >= lastOffset + 2;
+    return link::Exchange(m_channel, link::GasAnalyser, request, expect);
 }
 
 bool VRD::ReadSerialNumber()
 {
     const std::uint8_t request[] = {SerialNumberCommand};
-    if (!Exchange(request, {SwapNibbles(SerialNumberCommand)}, 8))
+    if (!Exchange(request, Expect::Read(SerialNumberCommand, 5)))
         return false;
     SerialNumber = link::SerialNumberText(Answer()[6], Answer()[7], Answer()[8]);
     return true;
@@ -70,7 +58,7 @@ bool VRD::ReadSerialNumber()
 bool VRD::ReadVersion()
 {
     const std::uint8_t request[] = {VersionCommand};
-    if (!Exchange(request, {SwapNibbles(VersionCommand)}, 6))
+    if (!Exchange(request, Expect::Read(VersionCommand, 3)))
         return false;
     Version = link::VersionText(Answer()[5], Answer()[6]);
     return true;
@@ -79,7 +67,7 @@ bool VRD::ReadVersion()
 bool VRD::ReadLogStart(std::uint16_t *start)
 {
     const std::uint8_t request[] = {LogStartCommand};
-    if (!Exchange(request, {SwapNibbles(LogStartCommand)}, 6))
+    if (!Exchange(request, Expect::Read(LogStartCommand, 3)))
         return false;
     *start = Index(Answer());
     return true;
@@ -98,7 +86,7 @@ bool VRD::CheckLastRecord(std::uint16_t index, const QDate &date, bool *confirme
         link::EncodeBcd(static_cast<unsigned>(date.month())),
         link::EncodeBcd(static_cast<unsigned>(year)),
     };
-    if (!Exchange(request, {kCheckMarker}, 5))
+    if (!Exchange(request, Expect::Read(CheckLastRecordCommand, 2)))
         return false;
     *confirmed = Answer()[5] == 1;
     return true;
@@ -111,7 +99,7 @@ bool VRD::CountRecords(std::uint16_t index, std::uint16_t *count)
         static_cast<std::uint8_t>(index & 0xFF),
         static_cast<std::uint8_t>(index >> 8),
     };
-    if (!Exchange(request, {SwapNibbles(CountRecordsCommand)}, 6))
+    if (!Exchange(request, Expect::Read(CountRecordsCommand, 3)))
         return false;
     *count = Index(Answer());
     return true;
@@ -125,7 +113,7 @@ bool VRD::ReadRecordBlock(std::uint16_t index, int *entries)
         static_cast<std::uint8_t>(index & 0xFF),
         static_cast<std::uint8_t>(index >> 8),
     };
-    if (!Exchange(request, {SwapNibbles(RecordBlockCommand), kCheckMarker}, 4))
+    if (!Exchange(request, Expect::Read(RecordBlockCommand, 1).Or(kCheckMarker)))
         return false;
     if (Answer()[4] == kCheckMarker)
         return true;  // nothing at that index

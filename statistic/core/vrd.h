@@ -14,6 +14,7 @@
 
 namespace vrd::link {
 class Clock;
+class Expect;
 class SerialDriver;
 }
 
@@ -66,10 +67,7 @@ public:
     std::atomic<bool> Running{false};
 
 private:
-    // One request and its answer, which must carry one of the markers and
-    // reach at least frame offset `lastOffset` before its sum byte.
-    bool Exchange(std::span<const std::uint8_t> payload, std::initializer_list<std::uint8_t> markers,
-                  std::size_t lastOffset);
+    bool Exchange(std::span<const std::uint8_t> request, const link::Expect &expect);
     const std::uint8_t *Answer() const { return m_channel.rx(); }
 
     link::Clock &m_clock;
