@@ -14,6 +14,18 @@
 #include <QMap>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    *os << '{' << texts.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
 namespace vrd::setup::test {
 
 // An answer frame from `address` with the payload given in hex (blanks allowed).
