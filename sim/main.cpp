@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <sys/prctl.h>
@@ -31,6 +32,12 @@ every one.
   late:MS@CMD      answer held back MS ms (past the client's 10 s: late:11000)
   delay:MS@CMD     MS ms more before the answer
 Examples: --fault none@E6#3  --fault late:11000@C2  --fault sum@C2#1
+
+Refusals (--refuse, repeatable), UNIT:CMD: unit UNIT (0 gas analyser, 1
+interface unit, 2 RS-485 unit) answers command CMD (hex) with acknowledgement
+2 and does not carry it out. --refuse 0:D0 refuses service mode,
+--refuse 2:D3 the RS-485 unit's settings write, --refuse 0:C5 every presence
+query.
 
 Without --scenario: serial 012345, version 3.05, 40 generated log entries from
 index 100. The scenario format is described in the README.)";
@@ -73,7 +80,12 @@ int main(int argc, char *argv[])
                                         QStringLiteral("RATE"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Log every frame in hex on stderr."));
-    parser.addOptions({scenarioOption, linkOption, faultOption, delayOption, baudOption, verboseOption});
+    const QCommandLineOption refuseOption(QStringLiteral("refuse"),
+                                          QStringLiteral("Unit UNIT refuses command CMD (hex) with "
+                                                         "acknowledgement 2; repeatable."),
+                                          QStringLiteral("UNIT:CMD"));
+    parser.addOptions({scenarioOption, linkOption, faultOption, delayOption, baudOption, verboseOption,
+                       refuseOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Usage(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
@@ -112,6 +124,14 @@ int main(int argc, char *argv[])
             return 1;
         }
         scenario = std::move(*loaded);
+    }
+    for (const QString &text : parser.values(refuseOption)) {
+        static const QRegularExpression form(QStringLiteral("^([0-2]):([0-9A-Fa-f]{1,2})$"));
+        const auto match = form.match(text);
+        if (!match.hasMatch())
+            return Usage(QStringLiteral("refusal \"%1\": expected UNIT:CMD, e.g. 0:D0").arg(text));
+        scenario.refused.insert({static_cast<std::uint8_t>(match.captured(1).toUInt()),
+                                 static_cast<std::uint8_t>(match.captured(2).toUInt(nullptr, 16))});
     }
 
     vrd::sim::PtyServer server(options, std::move(faults),

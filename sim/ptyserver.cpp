@@ -331,6 +331,8 @@ void PtyServer::Reload()
         return;
     }
     const std::size_t entries = scenario->log.Size();
+    // Fault options come from the command line and outlive the file.
+    scenario->refused = m_terminal->GetScenario().refused;
     m_terminal = std::make_unique<Terminal>(std::move(*scenario));
     std::fprintf(stderr, "vrd-sim: scenario reloaded, %zu log entries\n", entries);
 }

@@ -198,7 +198,9 @@ Scenario ParseObject(const QJsonObject &root)
     if (root.contains(QStringLiteral("settings"))) {
         const QJsonObject settings = ObjectAt(root.value(QStringLiteral("settings")), QStringLiteral("settings"));
         CheckKeys(settings, QStringLiteral("settings"),
-                  {QStringLiteral("gasAnalyser"), QStringLiteral("interface"), QStringLiteral("rs485")});
+                  {QStringLiteral("gasAnalyser"), QStringLiteral("interface"), QStringLiteral("rs485"),
+                   QStringLiteral("calibration"), QStringLiteral("manufactured"), QStringLiteral("displayTexts"),
+                   QStringLiteral("rs485Serial")});
         for (auto it = settings.begin(); it != settings.end(); ++it)
             scenario.settings[it.key()] = HexAt(it.value(), QStringLiteral("settings.") + it.key());
     }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace vrd::sim {
 
@@ -20,8 +22,12 @@ struct Scenario {
     bool interfaceUnit = false;
     bool rs485Unit = false;
     EventLog log;
-    // Raw settings block per unit: keys "gasAnalyser", "interface", "rs485".
+    // Raw settings block per unit: keys "gasAnalyser", "interface", "rs485",
+    // and "calibration", "manufactured", "displayTexts", "rs485Serial".
     std::map<QString, QByteArray> settings;
+    // Fault options, not from the file: (unit address, command) answered
+    // with acknowledgement 2 and not carried out.
+    std::set<std::pair<std::uint8_t, std::uint8_t>> refused;
 
     // The three BCD bytes of the serial-number answer, "012345" -> 01 23 45.
     std::array<std::uint8_t, 3> SerialBcd() const;

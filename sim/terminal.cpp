@@ -1,6 +1,8 @@
 #include "terminal.h"
 
 #include "gasanalyser.h"
+#include "gasanalysersettings.h"
+#include "rs485unit.h"
 
 #include "link/frame.h"
 
@@ -19,6 +21,12 @@ void Terminal::RegisterUnits()
 {
     m_gasAnalyser = std::make_unique<GasAnalyser>(m_scenario);
     m_gasAnalyser->Register(*this);
+    m_gasAnalyserSettings = std::make_unique<GasAnalyserSettings>(m_scenario);
+    m_gasAnalyserSettings->Register(*this);
+    if (m_scenario.rs485Unit) {
+        m_rs485Unit = std::make_unique<Rs485Unit>(m_scenario, *m_gasAnalyserSettings);
+        m_rs485Unit->Register(*this);
+    }
 }
 
 void Terminal::Register(std::uint8_t address, std::uint8_t command, Handler handler)

@@ -15,6 +15,8 @@
 namespace vrd::sim {
 
 class GasAnalyser;
+class GasAnalyserSettings;
+class Rs485Unit;
 
 // The terminal as its units answer on the bus: a request frame in, the answer
 // frame out. Each unit registers one handler per command code it knows; a
@@ -53,6 +55,8 @@ private:
     Scenario m_scenario;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Handler> m_handlers;
     std::unique_ptr<GasAnalyser> m_gasAnalyser;
+    std::unique_ptr<GasAnalyserSettings> m_gasAnalyserSettings;
+    std::unique_ptr<Rs485Unit> m_rs485Unit;
 };
 
 } // namespace vrd::sim

@@ -113,11 +113,11 @@ std::vector<AnswerCase> AnswerCases()
     QByteArray badSum = Frame(0, Hex("c2"));
     badSum[badSum.size() - 1] = char(badSum.back() + 1);
     return {
-        // Identity.
-        {"DefaultSerial", {}, Frame(0, Hex("c2")), Hex("2c 00 01 23 45")},
-        {"DefaultVersion", {}, Frame(0, Hex("c3")), Hex("3c 03 05")},
-        {"Serial", wrap, Frame(0, Hex("c2")), Hex("2c 00 98 76 54")},
-        {"TwoDigitVersion", wrap, Frame(0, Hex("c3")), Hex("3c 12 40")},
+        // Identity, followed by the date of manufacture and the open settings.
+        {"DefaultSerial", {}, Frame(0, Hex("c2")), Hex("2c 00 01 23 45 01 09 24")},
+        {"DefaultVersion", {}, Frame(0, Hex("c3")), Hex("3c 03 05 0b 0a e8 03 14 03 05 28 0f 00")},
+        {"Serial", wrap, Frame(0, Hex("c2")), Hex("2c 00 98 76 54 01 09 24")},
+        {"TwoDigitVersion", wrap, Frame(0, Hex("c3")), Hex("3c 12 40 0b 0a e8 03 14 03 05 28 0f 00")},
         // Log start and count.
         {"DefaultLogStart", {}, Frame(0, Hex("e0")), Hex("0e 64 00")},
         {"DefaultCountAll", {}, Frame(0, Hex("e2") + Index(100)), Hex("2e 28 00")},

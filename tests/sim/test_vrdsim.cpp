@@ -102,8 +102,8 @@ TEST_F(VrdSim, AnswersAcrossClientsAndEndsCleanly)
         timer.start();
         EXPECT_EQ(Exchange(channel, QByteArray::fromHex("c2")), "failed");
         EXPECT_LT(timer.elapsed(), 5000) << "a wrong sum must fail at once, not time out";
-        EXPECT_EQ(Exchange(channel, QByteArray::fromHex("c2")), "2c 00 01 23 45");
-        EXPECT_EQ(Exchange(channel, QByteArray::fromHex("c3")), "3c 03 05");
+        EXPECT_EQ(Exchange(channel, QByteArray::fromHex("c2")), "2c 00 01 23 45 01 09 24");
+        EXPECT_EQ(Exchange(channel, QByteArray::fromHex("c3")), "3c 03 05 0b 0a e8 03 14 03 05 28 0f 00");
         ASSERT_TRUE(channel.Close());
     }
     {
