@@ -1,0 +1,111 @@
+// Whole-terminal read and write of the gas analyser and the RS-485 unit
+// against vrd-sim paced at 38400 baud: measured time over the wire time of
+// every byte exchanged (goal at most 1.05).
+
+#include "benchsim.h"
+
+#include "link/clock.h"
+#include "link/linkchannel.h"
+#include "link/linuxserialdriver.h"
+#include "link/messageseam.h"
+#include "setup/core/commands.h"
+#include "setup/core/gasanalyserblock.h"
+#include "setup/core/memoryfields.h"
+#include "setup/core/rs485block.h"
+#include "setup/core/units.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+using namespace vrd;
+
+struct Terminal {
+    link::LinkChannel &channel;
+    setup::MemoryFields fields;
+    setup::Units units;
+
+    bool Read()
+    {
+        const bool ok = channel.Open() && setup::ReadGasAnalyserBlock(channel, fields, units)
+                        && setup::ReadRs485Block(channel, fields);
+        return channel.Close() && ok;
+    }
+
+    bool Write()
+    {
+        setup::GasAnalyserRequests gasAnalyser;
+        setup::Rs485Request rs485{};
+        if (!setup::EncodeGasAnalyserBlocks(fields, units, gasAnalyser) || setup::EncodeRs485Block(fields, rs485) == 0)
+            return false;
+        if (!channel.Open())
+            return false;
+        bool ok = false;
+        if (setup::SetServiceMode(channel, true)) {
+            ok = setup::WriteGasAnalyserBlocks(channel, gasAnalyser) && setup::QueryUnitPresent(channel, 2)
+                 && setup::WriteRs485Block(channel, rs485);
+            ok = setup::SetServiceMode(channel, false) && ok;
+        }
+        return channel.Close() && ok;
+    }
+};
+
+struct Figure {
+    double seconds = 0;
+    std::uint64_t bytes = 0;
+};
+
+void Print(const char *label, int rounds, const Figure &figure)
+{
+    const double wire = bench::WireSeconds(figure.bytes, 38400);
+    std::printf("%-6s %d rounds in %.3f s; %llu bytes, wire time at 38400 %.3f s, ratio %.3f\n", label, rounds,
+                figure.seconds, static_cast<unsigned long long>(figure.bytes), wire, figure.seconds / wire);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    bench::Sim sim(QStringLiteral(R"({"serial": "012345", "version": "3.05", "units": {"rs485": true}})"),
+                   {QStringLiteral("--baud"), QStringLiteral("38400")});
+    if (!sim.Ready()) {
+        std::fprintf(stderr, "vrd-sim did not start\n");
+        return 1;
+    }
+    link::LinuxSerialDriver port(sim.Port());
+    bench::CountingDriver driver(port);
+    link::RecordingMessageSeam messages;
+    link::LinkChannel channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);
+    Terminal terminal{channel, {}, {}};
+
+    Figure read, write;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        std::uint64_t before = driver.bytes;
+        timer.start();
+        if (!terminal.Read()) {
+            std::fprintf(stderr, "read failed\n");
+            return 1;
+        }
+        read.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        read.bytes += driver.bytes - before;
+
+        before = driver.bytes;
+        timer.restart();
+        if (!terminal.Write()) {
+            std::fprintf(stderr, "write failed\n");
+            return 1;
+        }
+        write.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        write.bytes += driver.bytes - before;
+    }
+    Print("read", rounds, read);
+    Print("write", rounds, write);
+    Print("both", rounds, Figure{read.seconds + write.seconds, read.bytes + write.bytes});
+    return 0;
+}
