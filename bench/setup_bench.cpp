@@ -84,25 +84,21 @@ int main(int argc, char *argv[])
     Terminal terminal{channel, {}, {}};
 
     Figure read, write;
-    for (int i = 0; i < rounds; ++i) {
+    const auto timed = [&](Figure &figure, bool (Terminal::*operation)(), const char *what) {
+        const std::uint64_t before = driver.bytes;
         QElapsedTimer timer;
-        std::uint64_t before = driver.bytes;
         timer.start();
-        if (!terminal.Read()) {
-            std::fprintf(stderr, "read failed\n");
-            return 1;
+        if (!(terminal.*operation)()) {
+            std::fprintf(stderr, "%s failed\n", what);
+            return false;
         }
-        read.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        read.bytes += driver.bytes - before;
-
-        before = driver.bytes;
-        timer.restart();
-        if (!terminal.Write()) {
-            std::fprintf(stderr, "write failed\n");
+        figure.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        figure.bytes += driver.bytes - before;
+        return true;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        if (!timed(read, &Terminal::Read, "read") || !timed(write, &Terminal::Write, "write"))
             return 1;
-        }
-        write.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        write.bytes += driver.bytes - before;
     }
     Print("read", rounds, read);
     Print("write", rounds, write);

@@ -241,27 +241,33 @@ const Control *ControlTable::Find(const QString &name)
 
 QStringList ControlTable::Items(ItemList list)
 {
+    static const QStringList months = [] {
+        QStringList items;
+        for (int month = 1; month <= 36; ++month)
+            items << QStringLiteral("%1 мес").arg(month);
+        return items;
+    }();
+    static const QStringList values{QStringLiteral("0"), QStringLiteral("1")};
+    static const QStringList levels{QStringLiteral("Низкий"), QStringLiteral("Высокий")};
+    static const QStringList modes{QStringLiteral("Потенциальный"), QStringLiteral("Импульсный")};
+    static const QStringList tamper{QStringLiteral("Тревога"), QStringLiteral("Норма")};
     switch (list) {
     case ItemList::None:
         return {};
-    case ItemList::VerifyInterval: {
-        QStringList items;
-        for (int months = 1; months <= 36; ++months)
-            items << QStringLiteral("%1 мес").arg(months);
-        return items;
-    }
+    case ItemList::VerifyInterval:
+        return months;
     case ItemList::InputFunctions:
         return InputFunctionList();
     case ItemList::OutputFunctions:
         return OutputFunctionList();
     case ItemList::InputValues:
-        return {QStringLiteral("0"), QStringLiteral("1")};
+        return values;
     case ItemList::OutputLevels:
-        return {QStringLiteral("Низкий"), QStringLiteral("Высокий")};
+        return levels;
     case ItemList::OutputModes:
-        return {QStringLiteral("Потенциальный"), QStringLiteral("Импульсный")};
+        return modes;
     case ItemList::TamperStates:
-        return {QStringLiteral("Тревога"), QStringLiteral("Норма")};
+        return tamper;
     case ItemList::Speeds:
         return SpeedList();
     }

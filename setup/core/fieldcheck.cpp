@@ -1,5 +1,6 @@
 #include "fieldcheck.h"
 
+#include "blocktext.h"
 #include "fieldreaders.h"
 #include "fields.h"
 
@@ -17,9 +18,22 @@ bool FieldCheck::Fail(const QString &name, bool mark)
 {
     if (mark)
         m_fields.Mark(name);
-    if (m_failed.isEmpty())
+    if (m_failed.isEmpty()) {
         m_failed = name;
+        if (m_failedField)
+            *m_failedField = name;
+    }
     return false;
+}
+
+bool FieldCheck::Version(const QString &name, std::uint8_t *major, std::uint8_t *minor)
+{
+    const auto bytes = VersionBytes(m_fields.Text(name));
+    if (!bytes)
+        return Fail(name, true);
+    *major = (*bytes)[0];
+    *minor = (*bytes)[1];
+    return true;
 }
 
 bool FieldCheck::Int(const QString &name, std::int64_t low, std::int64_t high, std::uint32_t *value)

@@ -16,7 +16,11 @@ class Fields;
 class FieldCheck
 {
 public:
-    explicit FieldCheck(Fields &fields) : m_fields(fields) {}
+    // `failedField`, when given, receives the name of the first field that fails.
+    explicit FieldCheck(Fields &fields, QString *failedField = nullptr)
+        : m_fields(fields), m_failedField(failedField)
+    {
+    }
 
     // An integer field whose value must lie in [low, high].
     bool Int(const QString &name, std::int64_t low, std::int64_t high, std::uint32_t *value);
@@ -27,6 +31,8 @@ public:
     bool Tenths(const QString &name, std::uint32_t high, std::uint32_t *value);
     // A decimal field, no lower bound unless `minimum` > 0; negative fails.
     bool Float(const QString &name, float minimum, float *value);
+    // A firmware version field as its two BCD bytes (see VersionBytes).
+    bool Version(const QString &name, std::uint8_t *major, std::uint8_t *minor);
     // A failure found by the caller; `mark` colours the field too.
     bool Fail(const QString &name, bool mark);
 
@@ -36,6 +42,7 @@ public:
 
 private:
     Fields &m_fields;
+    QString *m_failedField;
     QString m_failed;
 };
 

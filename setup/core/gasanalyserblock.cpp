@@ -132,20 +132,10 @@ bool DecodeGasAnalyserBlock(const GasAnalyserAnswers &answers, Fields &fields, U
 std::size_t EncodeOpenSettings(Fields &fields, Units &units, std::span<std::uint8_t, kOpenSettingsRequest> out,
                                QString *failedField)
 {
-    FieldCheck check(fields);
-    const auto failed = [&]() -> std::size_t {
-        if (failedField)
-            *failedField = check.Failed();
-        return 0;
-    };
+    FieldCheck check(fields, failedField);
     out[0] = WriteOpenSettingsCommand;
-    const auto version = VersionBytes(fields.Text(QStringLiteral("DevFWLabeledEdit")));
-    if (!version) {
-        check.Fail(QStringLiteral("DevFWLabeledEdit"), true);
-        return failed();
-    }
-    out[1] = (*version)[0];
-    out[2] = (*version)[1];
+    if (!check.Version(QStringLiteral("DevFWLabeledEdit"), &out[1], &out[2]))
+        return 0;
 
     std::uint8_t flags = 0;
     for (int bit = 0; bit < 8; ++bit) {
@@ -160,7 +150,7 @@ std::size_t EncodeOpenSettings(Fields &fields, Units &units, std::span<std::uint
         || !check.Unsigned(QStringLiteral("DevLowResViewLabeledEdit"), 1, &low)
         || !check.Unsigned(QStringLiteral("DevHightResViewLabeledEdit"), 1, &high)
         || !check.Unsigned(QStringLiteral("DevPressLevelLabeledEdit"), 1, &pressure))
-        return failed();
+        return 0;
     out[4] = static_cast<std::uint8_t>(blow);
     out[5] = static_cast<std::uint8_t>(pulse & 0xFF);
     out[6] = static_cast<std::uint8_t>(pulse >> 8);
@@ -173,20 +163,24 @@ std::size_t EncodeOpenSettings(Fields &fields, Units &units, std::span<std::uint
     const QString blowTime = QStringLiteral("DevResTimeoutLabeledEdit");
     float seconds = 0;
     if (!check.Float(blowTime, -1.0f, &seconds))
-        return failed();
+        return 0;
     const long double tenths = (static_cast<long double>(seconds) + 0.25L) * 10;
     std::uint32_t halfSeconds = tenths < 1000 ? static_cast<std::uint32_t>(tenths) : 1000;
     halfSeconds -= halfSeconds % 5;
-    if (halfSeconds > 255)
-        return check.Fail(blowTime, true), failed();
+    if (halfSeconds > 255) {
+        check.Fail(blowTime, true);
+        return 0;
+    }
     out[11] = static_cast<std::uint8_t>(halfSeconds);
 
     const QString threshold = QStringLiteral("DevMinResValueLabeledEdit");
     float value = 0;
     if (!check.Float(threshold, units.MinThreshold(), &value))
-        return failed();
-    if (!units.SetThreshold(value))
-        return check.Fail(threshold, true), failed();
+        return 0;
+    if (!units.SetThreshold(value)) {
+        check.Fail(threshold, true);
+        return 0;
+    }
     out[7] = units.ThresholdRaw();
     out[12] = units.UnitsCode();
     return kOpenSettingsRequest;

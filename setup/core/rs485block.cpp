@@ -162,26 +162,16 @@ bool DecodeRs485Block(std::span<const std::uint8_t> serialAnswer, std::span<cons
 
 std::size_t EncodeRs485Block(Fields &fields, std::span<std::uint8_t, kRs485Request> out, QString *failedField)
 {
-    FieldCheck check(fields);
-    const auto failed = [&]() -> std::size_t {
-        if (failedField)
-            *failedField = check.Failed();
-        return 0;
-    };
+    FieldCheck check(fields, failedField);
     std::fill(out.begin(), out.end(), 0);
     out[0] = Rs485WriteBlockCommand;
-    const auto version = VersionBytes(fields.Text(QStringLiteral("RS485FWLabeledEdit")));
-    if (!version) {
-        check.Fail(QStringLiteral("RS485FWLabeledEdit"), true);
-        return failed();
-    }
-    out[1] = (*version)[0];
-    out[2] = (*version)[1];
+    if (!check.Version(QStringLiteral("RS485FWLabeledEdit"), &out[1], &out[2]))
+        return 0;
 
     // Inputs 1..8 travel as 0..7.
     std::uint32_t input = 0;
     if (!check.Int(QStringLiteral("RS485BlockFuncEdit"), 1, 8, &input))
-        return failed();
+        return 0;
     out[3] = static_cast<std::uint8_t>(input - 1);
     for (int i = 0; i < 5; ++i) {
         if (fields.IsChecked(Name(kModeFlags[i])))
@@ -193,7 +183,7 @@ std::size_t EncodeRs485Block(Fields &fields, std::span<std::uint8_t, kRs485Reque
         || !check.Int(QStringLiteral("RS485Addr1Edit"), 0, 7, &address1)
         || !check.Int(QStringLiteral("RS485Addr2Edit"), 0, 7, &address2)
         || !check.Unsigned(QStringLiteral("RS485SpeedComboBox"), 4, &speed))
-        return failed();
+        return 0;
     out[4] = static_cast<std::uint8_t>(period);
     out[5] = static_cast<std::uint8_t>(address1);
     out[6] = static_cast<std::uint8_t>(address2);
@@ -218,7 +208,7 @@ std::size_t EncodeRs485Block(Fields &fields, std::span<std::uint8_t, kRs485Reque
     for (int i = 0; i < 8; ++i) {
         std::uint32_t pulse = 0;
         if (!check.Tenths(InputTimer(i), kTimerMask, &pulse))
-            return failed();
+            return 0;
         out[kInputs + i] |= static_cast<std::uint8_t>(pulse);
     }
 
@@ -226,7 +216,7 @@ std::size_t EncodeRs485Block(Fields &fields, std::span<std::uint8_t, kRs485Reque
     if (!check.Tenths(QStringLiteral("RS485BlockTimeoutEdit"), 0xFF, &blocked)
         || !check.Unsigned(QStringLiteral("RS485BaseCodeEdit"), 1, &baseCode)
         || !check.Unsigned(QStringLiteral("RS485BaseCardEdit"), 2, &baseCard))
-        return failed();
+        return 0;
     out[107] = static_cast<std::uint8_t>(blocked);
     out[108] = static_cast<std::uint8_t>(baseCode);
     out[109] = static_cast<std::uint8_t>(baseCard & 0xFF);
@@ -244,7 +234,7 @@ std::size_t EncodeRs485Block(Fields &fields, std::span<std::uint8_t, kRs485Reque
     for (std::size_t i = 0; i < std::size(kCodes); ++i) {
         std::uint32_t code = 0;
         if (!check.Unsigned(Name(kCodes[i]), 1, &code))
-            return failed();
+            return 0;
         out[kFirstCode + i] = static_cast<std::uint8_t>(code);
     }
     return kRs485Request;

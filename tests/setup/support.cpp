@@ -2,6 +2,8 @@
 
 #include "link/frame.h"
 
+#include <gtest/gtest.h>
+
 namespace vrd::setup::test {
 
 QByteArray Hex(const char *text)
@@ -63,6 +65,14 @@ QStringList Snapshot(const MemoryFields &fields)
                    .arg(fields.IsMarked(name));
     }
     return out;
+}
+
+void ExpectFields(const MemoryFields &fields, const Texts &texts, const Switches &switches)
+{
+    for (const auto &[name, text] : texts)
+        EXPECT_EQ(fields.Text(QLatin1String(name)), QString::fromUtf8(text)) << name;
+    for (const auto &[name, on] : switches)
+        EXPECT_EQ(fields.IsChecked(QLatin1String(name)), on) << name;
 }
 
 } // namespace vrd::setup::test

@@ -14,6 +14,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 #include <ostream>
 
 // Readable texts in failure messages.
@@ -52,5 +55,10 @@ struct ScriptedLink {
 
 // Every field's value, caption and mark, to see that nothing changed.
 QStringList Snapshot(const MemoryFields &fields);
+
+// The fields hold these texts (UTF-8) and check states.
+using Texts = std::vector<std::pair<const char *, const char *>>;
+using Switches = std::vector<std::pair<const char *, bool>>;
+void ExpectFields(const MemoryFields &fields, const Texts &texts, const Switches &switches = {});
 
 } // namespace vrd::setup::test

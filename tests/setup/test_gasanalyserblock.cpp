@@ -62,7 +62,7 @@ TEST_F(GasAnalyserBlock, ReadFillsThePage)
 {
     ASSERT_TRUE(ReadGasAnalyserBlock(link.channel, fields, units));
     EXPECT_EQ(link.asked, (QStringList{"0:c3", "0:c2", "0:c6", "0:c1", "0:c400", "0:c401", "0:c402", "0:c403"}));
-    const std::vector<std::pair<const char *, const char *>> texts = {
+    const Texts texts = {
         {"DevFWLabeledEdit", "1.23"},        {"DevBlowTimeoutLabeledEdit", "10"},
         {"DevPulseLabeledEdit", "1000"},     {"DevLowResViewLabeledEdit", "3"},
         {"DevHightResViewLabeledEdit", "5"}, {"DevPressLevelLabeledEdit", "40"},
@@ -78,17 +78,14 @@ TEST_F(GasAnalyserBlock, ReadFillsThePage)
         // ends at its zero byte.
         {"DevText4Part1Edit", "ABCDEFGHIJKLMNOP"}, {"DevText4Part2Edit", "QR"},
     };
-    for (const auto &[name, text] : texts)
-        EXPECT_EQ(Text(name), QString::fromUtf8(text)) << name;
     EXPECT_EQ(fields.Caption(QStringLiteral("DevMinResValueLabeledEdit")),
               QStringLiteral("Порог срабатывания (промилле BAC):"));
-    const std::vector<std::pair<const char *, bool>> switches = {
+    const Switches switches = {
         {"DevDispOnCheckBox", true},       {"DevSoundOnCheckBox", true},        {"DevExtSoundCheckBox", false},
         {"DevKeybOnCheckBox", true},       {"DevWaitModeOffCheckBox", false},   {"DevSysTestAfter0CheckBox", false},
         {"DevWarnVerifyCheckBox", false},  {"DevTestBreakCheckBox", false},
     };
-    for (const auto &[name, on] : switches)
-        EXPECT_EQ(fields.IsChecked(QLatin1String(name)), on) << name;
+    ExpectFields(fields, texts, switches);
 
     // Written back unchanged, the open settings are the same twelve bytes.
     EXPECT_EQ(Encoded().toHex(), QByteArray("d3") + Hex(kOpenSettings).mid(1).toHex());

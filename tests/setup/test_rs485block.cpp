@@ -82,7 +82,7 @@ TEST_F(Rs485Block, ReadAsksForTheUnitFirstAndFillsThePage)
 {
     ASSERT_TRUE(ReadRs485Block(link.channel, fields));
     EXPECT_EQ(link.asked, (QStringList{"0:c502", "2:c2", "2:c3"}));
-    const std::vector<std::pair<const char *, const char *>> texts = {
+    const Texts texts = {
         {"RS485SerialLabeledEdit", "654321"}, {"RS485FWLabeledEdit", "2.10"},  {"RS485BlockFuncEdit", "3"},
         {"RS485ClickPeriodEdit", "2.5"},      {"RS485Addr1Edit", "3"},         {"RS485Addr2Edit", "5"},
         {"RS485SpeedComboBox", "9600"},       {"RS485VirtFuncIn2ComboBox", "Выход 1"},
@@ -99,8 +99,6 @@ TEST_F(Rs485Block, ReadAsksForTheUnitFirstAndFillsThePage)
         {"WiegandKeyShEdit", "132"},          {"WiegandKeyF1Edit", "133"},      {"WiegandKeyF4Edit", "136"},
         {"WiegandKeyF12Edit", "137"},         {"WiegandKeyF41Edit", "140"},
     };
-    for (const auto &[name, text] : texts)
-        EXPECT_EQ(Text(name), QString::fromUtf8(text)) << name;
     EXPECT_EQ(fields.ItemIndex(QStringLiteral("RS485SpeedComboBox")), 1);
     // Each output list has its own byte (byte 19 + i holds 2i, byte 19 holds 44).
     const char *const outputs[16] = {
@@ -114,7 +112,7 @@ TEST_F(Rs485Block, ReadAsksForTheUnitFirstAndFillsThePage)
 
     // 0x2A: coding on, default key off, start/end blocked, both access-control switches off.
     // 0xA5 and 0x85: the send and add flags.
-    const std::vector<std::pair<const char *, bool>> switches = {
+    const Switches switches = {
         {"RS485CodingCheckBox", true},        {"RS485DefaultKeyCheckBox", false},
         {"RS485BlockStartEndCheckBox", true}, {"RS485SKUDSoundCheckBox", false},
         {"RS485SKUDTextCheckBox", false},     {"RS485ErrorSendCheckBox", true},
@@ -125,8 +123,7 @@ TEST_F(Rs485Block, ReadAsksForTheUnitFirstAndFillsThePage)
         {"RS485LowAddResultCheckBox", false}, {"RS485HightAddResultCheckBox", true},
         {"RS485AddPinCodeCheckBox", true},
     };
-    for (const auto &[name, on] : switches)
-        EXPECT_EQ(fields.IsChecked(QLatin1String(name)), on) << name;
+    ExpectFields(fields, texts, switches);
 
     EXPECT_EQ(Encoded().toHex(' '), Block().mid(1).toHex(' '));
 }

@@ -140,14 +140,12 @@ TEST_F(UnitsButton, StandardTextsOfTheUnitOnYes)
     fields.SetText(QStringLiteral("DevText1Part1Edit"), QStringLiteral(" Подойдите"));
     fields.SetText(QStringLiteral("DevMinResValueLabeledEdit"), QStringLiteral("0.20"));
     Click(5, true, Reply::Yes);
-    const std::vector<std::pair<const char *, const char *>> texts = {
+    test::ExpectFields(fields, {
         {"DevText1Part1Edit", " Подойдите"},    {"DevText2Part1Edit", "    Алкоголь"},
         {"DevText2Part2Edit", "  не обнаружен"}, {"DevText3Part1Edit", "  Ниже порога"},
         {"DevText3Part2Edit", "  $$# мг/100мл"}, {"DevText4Part1Edit", "  Выше порога"},
         {"DevText4Part2Edit", "  $$# мг/100мл"},
-    };
-    for (const auto &[name, text] : texts)
-        EXPECT_EQ(fields.Text(QLatin1String(name)), QString::fromUtf8(text)) << name;
+    });
 }
 
 TEST_F(UnitsButton, CancelledDialogOrBadThreshold)
