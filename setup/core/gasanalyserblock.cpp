@@ -121,7 +121,7 @@ bool DecodeGasAnalyserBlock(const GasAnalyserAnswers &answers, Fields &fields, U
 
     for (int line = 0; line < kDisplayLines; ++line) {
         const auto *text = reinterpret_cast<const char *>(answers.lines[line].data() + link::kHeaderSize + 1);
-        // Each half ends at its own zero byte or width: part 1 never runs on into part 2.
+        // Each half ends at its own zero byte or width: the first never runs on into the second.
         fields.SetText(LinePart(line, 1), link::ReadDeviceText(QByteArrayView(text, kPartWidth), kPartWidth));
         fields.SetText(LinePart(line, 2),
                        link::ReadDeviceText(QByteArrayView(text + kPartWidth, kPartWidth), kPartWidth));

@@ -74,7 +74,7 @@ TEST_F(GasAnalyserBlock, ReadFillsThePage)
         {"DevText1Part1Edit", "    ВИРДАН"},  {"DevText1Part2Edit", "Подойдите"},
         {"DevText2Part1Edit", "    Alcohol"}, {"DevText2Part2Edit", "  not found"},
         {"DevText3Part1Edit", ""},            {"DevText3Part2Edit", ""},
-        // Part 1 fills its 16 characters without running into part 2, which
+        // The first half fills its 16 characters without running into the second, which
         // ends at its zero byte.
         {"DevText4Part1Edit", "ABCDEFGHIJKLMNOP"}, {"DevText4Part2Edit", "QR"},
     };
