@@ -30,6 +30,7 @@ every one.
   noise[:K]@CMD    K random bytes before the answer (default 3)
   late:MS@CMD      answer held back MS ms (past the client's 10 s: late:11000)
   delay:MS@CMD     MS ms more before the answer
+  repeat@CMD       the answer sent twice in a row
 Examples: --fault none@E6#3  --fault late:11000@C2  --fault sum@C2#1
 
 Without --scenario: serial 012345, version 3.05, 40 generated log entries from
