@@ -107,7 +107,10 @@ TEST_F(DownloadE2E, RepeatedAnswerIsDroppedBeforeTheNextRequest)
     ASSERT_TRUE(sim.Ready());
     const ProgramRun download = Download();
     EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
-    EXPECT_EQ(Rows(), clean);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), clean.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].toStdString(), clean[i].toStdString()) << "row " << i;
 }
 
 TEST_F(DownloadE2E, ListCsvFormat)
