@@ -1,0 +1,114 @@
+#include "fieldreaders.h"
+
+#include "controltable.h"
+#include "fields.h"
+
+#include "link/messageseam.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vrd::setup {
+
+namespace {
+
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Sign, digits, at most one point, at least one digit; no blanks, no exponent.
+bool IsDecimal(const QString &text, bool allowPoint)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i])) {
+            digits = true;
+        } else if (allowPoint && text[i] == u'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+} // namespace
+
+std::int32_t ReadIntField(Fields &fields, const QString &name)
+{
+    const QString text = fields.Text(name);
+    bool ok = false;
+    const std::int32_t value = IsDecimal(text, false) ? text.toInt(&ok, 10) : 0;
+    if (!ok) {
+        fields.Mark(name);
+        return -1;
+    }
+    return value;
+}
+
+float ReadFloatField(Fields &fields, const QString &name, float minimum)
+{
+    const QString text = fields.Text(name);
+    float value = 0;
+    bool ok = IsDecimal(text, true);
+    if (ok) {
+        QByteArray digits = text.toLatin1();
+        if (digits.startsWith('+'))
+            digits.remove(0, 1);
+        const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value,
+                                                  std::chars_format::fixed);
+        // A number past the single-precision range would reach the encoders
+        // as infinity.
+        ok = error == std::errc() && end == digits.constData() + digits.size() && std::isfinite(value);
+    }
+    if (ok && minimum > 0 && minimum > value)
+        ok = false;
+    if (!ok) {
+        fields.Mark(name);
+        return -1.0f;
+    }
+    return value;
+}
+
+bool ChangeControlColor(Fields &fields, link::MessageSeam &messages, const QString &name)
+{
+    const Control *control = ControlTable::Find(name);
+    if (!control)
+        return true;
+    switch (control->kind) {
+    case ControlKind::Edit:
+    case ControlKind::List:
+    case ControlKind::TypedList:
+        fields.Unmark(name);
+        return true;
+    case ControlKind::LabeledEdit:
+        break;
+    default:
+        return true;
+    }
+    if (name == QLatin1String("DevLowResViewLabeledEdit")) {
+        const QString text = fields.Text(name);
+        bool isInt = IsDecimal(text, false);
+        int value = isInt ? text.toInt(&isInt) : -1;
+        if (!isInt)
+            value = -1;
+        if (!text.trimmed().isEmpty() && value < 2) {
+            const auto answer = messages.Show(
+                QStringLiteral("Рекомендуемое изготовителем время предъявления отрицательного результата не менее "
+                               "2 с.\rВсе равно продолжить?"),
+                QStringLiteral("Время предъявления отрицательного результата"), link::MessageSeam::Icon::Question,
+                link::MessageSeam::Buttons::YesNo);
+            if (answer != link::MessageSeam::Answer::Yes)
+                return false;
+        }
+    }
+    fields.Unmark(name);
+    return true;
+}
+
+} // namespace vrd::setup

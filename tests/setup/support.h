@@ -1,0 +1,44 @@
+#pragma once
+
+// A terminal answering from a script behind the fake driver, and a snapshot
+// of every field, for the configurator core's tests.
+
+#include "setup/core/memoryfields.h"
+
+#include "link/clock.h"
+#include "link/fakeserialdriver.h"
+#include "link/linkchannel.h"
+#include "link/messageseam.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QStringList>
+
+namespace vrd::setup::test {
+
+// An answer frame from `address` with the payload given in hex (blanks allowed).
+QByteArray AnswerFrame(int address, const QByteArray &payloadHex);
+QByteArray Hex(const char *text);
+
+// Each request (address and payload) is answered from `answers`; requests
+// without an entry get no answer. `asked` lists the requests as "0:c502".
+struct ScriptedLink {
+    link::VirtualClock clock;
+    link::FakeSerialDriver driver{clock};
+    link::RecordingMessageSeam messages;
+    link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator(), &messages};
+    QMap<QString, QByteArray> answers;   // "0:c502" -> answer frame
+    QStringList asked;
+
+    ScriptedLink();
+    // Answers `request` (payload hex) to `address` with `answer` (payload hex).
+    void On(int address, const char *request, const char *answer);
+    void On(int address, const char *request, const QByteArray &answerPayload);
+    // The messages shown, as "text|caption|icon".
+    QStringList Messages() const;
+};
+
+// Every field's value, caption and mark, to see that nothing changed.
+QStringList Snapshot(const MemoryFields &fields);
+
+} // namespace vrd::setup::test

@@ -1,0 +1,143 @@
+// The configurator's control commands and the clock and display-test flows.
+
+#include "support.h"
+
+#include "setup/core/commands.h"
+#include "setup/core/controlflows.h"
+
+#include <gtest/gtest.h>
+
+using namespace vrd::setup;
+using namespace vrd::setup::test;
+
+TEST(ClockRequest, BcdWithoutSecondsForTheYearsTheByteCarries)
+{
+    struct Case {
+        QDateTime when;
+        const char *request;   // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {QDateTime(QDate(2014, 3, 7), QTime(9, 5, 59)), "d10703140905"},
+        {QDateTime(QDate(2000, 1, 1), QTime(0, 0)), "d10101000000"},
+        {QDateTime(QDate(2099, 12, 31), QTime(23, 59)), "d13112992359"},
+        // The year byte holds 2000..2099 only; 1999 or 2100 would set 2099 or 2000.
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59)), ""},
+        {QDateTime(QDate(2100, 1, 1), QTime(0, 0)), ""},
+    };
+    for (const Case &c : cases) {
+        const auto request = ClockRequest(c.when);
+        const QByteArray hex = request ? QByteArray(reinterpret_cast<const char *>(request->data()), 6).toHex()
+                                       : QByteArray();
+        EXPECT_EQ(hex, QByteArray(c.request)) << c.when.toString().toStdString();
+    }
+}
+
+TEST(ControlCommands, OnlyAcknowledgementOneAccepts)
+{
+    struct Case {
+        const char *answer;   // payload hex; nullptr: no answer
+        bool accepted;
+    };
+    for (const Case &c : std::vector<Case>{{"01", true}, {"0100", true}, {"00", false}, {"02", false},
+                                           {"ff", false}, {"5c", false}, {nullptr, false}}) {
+        ScriptedLink link;
+        if (c.answer)
+            link.On(0, "c502", c.answer);
+        ASSERT_TRUE(link.channel.Open());
+        EXPECT_EQ(QueryUnitPresent(link.channel, 2), c.accepted) << (c.answer ? c.answer : "none");
+        EXPECT_EQ(link.asked, QStringList{QStringLiteral("0:c502")});
+    }
+}
+
+TEST(ControlCommands, PayloadsToTheGasAnalyser)
+{
+    ScriptedLink link;
+    for (const char *request : {"c501", "d001", "d000", "d10703140905", "d5"})
+        link.On(0, request, "01");
+    ASSERT_TRUE(link.channel.Open());
+    EXPECT_TRUE(QueryUnitPresent(link.channel, 1));
+    EXPECT_TRUE(SetServiceMode(link.channel, true));
+    EXPECT_TRUE(SetServiceMode(link.channel, false));
+    EXPECT_TRUE(SetClock(link.channel, QDateTime(QDate(2014, 3, 7), QTime(9, 5, 30))));
+    EXPECT_TRUE(ShowDisplayTexts(link.channel));
+    EXPECT_FALSE(SetClock(link.channel, QDateTime(QDate(2100, 3, 7), QTime(9, 5))));
+    EXPECT_EQ(link.asked, (QStringList{"0:c501", "0:d001", "0:d000", "0:d10703140905", "0:d5"}));
+}
+
+namespace {
+
+const QDateTime kNow(QDate(2014, 3, 7), QTime(9, 5, 59));
+const QLocale kRussian(QLocale::Russian, QLocale::Russia);
+
+struct FlowCase {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> answers;   // request -> answer payload
+    bool openFails = false;
+    QList<vrd::link::MessageSeam::Answer> replies;
+    bool result = false;
+    QStringList asked;
+    QStringList messages;
+};
+
+void RunFlow(const FlowCase &c, const std::function<bool(ScriptedLink &)> &flow)
+{
+    ScriptedLink link;
+    for (const auto &[request, answer] : c.answers)
+        link.On(0, request, answer);
+    if (c.openFails)
+        link.driver.openStatus = vrd::link::StatusDeviceNotFound;
+    link.messages.answers = c.replies;
+    EXPECT_EQ(flow(link), c.result) << c.name;
+    EXPECT_EQ(link.asked, c.asked) << c.name;
+    EXPECT_EQ(link.Messages(), c.messages) << c.name;
+    EXPECT_FALSE(link.driver.isOpen) << c.name;
+}
+
+const QString kQuestion = QStringLiteral(
+    "Синхронизировать дату (07.03.2014) и время (09:05:59) подключенного устрйства с ПК?|Блок газоанализатора|question");
+const QString kNoDevice = QStringLiteral("Устройство отсутствует!|Блок газоанализатора|error");
+const QString kOpenError = QStringLiteral("Ошибка открытия устройства (2)|Ошибка|error");
+const QString kNoServiceMode =
+    QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!|Блок газоанализатора|error");
+
+} // namespace
+
+TEST(ControlFlows, ClockSynchronisation)
+{
+    using Reply = vrd::link::MessageSeam::Answer;
+    const std::vector<FlowCase> cases = {
+        {"set with the time of the question", {{"d001", "01"}, {"d10703140905", "01"}, {"d000", "01"}}, false,
+         {}, true, {"0:d001", "0:d10703140905", "0:d000"},
+         {kQuestion, QStringLiteral("Время синхронизировано с ПК!|Блок газоанализатора|information")}},
+        {"answered no", {}, false, {Reply::No}, false, {}, {kQuestion}},
+        {"no adapter", {}, true, {}, false, {}, {kQuestion, kOpenError, kNoDevice}},
+        {"service mode refused: nothing more is sent", {{"d001", "02"}}, false, {}, false, {"0:d001"},
+         {kQuestion, kNoServiceMode}},
+        {"clock refused, service mode still left", {{"d001", "01"}, {"d10703140905", "00"}, {"d000", "01"}}, false,
+         {}, false, {"0:d001", "0:d10703140905", "0:d000"},
+         {kQuestion, QStringLiteral("Ошибка синхронизации времени с ПК!|Блок газоанализатора|error")}},
+    };
+    for (const FlowCase &c : cases)
+        RunFlow(c, [](ScriptedLink &link) { return SynchroniseClock(link.channel, link.messages, kNow, true, kRussian); });
+
+    // Without the question (the command line) the same exchange runs at once.
+    FlowCase quiet = cases[0];
+    quiet.messages.removeFirst();
+    RunFlow(quiet, [](ScriptedLink &link) { return SynchroniseClock(link.channel, link.messages, kNow, false); });
+}
+
+TEST(ControlFlows, DisplayTextTest)
+{
+    const QString shown = QStringLiteral(
+        "Просмотр текстовых сообщений устройства на экране.\rНажмите ОК для завершения.|Просмотр сообщений|warning");
+    const std::vector<FlowCase> cases = {
+        {"shown until OK", {{"d001", "01"}, {"d5", "01"}, {"d000", "01"}}, false, {}, true,
+         {"0:d001", "0:d5", "0:d000"}, {shown}},
+        {"no adapter", {}, true, {}, false, {}, {kOpenError, kNoDevice}},
+        {"service mode refused", {{"d001", "00"}}, false, {}, false, {"0:d001"}, {kNoServiceMode}},
+        {"texts refused", {{"d001", "01"}, {"d5", "02"}, {"d000", "01"}}, false, {}, false,
+         {"0:d001", "0:d5", "0:d000"}, {kNoServiceMode}},
+    };
+    for (const FlowCase &c : cases)
+        RunFlow(c, [](ScriptedLink &link) { return TestDisplayTexts(link.channel, link.messages); });
+}
