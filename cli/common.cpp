@@ -49,8 +49,14 @@ QCommandLineOption DbOption()
 QCommandLineOption PortOption()
 {
     return QCommandLineOption({QStringLiteral("port")},
-                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else the first FTDI adapter)."),
+                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else [Link] Port of "
+                                             "~/.config/zorvex/VRD.conf, else the first FTDI adapter)."),
                               QStringLiteral("PATH"));
+}
+
+link::PortLocator Port(const QCommandLineParser &parser)
+{
+    return link::PortLocator(parser.value(QStringLiteral("port")));
 }
 
 bool OpenStore(TestStore &store, const QCommandLineParser &parser)
