@@ -1,5 +1,5 @@
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
 #include "link/messageseam.h"
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace vrd::link;
+using vrd::link::testing::FakeSerialDriver;
 
 namespace {
 
