@@ -82,10 +82,10 @@ void FillTail(std::uint8_t code, const std::uint8_t *t, VRDRecord &record)
 
 } // namespace
 
-BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t requestedIndex,
-                              std::vector<VRDRecord> &out)
+int DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t requestedIndex,
+                      std::vector<VRDRecord> &out)
 {
-    BlockDecode result{true, 0};
+    int count = 0;
 
     // Entries end at the sum byte (N - 1). A frame cut shorter than its length
     // byte claims ends where the received bytes end instead, so a bad length
@@ -94,7 +94,7 @@ BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t
     const std::size_t end = std::min(declared > 0 ? declared - 1 : 0, frame.size());
 
     std::size_t pos = kFirstEntryOffset;
-    while (pos < end && result.count < kMaxBlockEntries) {
+    while (pos < end && count < kMaxBlockEntries) {
         // A malformed last entry (its head or tail running past the end) is
         // dropped and not counted: reading it would go outside the frame, and
         // not counting it makes the next request start at that entry again
@@ -106,7 +106,7 @@ BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t
         if (code > link::kMaxEventCode) {
             // Unknown entries have no known length, so nothing after them can
             // be cut out; the entry itself still counts as consumed.
-            ++result.count;
+            ++count;
             break;
         }
         const std::size_t length = link::EntryLength(code);
@@ -114,14 +114,14 @@ BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t
             break;
 
         VRDRecord record;
-        record.Number = static_cast<std::int32_t>(requestedIndex) + result.count;
+        record.Number = static_cast<std::int32_t>(requestedIndex) + count;
         record.DateTime = StampToOleDate(entry);
         FillTail(code, entry + link::kEntryHeadSize, record);
         out.push_back(record);
-        ++result.count;
+        ++count;
         pos += length;
     }
-    return result;
+    return count;
 }
 
 } // namespace vrd::statistic
