@@ -1,7 +1,5 @@
 #include "common.h"
 
-#include "statistic/core/oledate.h"
-
 #include <QCoreApplication>
 #include <QDate>
 

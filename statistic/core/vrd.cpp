@@ -7,8 +7,6 @@
 #include "link/devicetext.h"
 #include "link/exchange.h"
 
-#include <algorithm>
-
 namespace vrd::statistic {
 
 namespace {
