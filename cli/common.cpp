@@ -1,7 +1,5 @@
 #include "common.h"
 
-#include "statistic/core/oledate.h"
-
 #include <QCoreApplication>
 #include <QDate>
 
@@ -49,8 +47,14 @@ QCommandLineOption DbOption()
 QCommandLineOption PortOption()
 {
     return QCommandLineOption({QStringLiteral("port")},
-                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else the first FTDI adapter)."),
+                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else [Link] Port of "
+                                             "~/.config/zorvex/VRD.conf, else the first FTDI adapter)."),
                               QStringLiteral("PATH"));
+}
+
+link::PortLocator Port(const QCommandLineParser &parser)
+{
+    return link::PortLocator(parser.value(QStringLiteral("port")));
 }
 
 bool OpenStore(TestStore &store, const QCommandLineParser &parser)

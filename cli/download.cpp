@@ -43,7 +43,7 @@ int Download(const QStringList &args)
     if (!OpenStore(store, parser))
         return 1;
 
-    link::LinuxSerialDriver driver(parser.value(QStringLiteral("port")));
+    link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
     Downloader downloader(device, store);
     const Downloader::Prepared prepared = downloader.Prepare();

@@ -16,7 +16,7 @@ int Identity(const QStringList &args)
     int code = 0;
     if (!Parse(parser, args, QStringLiteral("Reads the terminal's serial number and firmware version."), &code))
         return code;
-    link::LinuxSerialDriver driver(parser.value(QStringLiteral("port")));
+    link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
     if (!device.Open()) {
         device.Close();

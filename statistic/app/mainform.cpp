@@ -118,7 +118,7 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     if (!m_environment.clock)
         m_environment.clock = &link::SystemClock::Instance();
     m_driver = m_environment.driverFactory ? m_environment.driverFactory()
-                                           : std::make_unique<link::LinuxSerialDriver>();
+                                           : std::make_unique<link::LinuxSerialDriver>(link::PortLocator());
     m_inputNumberForm = new TInputNumberForm(this);
     m_loadForm = new TLoadForm(*m_driver, *m_environment.clock, m_store, Messages(), this);
     QStringList titles;

@@ -50,7 +50,8 @@ public:
         // Where stat.mdb is looked for, in order; empty: the program's folder,
         // then the user's and the system's data folders.
         QStringList databaseCandidates;
-        // The adapter; empty: the Linux serial driver with its own port search.
+        // The adapter; empty: the Linux serial driver on the port the
+        // locator names (VRD_PORT, the settings, the first FTDI adapter).
         DriverFactory driverFactory;
         link::Clock *clock = nullptr;  // null: the system clock
         // Where "report.fr3" is; empty: the program's folder.

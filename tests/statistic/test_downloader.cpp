@@ -3,7 +3,7 @@
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "sim/loggenerator.h"
 #include "sim/terminal.h"
 
@@ -23,7 +23,7 @@ struct DownloadFixture : ::testing::Test {
     QTemporaryDir dir;
     TestStore store{QStringLiteral("download-test")};
     link::VirtualClock clock;
-    link::FakeSerialDriver driver{clock};
+    link::testing::FakeSerialDriver driver{clock};
     VRD device{driver, clock};
     std::unique_ptr<sim::Terminal> terminal;
     int blockRequests = 0;

@@ -2,7 +2,7 @@
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/frame.h"
 
 #include <QMap>
@@ -31,7 +31,7 @@ QByteArray Answer(const char *payloadHex)
 // records what it was asked.
 struct ScriptedTerminal : ::testing::Test {
     link::VirtualClock clock;
-    link::FakeSerialDriver driver{clock};
+    link::testing::FakeSerialDriver driver{clock};
     VRD device{driver, clock};
     QMap<QByteArray, QByteArray> answers;   // request payload hex -> answer frame
     QList<QByteArray> asked;                // request payloads, hex
