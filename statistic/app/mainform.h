@@ -53,7 +53,7 @@ public:
         // The adapter; empty: the Linux serial driver with its own port search.
         DriverFactory driverFactory;
         link::Clock *clock = nullptr;  // null: the system clock
-        // Where "report.fr3" is; empty: the program's folder.
+        // Where "report.fr3" is; empty: the program's folder, else the installed one.
         QString reportFolder;
         // Shows a print job; null: the print preview dialog.
         std::function<void(const PrintJob &)> preview;
