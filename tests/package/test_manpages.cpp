@@ -1,6 +1,7 @@
 // The manual pages in resources/man say what the programs' --help says: the
 // same commands, the same options with the same arguments, the same fault
-// kinds. groff renders every page without a warning.
+// kinds. groff renders every page without a warning, and the menu entries in
+// resources/desktop pass desktop-file-validate.
 
 #include <QDir>
 #include <QDirIterator>
@@ -221,5 +222,21 @@ TEST(ManPages, RenderWithoutWarnings)
         EXPECT_EQ(process.exitCode(), 0) << page.fileName().toStdString();
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(), "") << page.fileName().toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().contains("SEE ALSO")) << page.fileName().toStdString();
+    }
+}
+
+TEST(MenuEntries, PassDesktopFileValidate)
+{
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validate.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    const QFileInfoList entries =
+        QDir(kSourceDir + QStringLiteral("/resources/desktop")).entryInfoList({QStringLiteral("*.desktop")});
+    ASSERT_GE(entries.size(), 2);
+    for (const QFileInfo &entry : entries) {
+        int exitCode = -1;
+        const QString out = Output(validate, {entry.filePath()}, &exitCode);
+        EXPECT_EQ(exitCode, 0) << entry.fileName().toStdString();
+        EXPECT_EQ(out.toStdString(), "") << entry.fileName().toStdString();
     }
 }
