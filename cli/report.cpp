@@ -18,7 +18,8 @@ int Report(const QStringList &args)
     const QCommandLineOption xlsx({QStringLiteral("xlsx")}, QStringLiteral("Write the data lines as an .xlsx workbook."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption templateOption({QStringLiteral("template")},
-                                            QStringLiteral("Report template (default: report.fr3 beside vrd-stat)."),
+                                            QStringLiteral("Report template (default: report.fr3 beside vrd-stat, else "
+                                                           "the installed one in ../share/statisticvrd/)."),
                                             QStringLiteral("PATH"));
     parser.addOptions({pdf, xlsx, templateOption});
     int code = 0;

@@ -34,7 +34,7 @@ every one.
 Examples: --fault none@E6#3  --fault late:11000@C2  --fault sum@C2#1
 
 Without --scenario: serial 012345, version 3.05, 40 generated log entries from
-index 100. The scenario format is described in the README.)";
+index 100. The scenario format is described in vrd-sim(1).)";
 
 int Usage(const QString &message)
 {

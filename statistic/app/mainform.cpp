@@ -387,9 +387,9 @@ void TMainForm::FormActivate()
 bool TMainForm::LoadReportTemplate()
 {
     m_report.reset();
-    const QString folder = m_environment.reportFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                : m_environment.reportFolder;
-    const QString path = QDir(folder).filePath(QString::fromLatin1(report::kTemplateFileName));
+    const QString path = m_environment.reportFolder.isEmpty()
+        ? report::ReportTemplate::DefaultPath()
+        : QDir(m_environment.reportFolder).filePath(QString::fromLatin1(report::kTemplateFileName));
     // Without a template the program simply does not print; a template that
     // is there but unusable is worth a word, or printing would vanish unexplained.
     if (!QFileInfo::exists(path))

@@ -54,7 +54,7 @@ public:
         // locator names (VRD_PORT, the settings, the first FTDI adapter).
         DriverFactory driverFactory;
         link::Clock *clock = nullptr;  // null: the system clock
-        // Where "report.fr3" is; empty: the program's folder.
+        // Where "report.fr3" is; empty: the program's folder, else the installed one.
         QString reportFolder;
         // Shows a print job; null: the print preview dialog.
         std::function<void(const PrintJob &)> preview;

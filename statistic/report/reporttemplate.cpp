@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -268,7 +269,15 @@ const QStringList &ReportTemplate::Columns()
 
 QString ReportTemplate::DefaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kTemplateFileName));
+    return DefaultPath(QCoreApplication::applicationDirPath());
+}
+
+QString ReportTemplate::DefaultPath(const QString &programDir)
+{
+    const QString name = QString::fromLatin1(kTemplateFileName);
+    const QString beside = QDir(programDir).filePath(name);
+    const QString installed = QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("../share/statisticvrd/") + name));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }
 
 std::optional<ReportTemplate> ReportTemplate::Load(const QString &path, QString *error)

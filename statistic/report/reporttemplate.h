@@ -84,8 +84,11 @@ public:
     // The errors name the template and the fault; nothing is thrown.
     static std::optional<ReportTemplate> Load(const QString &path, QString *error);
     static std::optional<ReportTemplate> Parse(const QByteArray &xml, const QString &name, QString *error);
-    // "report.fr3" in the folder of the running program.
+    // "report.fr3" in the folder of the running program, else the installed one
+    // (<prefix>/share/statisticvrd beside <prefix>/bin); when neither is there,
+    // the one in the program's folder, so that the error names it.
     static QString DefaultPath();
+    static QString DefaultPath(const QString &programDir);
     // The `Tests` columns a template can name, in the table's order.
     static const QStringList &Columns();
 
