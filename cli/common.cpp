@@ -1,6 +1,6 @@
 #include "common.h"
 
-#include "statistic/core/oledate.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -63,7 +63,7 @@ bool OpenStore(TestStore &store, const QCommandLineParser &parser)
         return false;
     }
     QString opened;
-    if (store.OpenFirst(TestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
+    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
         return true;
     Err() << "Ошибка открытия файла базы данных 'stat.mdb'!\n";
     if (!error.isEmpty())

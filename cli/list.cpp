@@ -1,6 +1,7 @@
 #include "common.h"
 
 #include "statistic/core/oledate.h"
+#include "statistic/core/sqliteteststore.h"
 
 namespace vrd::cli {
 
@@ -49,7 +50,7 @@ int List(const QStringList &args)
     ViewFilter filter;
     if (!ReadFilter(parser, &filter))
         return 2;
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
 

@@ -1,5 +1,6 @@
 #include "common.h"
 
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/reportrenderer.h"
 #include "statistic/report/storerows.h"
 
@@ -41,7 +42,7 @@ int Report(const QStringList &args)
         Err() << error << "\n";
         return 1;
     }
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
 

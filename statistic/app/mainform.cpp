@@ -6,6 +6,7 @@
 #include "testsmodel.h"
 
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/storerows.h"
 
@@ -99,13 +100,13 @@ QPushButton *GlyphButton(const QString &name, const QString &text, QStyle::Stand
 } // namespace
 
 TMainForm::TMainForm(Environment environment, QWidget *parent)
-    : QWidget(parent), m_environment(std::move(environment))
+    : QWidget(parent), m_environment(std::move(environment)), m_store(std::make_unique<SqliteTestStore>())
 {
     Q_ASSERT(m_environment.messages);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
 
-    m_model = new TestsModel(m_store, this);
+    m_model = new TestsModel(*m_store, this);
     BuildWindow();
 
     m_databaseOpened = OpenDatabase();
@@ -120,7 +121,7 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     m_driver = m_environment.driverFactory ? m_environment.driverFactory()
                                            : std::make_unique<link::LinuxSerialDriver>();
     m_inputNumberForm = new TInputNumberForm(this);
-    m_loadForm = new TLoadForm(*m_driver, *m_environment.clock, m_store, Messages(), this);
+    m_loadForm = new TLoadForm(*m_driver, *m_environment.clock, *m_store, Messages(), this);
     QStringList titles;
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         titles << m_model->headerData(c, Qt::Horizontal).toString();
@@ -157,10 +158,10 @@ int TMainForm::Run(Environment environment)
 bool TMainForm::OpenDatabase()
 {
     const QStringList candidates = m_environment.databaseCandidates.isEmpty()
-                                       ? TestStore::Candidates(QCoreApplication::applicationDirPath())
+                                       ? SqliteTestStore::Candidates(QCoreApplication::applicationDirPath())
                                        : m_environment.databaseCandidates;
     // Failures at single places are not reported: only "none at all" is.
-    return m_store.OpenFirst(candidates, nullptr, nullptr);
+    return m_store->OpenFirst(candidates, nullptr, nullptr);
 }
 
 void TMainForm::BuildWindow()
@@ -515,7 +516,7 @@ void TMainForm::FillDeviceList()
     m_deviceCombo->addItem(kAllDevices);
     QStringList ids;
     QString error;
-    if (!m_store.DeviceIds(&ids, &error)) {
+    if (!m_store->DeviceIds(&ids, &error)) {
         ShowDatabaseError(error);
         return;
     }
@@ -632,15 +633,15 @@ std::unique_ptr<report::ReportRows> TMainForm::JobRows(const PrintJob &job)
 {
     switch (job.source) {
     case PrintJob::Source::View:
-        return std::make_unique<report::StoreRows>(m_store, job.filter, job.orderBy);
+        return std::make_unique<report::StoreRows>(*m_store, job.filter, job.orderBy);
     case PrintJob::Source::CurrentRow:
-        return std::make_unique<report::KeyRows>(m_store, job.keys);
+        return std::make_unique<report::KeyRows>(*m_store, job.keys);
     case PrintJob::Source::Selection:
         break;
     }
     // The cursor visits each selected row as it is printed; the caller puts
     // it back on its own row afterwards.
-    return std::make_unique<report::KeyRows>(m_store, job.keys, [this, rows = job.gridRows](int index) {
+    return std::make_unique<report::KeyRows>(*m_store, job.keys, [this, rows = job.gridRows](int index) {
         if (index < 0 || index >= rows.size() || rows[index] >= m_model->rowCount())
             return;
         const int column = qMax(0, m_grid->currentIndex().column());
@@ -783,7 +784,7 @@ void TMainForm::ExportBitBtnClick()
     using statistic::ExchangeFile;
     bool hasRows = false;
     QString error;
-    if (!ExchangeFile::HasRows(m_store, m_model->Filter(), &hasRows, &error)) {
+    if (!m_store->HasRows(m_model->Filter(), &hasRows, &error)) {
         ShowDatabaseError(error);
         return;
     }
@@ -797,7 +798,7 @@ void TMainForm::ExportBitBtnClick()
         return;
     // The date range and the terminal as the controls stand; results-only is
     // not part of an export.
-    const ExchangeFile::ExportResult result = ExchangeFile::Export(m_store, path, CurrentFilter());
+    const ExchangeFile::ExportResult result = ExchangeFile::Export(*m_store, path, CurrentFilter());
     if (!result.ok) {
         QString text = result.error;
         if (result.cannotCreate && !result.detail.isEmpty())
@@ -814,7 +815,7 @@ void TMainForm::ImportBitBtnClick()
     const QString path = Messages().OpenFileName(QStringLiteral("Импорт файлов в базу"), kExchangeFilter);
     if (path.isEmpty())
         return;
-    const ExchangeFile::ImportResult result = ExchangeFile::Import(m_store, path);
+    const ExchangeFile::ImportResult result = ExchangeFile::Import(*m_store, path);
     if (!result.ok) {
         Messages().Show(result.error, ExchangeFile::ErrorCaption(), Icon::Warning);
         return;

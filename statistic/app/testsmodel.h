@@ -25,7 +25,7 @@ public:
     explicit TestsModel(TestStore &store, QObject *parent = nullptr);
 
     // Runs the view anew (rows stored meanwhile included); `orderBy` as for
-    // TestStore::ViewStatement, empty for the view's own order.
+    // TestStore::ForEachRow, empty for the view's own order.
     bool SetView(const ViewFilter &filter, const QString &orderBy, QString *error);
     // No view: the columns and no rows.
     void Clear();

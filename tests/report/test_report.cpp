@@ -2,7 +2,7 @@
 // the same format: what the PDF says (pdftotext) and what the workbook holds.
 
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/listrows.h"
 #include "statistic/report/reportformat.h"
@@ -26,7 +26,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 using namespace vrd::report;
 using vrd::statistic::TestRow;
-using vrd::statistic::TestStore;
+using vrd::statistic::SqliteTestStore;
 using vrd::statistic::ToOleDate;
 
 namespace {
@@ -168,7 +168,7 @@ protected:
     {
         QString error;
         const QString path = File(QStringLiteral("stat.mdb"));
-        ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
         ASSERT_TRUE(m_store.Open(path, &error)) << error.toStdString();
         QList<TestRow> rows;
         for (int i = 0; i < count; ++i)
@@ -182,7 +182,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    TestStore m_store{QStringLiteral("test-report")};
+    SqliteTestStore m_store;
 };
 
 TEST_F(ReportTest, AllRowsOfTheViewWithFooterOnEveryPage)
