@@ -307,13 +307,12 @@ void TMainForm::BuildWindow()
         QFont bold = m_grid->font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
-        const int widths[] = {75, 67, 85, 180, 73, 98};
-        const char *const samples[] = {"000000", "000000", "00.00.0000 00:00:00", "", "00.00", ""};
         for (int c = 0; c < TestsModel::ColumnCount; ++c) {
-            const int needed = qMax(metrics.horizontalAdvance(QString::fromLatin1(samples[c])),
+            const TestColumnSpec &column = SpecOf(*TestsModel::ShownColumn(c));
+            const int needed = qMax(metrics.horizontalAdvance(QString::fromLatin1(column.widest)),
                                     metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 14)
                                + 12;
-            header->resizeSection(c, qMax(widths[c], needed));
+            header->resizeSection(c, qMax(column.gridWidth, needed));
         }
     }
 

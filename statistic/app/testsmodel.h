@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statistic/core/testcolumns.h"
 #include "statistic/core/teststore.h"
 
 #include <QAbstractTableModel>
@@ -33,7 +34,8 @@ public:
     const ViewFilter &Filter() const { return m_filter; }
     const QString &OrderBy() const { return m_orderBy; }
 
-    // The `Tests` column shown in a grid column.
+    // The `Tests` column shown in a grid column; none outside the grid.
+    static std::optional<TestColumn> ShownColumn(int column);
     static QString ColumnName(int column);
 
     // The row, read through the cache; nothing for a row deleted meanwhile.

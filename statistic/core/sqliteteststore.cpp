@@ -1,5 +1,6 @@
 #include "sqliteteststore.h"
 #include "oledate.h"
+#include "testcolumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,7 @@ namespace vrd::statistic {
 namespace {
 
 const QString kDriver = QStringLiteral("QSQLITE");
-const QString kColumns =
-    QStringLiteral("DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter");
+const QString kColumns = ColumnList();
 const QString kViewOrder = QStringLiteral("DeviceID, Counter, DateTime, SerialNo");
 
 // The statements run for every block and every download; each is answered
@@ -32,8 +32,11 @@ const QString kViewOrder = QStringLiteral("DeviceID, Counter, DateTime, SerialNo
 // A row whose identity is stored already is left out by the unique index;
 // so is a row without one (NOT NULL). The counter is bound: the block reads
 // the highest one once, under its write lock.
-const QString kInsertSql = QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns
-                           + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+// One row's placeholders, "(?, ?, ...)".
+const QString kRowMarks =
+    QLatin1Char('(') + QStringList(kTestColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+const QString kInsertSql = QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns + QStringLiteral(") VALUES ")
+                           + kRowMarks;
 // The highest counter of all, as the highest of each terminal's: found by
 // jumping from terminal to terminal in Tests_DeviceCounter, a few seeks per
 // block. An index on Counter alone would cost every block about two more
@@ -59,27 +62,54 @@ const QString kDeviceIdsSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT id FROM d WHERE id IS NOT NULL");
 
-// Identity columns are NOT NULL: a row without them could never be matched
-// against a stored one. Counter is not unique on purpose: imported rows keep
-// the counters of their file.
-const char *const kSchema[] = {
-    "CREATE TABLE Tests ("
-    " DeviceID TEXT NOT NULL,"
-    " SerialNo INTEGER NOT NULL,"
-    " DateTime REAL NOT NULL,"
-    " Event TEXT NOT NULL,"
-    " EventCode INTEGER NOT NULL,"
-    " Info TEXT,"
-    " Result REAL,"
-    " Counter INTEGER NOT NULL)",
-    // A row is identified by these four: downloads and imports never store
-    // one twice. Also serves the device list.
-    "CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (DeviceID, SerialNo, DateTime, Event)",
+QString SqlType(TestColumnSpec::Type type)
+{
+    switch (type) {
+    case TestColumnSpec::Type::Text:
+        return QStringLiteral("TEXT");
+    case TestColumnSpec::Type::Integer:
+        return QStringLiteral("INTEGER");
+    case TestColumnSpec::Type::Real:
+    case TestColumnSpec::Type::DateTime:
+        return QStringLiteral("REAL");
+    }
+    return {};
+}
+
+// `Tests`, or a table of its columns under another name. Only columns that
+// may be unassigned take NULL in `Tests`: a row without its identity could
+// never be matched against a stored one. Counter is not unique on purpose:
+// imported rows keep the counters of their file. An exchange file's table
+// takes what it is given; the import checks the rows.
+QString CreateTableSql(const QString &table, bool constrained)
+{
+    QStringList columns;
+    for (const TestColumnSpec &column : kTestColumns)
+        columns << QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type)
+                       + (constrained && !column.nullable ? QStringLiteral(" NOT NULL") : QString());
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+}
+
+// The identity columns, each as `format` makes it ("%1" is the name).
+QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
+{
+    QStringList columns;
+    for (const TestColumnSpec &column : kTestColumns)
+        if (column.identity)
+            columns << format.arg(QLatin1String(column.name));
+    return columns;
+}
+
+const QStringList kIndexes = {
+    // A row is identified by its identity columns: downloads and imports
+    // never store one twice. Also serves the device list.
+    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (%1)")
+        .arg(IdentityColumns().join(QStringLiteral(", "))),
     // newest row of a terminal, the highest counter, and the view's order for
     // one terminal or all
-    "CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)",
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
     // the date range of the view
-    "CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)",
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
 };
 
 // Every store has a connection name of its own: two stores in one program
@@ -199,9 +229,8 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path)
     // A file made by other means may lack the indexes that de-duplication and
     // the look-ups rely on; add them (nothing happens when they are there).
     bool indexed = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
-    for (const char *statement : kSchema)
-        if (QByteArray(statement).contains("INDEX"))
-            indexed = indexed && Exec(query, QString::fromLatin1(statement), &engineText);
+    for (const QString &statement : kIndexes)
+        indexed = indexed && Exec(query, statement, &engineText);
     indexed = indexed && Exec(query, QStringLiteral("COMMIT"), &engineText);
     if (!indexed) {
         query.exec(QStringLiteral("ROLLBACK"));
@@ -210,57 +239,100 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path)
     return {};
 }
 
-constexpr int kColumnCount = 8;
 constexpr int kMaxRowsPerInsert = 64;   // 512 values, far below the engine's limit
 
-void BindRow(QSqlQuery &query, int first, const TestRow &row, qint64 counter)
+// Where a column stands in the statements: every one lists the columns in
+// the table's order.
+int FieldOf(TestColumn column)
 {
-    // A null QString is NULL for the engine: such a row is refused by the
-    // NOT NULL columns instead of being stored without an identity.
-    query.bindValue(first + 0, row.DeviceID.isNull() ? QVariant() : QVariant(row.DeviceID));
-    query.bindValue(first + 1, row.SerialNo);
-    query.bindValue(first + 2, row.DateTime);
-    query.bindValue(first + 3, row.Event.isNull() ? QVariant() : QVariant(row.Event));
-    query.bindValue(first + 4, row.EventCode);
-    query.bindValue(first + 5, row.Info && !row.Info->isEmpty() ? QVariant(*row.Info) : QVariant());
-    query.bindValue(first + 6, row.Result ? QVariant(*row.Result) : QVariant());
-    query.bindValue(first + 7, counter);
+    return static_cast<int>(IndexOf(column));
+}
+
+// What a column stores. A null text is NULL for the engine: such a row is
+// refused by the NOT NULL columns instead of being stored without an
+// identity. An empty Info is no information.
+QVariant StoredValue(const TestRow &row, TestColumn column, qint64 counter)
+{
+    switch (column) {
+    case TestColumn::DeviceID:
+        return row.DeviceID.isNull() ? QVariant() : QVariant(row.DeviceID);
+    case TestColumn::SerialNo:
+        return row.SerialNo;
+    case TestColumn::DateTime:
+        return row.DateTime;
+    case TestColumn::Event:
+        return row.Event.isNull() ? QVariant() : QVariant(row.Event);
+    case TestColumn::EventCode:
+        return row.EventCode;
+    case TestColumn::Info:
+        return row.Info && !row.Info->isEmpty() ? QVariant(*row.Info) : QVariant();
+    case TestColumn::Result:
+        return row.Result ? QVariant(*row.Result) : QVariant();
+    case TestColumn::Counter:
+        return counter;
+    }
+    return {};
+}
+
+// A row id selected with the columns follows them.
+constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
+
+void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
+{
+    for (const TestColumnSpec &column : kTestColumns)
+        query.bindValue(FieldOf(column.id), StoredValue(row, column.id, counter));
 }
 
 TestRow ReadRow(const QSqlQuery &query)
 {
     TestRow row;
-    row.DeviceID = query.value(0).toString();
-    row.SerialNo = query.value(1).toLongLong();
-    row.DateTime = query.value(2).toDouble();
-    row.Event = query.value(3).toString();
-    row.EventCode = query.value(4).toInt();
-    if (!query.value(5).isNull())
-        row.Info = query.value(5).toString();
-    if (!query.value(6).isNull())
-        row.Result = query.value(6).toDouble();
-    row.Counter = query.value(7).toLongLong();
+    for (const TestColumnSpec &column : kTestColumns) {
+        const QVariant value = query.value(FieldOf(column.id));
+        switch (column.id) {
+        case TestColumn::DeviceID:
+            row.DeviceID = value.toString();
+            break;
+        case TestColumn::SerialNo:
+            row.SerialNo = value.toLongLong();
+            break;
+        case TestColumn::DateTime:
+            row.DateTime = value.toDouble();
+            break;
+        case TestColumn::Event:
+            row.Event = value.toString();
+            break;
+        case TestColumn::EventCode:
+            row.EventCode = value.toInt();
+            break;
+        case TestColumn::Info:
+            if (!value.isNull())
+                row.Info = value.toString();
+            break;
+        case TestColumn::Result:
+            if (!value.isNull())
+                row.Result = value.toDouble();
+            break;
+        case TestColumn::Counter:
+            row.Counter = value.toLongLong();
+            break;
+        }
+    }
     return row;
 }
 
 QString NormalisedOrder(const QString &orderBy)
 {
-    static const QRegularExpression term(
-        QStringLiteral("^(DeviceID|SerialNo|DateTime|Event|EventCode|Info|Result|Counter)"
-                       "(?:\\s+(ASC|DESC))?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QStringList columns = kColumns.split(QStringLiteral(", "));
+    static const QRegularExpression term(QStringLiteral("^(\\w+)(?:\\s+(ASC|DESC))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     if (orderBy.trimmed().isEmpty())
         return kViewOrder;
     QStringList parts;
     for (const QString &piece : orderBy.split(QLatin1Char(','))) {
         const QRegularExpressionMatch match = term.match(piece.trimmed());
-        if (!match.hasMatch())
+        const std::optional<TestColumn> column = match.hasMatch() ? FindColumn(match.captured(1)) : std::nullopt;
+        if (!column)
             return kViewOrder;
-        QString part;
-        for (const QString &column : columns)
-            if (column.compare(match.captured(1), Qt::CaseInsensitive) == 0)
-                part = column;
+        QString part = NameOf(*column);
         if (!match.captured(2).isEmpty())
             part += QLatin1Char(' ') + match.captured(2).toUpper();
         parts << part;
@@ -340,8 +412,9 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error)
         } else {
             QSqlQuery query(db);
             ok = Exec(query, QStringLiteral("BEGIN"), &engineText);
-            for (const char *statement : kSchema)
-                ok = ok && Exec(query, QString::fromLatin1(statement), &engineText);
+            ok = ok && Exec(query, CreateTableSql(QStringLiteral("Tests"), true), &engineText);
+            for (const QString &statement : kIndexes)
+                ok = ok && Exec(query, statement, &engineText);
             ok = ok && Exec(query, QStringLiteral("COMMIT"), &engineText);
         }
     }
@@ -459,7 +532,7 @@ int SqliteTestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter
         return SQLITE_MISUSE;
     sqlite3_stmt *&statement = m_insertMany[static_cast<int>(rows.size())];
     if (!statement) {
-        QStringList tuples(rows.size(), QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+        QStringList tuples(rows.size(), kRowMarks);
         const QByteArray sql = (QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns
                                 + QStringLiteral(") VALUES ") + tuples.join(QStringLiteral(", "))).toUtf8();
         const int rc = sqlite3_prepare_v3(db, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
@@ -481,20 +554,41 @@ int SqliteTestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter
     int index = 1;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const TestRow &row = rows.at(i);
-        bindText(index++, row.DeviceID);
-        sqlite3_bind_int64(statement, index++, row.SerialNo);
-        sqlite3_bind_double(statement, index++, row.DateTime);
-        bindText(index++, row.Event);
-        sqlite3_bind_int(statement, index++, row.EventCode);
-        if (row.Info && !row.Info->isEmpty())
-            bindText(index++, *row.Info);
-        else
-            sqlite3_bind_null(statement, index++);
-        if (row.Result)
-            sqlite3_bind_double(statement, index++, *row.Result);
-        else
-            sqlite3_bind_null(statement, index++);
-        sqlite3_bind_int64(statement, index++, firstCounter + i);
+        for (const TestColumnSpec &column : kTestColumns) {
+            switch (column.id) {
+            case TestColumn::DeviceID:
+                bindText(index, row.DeviceID);
+                break;
+            case TestColumn::SerialNo:
+                sqlite3_bind_int64(statement, index, row.SerialNo);
+                break;
+            case TestColumn::DateTime:
+                sqlite3_bind_double(statement, index, row.DateTime);
+                break;
+            case TestColumn::Event:
+                bindText(index, row.Event);
+                break;
+            case TestColumn::EventCode:
+                sqlite3_bind_int(statement, index, row.EventCode);
+                break;
+            case TestColumn::Info:
+                if (row.Info && !row.Info->isEmpty())
+                    bindText(index, *row.Info);
+                else
+                    sqlite3_bind_null(statement, index);
+                break;
+            case TestColumn::Result:
+                if (row.Result)
+                    sqlite3_bind_double(statement, index, *row.Result);
+                else
+                    sqlite3_bind_null(statement, index);
+                break;
+            case TestColumn::Counter:
+                sqlite3_bind_int64(statement, index, firstCounter + i);
+                break;
+            }
+            ++index;
+        }
     }
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
@@ -570,9 +664,9 @@ bool SqliteTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double 
         if (found)
             *found = true;
         if (serialNo)
-            *serialNo = query.value(0).toLongLong();
+            *serialNo = query.value(NameOf(TestColumn::SerialNo)).toLongLong();
         if (dateTime)
-            *dateTime = query.value(1).toDouble();
+            *dateTime = query.value(NameOf(TestColumn::DateTime)).toDouble();
     }
     query.finish();   // no read lock left behind
     return true;
@@ -632,7 +726,7 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
     }
     QSqlQuery &insert = *m_insert;
     for (int i = 0; !done && i < rows.size(); ++i) {
-        BindRow(insert, 0, rows.at(i), counter + 1);
+        BindRow(insert, rows.at(i), counter + 1);
         if (insert.exec()) {
             if (insert.numRowsAffected() > 0) {
                 ++count;
@@ -764,8 +858,7 @@ bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *
     if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests") + where + QStringLiteral(")"),
               &engineText, values)
         || !query.next()) {
-        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1")
-                               .arg(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
+        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
     }
     *hasRows = query.value(0).toBool();
     return true;
@@ -822,7 +915,7 @@ bool SqliteTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow
             return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
         while (query.next())
             if (rows)
-                rows->insert(query.value(8).toLongLong(), ReadRow(query));
+                rows->insert(query.value(kRowIdField).toLongLong(), ReadRow(query));
         query.finish();
     }
     return true;
@@ -870,11 +963,7 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
     query.finish();
     query.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(kExchangeAlias));
     query.finish();
-    if (!Exec(query,
-              QStringLiteral("CREATE TABLE %1.%2 (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
-                             " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)")
-                  .arg(kExchangeAlias, table),
-              engineText))
+    if (!Exec(query, CreateTableSql(kExchangeAlias + QLatin1Char('.') + table, false), engineText))
         return fail();
     *created = true;
 
@@ -938,8 +1027,8 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
         found.insert(query.value(1).toString().toLower());
     query.finish();
     QSet<QString> wanted;
-    for (const QString &column : kColumns.split(QStringLiteral(", ")))
-        wanted.insert(column.toLower());
+    for (const TestColumnSpec &column : kTestColumns)
+        wanted.insert(QString::fromLatin1(column.name).toLower());
     if (found != wanted)
         return abandon(QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns),
                        true);
@@ -952,11 +1041,11 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
         QStringLiteral("INSERT INTO main.Tests (%3)"
                        " SELECT %3 FROM ("
                        "  SELECT %3, MIN(f.rowid) FROM %1.%2 AS f"
-                       "  WHERE NOT EXISTS (SELECT 1 FROM main.Tests AS t"
-                       "   WHERE t.DeviceID = f.DeviceID AND t.SerialNo = f.SerialNo"
-                       "   AND t.DateTime = f.DateTime AND t.Event = f.Event)"
-                       "  GROUP BY f.DeviceID, f.SerialNo, f.DateTime, f.Event)")
-            .arg(kExchangeAlias, table, kColumns);
+                       "  WHERE NOT EXISTS (SELECT 1 FROM main.Tests AS t WHERE %4)"
+                       "  GROUP BY %5)")
+            .arg(kExchangeAlias, table, kColumns,
+                 IdentityColumns(QStringLiteral("t.%1 = f.%1")).join(QStringLiteral(" AND ")),
+                 IdentityColumns(QStringLiteral("f.%1")).join(QStringLiteral(", ")));
     if (!Exec(query, insert, &text))
         return abandon(text, true);
     const qint64 inserted = query.numRowsAffected();

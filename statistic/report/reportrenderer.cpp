@@ -1,7 +1,6 @@
 #include "reportrenderer.h"
 
 #include "reportformat.h"
-#include "statistic/core/oledate.h"
 
 #include <QFile>
 #include <QFont>
@@ -24,21 +23,6 @@ using statistic::TestRow;
 namespace {
 
 constexpr double kPixelsPerMm = 96.0 / 25.4;   // template geometry is in pixels at 96 dpi
-
-QVariant Value(const TestRow &row, int column)
-{
-    switch (column) {
-    case 0: return row.DeviceID;
-    case 1: return row.SerialNo;
-    case 2: return statistic::FromOleDate(row.DateTime);
-    case 3: return row.Event;
-    case 4: return row.EventCode;
-    case 5: return row.Info ? QVariant(*row.Info) : QVariant();
-    case 6: return row.Result ? QVariant(*row.Result) : QVariant();
-    case 7: return row.Counter;
-    default: return {};   // a column the dataset does not have prints empty
-    }
-}
 
 QFont FontOf(const ReportObject &object)
 {
@@ -84,8 +68,9 @@ QString ReportRenderer::Text(const ReportObject &object, const Context &context)
             text += part.text;
             break;
         case TextPart::Kind::Field:
+            // A column the dataset does not have prints empty.
             if (context.row)
-                text += FormatValue(Value(*context.row, part.column), format);
+                text += FormatValue(part.column ? statistic::ValueOf(*context.row, *part.column) : QVariant(), format);
             break;
         case TextPart::Kind::Page:
             if (context.page > 0)

@@ -133,10 +133,7 @@ TextPart Expression(QString expr)
     if (match.hasMatch() && match.captured(1).compare(QLatin1String(kDataSetName), Qt::CaseInsensitive) == 0) {
         part.kind = TextPart::Kind::Field;
         part.text = match.captured(2);
-        const QStringList &columns = ReportTemplate::Columns();
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].compare(part.text, Qt::CaseInsensitive) == 0)
-                part.column = i;
+        part.column = statistic::FindColumn(part.text);
     }
     return part;
 }
@@ -147,7 +144,7 @@ std::vector<TextPart> SplitText(const QString &text, bool allowExpressions)
     std::vector<TextPart> parts;
     auto literal = [&](const QString &piece) {
         if (!piece.isEmpty())
-            parts.push_back(TextPart{TextPart::Kind::Literal, piece, -1, std::nullopt});
+            parts.push_back(TextPart{TextPart::Kind::Literal, piece, std::nullopt, std::nullopt});
     };
     if (!allowExpressions) {
         literal(text);
@@ -255,16 +252,6 @@ std::optional<ReportBand::Kind> BandKind(QStringView className)
 }
 
 } // namespace
-
-const QStringList &ReportTemplate::Columns()
-{
-    static const QStringList columns = {
-        QStringLiteral("DeviceID"), QStringLiteral("SerialNo"), QStringLiteral("DateTime"),
-        QStringLiteral("Event"),    QStringLiteral("EventCode"), QStringLiteral("Info"),
-        QStringLiteral("Result"),   QStringLiteral("Counter"),
-    };
-    return columns;
-}
 
 QString ReportTemplate::DefaultPath()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statistic/core/testcolumns.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QRectF>
@@ -28,8 +30,8 @@ struct DisplayFormat {
 struct TextPart {
     enum class Kind { Literal, Field, Page, TotalPages, Line, Date, Time, Now, Unknown };
     Kind kind = Kind::Literal;
-    QString text;                         // the literal text; the column name of a field
-    int column = -1;                      // Field: index into the `Tests` columns, -1 missing
+    QString text;                                    // the literal text; the column name of a field
+    std::optional<statistic::TestColumn> column;     // Field: the `Tests` column; none: prints empty
     std::optional<DisplayFormat> format;  // the expression's own format, else the memo's
 };
 
@@ -86,8 +88,6 @@ public:
     static std::optional<ReportTemplate> Parse(const QByteArray &xml, const QString &name, QString *error);
     // "report.fr3" in the folder of the running program.
     static QString DefaultPath();
-    // The `Tests` columns a template can name, in the table's order.
-    static const QStringList &Columns();
 
     QString Name() const { return m_name; }
     const ReportPage &Page() const { return m_page; }

@@ -357,7 +357,7 @@ TEST(ReportTemplate, ReadsThePageBandsAndMemos)
     EXPECT_EQ(result.format.kind, DisplayFormat::Kind::Numeric);
     ASSERT_EQ(result.text.size(), 1u);
     EXPECT_EQ(result.text[0].kind, TextPart::Kind::Field);
-    EXPECT_EQ(result.text[0].column, 6);
+    EXPECT_EQ(result.text[0].column, std::optional(vrd::statistic::TestColumn::Result));
 
     // Landscape paper given portrait, sets by name, an expression's own format.
     const ReportTemplate other = Parsed(
