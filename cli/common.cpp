@@ -1,5 +1,6 @@
 #include "common.h"
 
+#include "statistic/core/messages.h"
 #include "statistic/core/sqliteteststore.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ bool OpenStore(TestStore &store, const QCommandLineParser &parser)
     QString opened;
     if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
         return true;
-    Err() << "Ошибка открытия файла базы данных 'stat.mdb'!\n";
+    Err() << DatabaseOpenFailedText() << "\n";
     if (!error.isEmpty())
         Err() << error << "\n";
     return false;

@@ -68,8 +68,8 @@ int Report(const QStringList &args)
         return 0;
     case RenderResult::NoPageFooter:
         // The program shows nothing for such a template; here we say why nothing was written.
-        Err() << "Report template " << path << ": no band named \"" << kPageFooterBand
-              << "\", nothing is printed\n";
+        Err() << ReportTemplate::Fault(path, ReportTemplate::NoBandFault(kPageFooterBand))
+              << ", печатать нечего\n";
         return 1;
     case RenderResult::Failed:
         break;

@@ -6,6 +6,7 @@
 #include "testsmodel.h"
 
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/messages.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/storerows.h"
@@ -111,8 +112,7 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
 
     m_databaseOpened = OpenDatabase();
     if (!m_databaseOpened) {
-        Messages().Show(QStringLiteral("Ошибка открытия файла базы данных 'stat.mdb'!"), QStringLiteral("Ошибка!"),
-                        Icon::Error);
+        Messages().Show(DatabaseOpenFailedText(), ErrorCaption(), Icon::Error);
         return;
     }
 
@@ -200,7 +200,7 @@ void TMainForm::BuildWindow()
     m_urlLabel->installEventFilter(this);
     SetMakerLabelHot(false);
 
-    m_closeButton = GlyphButton(QStringLiteral("CloseBitBtn"), QStringLiteral("Выход"), QStyle::SP_DialogCloseButton,
+    m_closeButton = GlyphButton(QStringLiteral("CloseBitBtn"), ExitCaption(), QStyle::SP_DialogCloseButton,
                                 rightPanel);
     m_closeButton->setFixedSize(85, 25);
 
@@ -397,7 +397,7 @@ bool TMainForm::LoadReportTemplate()
     QString error;
     std::optional<report::ReportTemplate> loaded = report::ReportTemplate::Load(path, &error);
     if (!loaded) {
-        Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
+        Messages().Show(error, ErrorCaption(), Icon::Error);
         return false;
     }
     m_report = std::make_unique<report::ReportRenderer>(std::move(*loaded));
@@ -445,7 +445,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (Messages().Show(QStringLiteral("Выйти из программы?"), QStringLiteral("Выход"), Icon::Question,
+    if (Messages().Show(QStringLiteral("Выйти из программы?"), ExitCaption(), Icon::Question,
                         Buttons::YesNo)
         != Answer::Yes) {
         event->ignore();
@@ -593,7 +593,7 @@ void TMainForm::DeleteCurrentRow()
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return;
-    if (Messages().Show(QStringLiteral("Удалить запись?"), QStringLiteral("Подтверждение"), Icon::Question,
+    if (Messages().Show(QStringLiteral("Удалить запись?"), ConfirmCaption(), Icon::Question,
                         Buttons::YesNo)
         != Answer::Yes)
         return;
@@ -696,7 +696,7 @@ void TMainForm::ExportJob(const PrintJob &job, const ExportTarget &target, Expor
     QString error;
     const report::RenderResult result = write(*m_report, path, *rows, job.options, &error);
     if (result == report::RenderResult::Failed)
-        Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
+        Messages().Show(error, ErrorCaption(), Icon::Error);
     else if (result == report::RenderResult::Done)
         OpenUrl(QUrl::fromLocalFile(path));
 }
@@ -718,7 +718,7 @@ void TMainForm::ShowPreview(const PrintJob &job)
         // The preview repaints on page set-up; one message per preview is enough.
         if (PaintJob(target, job, &error) == report::RenderResult::Failed && !reported) {
             reported = true;
-            Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
+            Messages().Show(error, ErrorCaption(), Icon::Error);
         }
     });
     if (auto *bar = dialog.findChild<QToolBar *>()) {
@@ -788,7 +788,7 @@ void TMainForm::ExportBitBtnClick()
         return;
     }
     if (!hasRows) {
-        Messages().Show(ExchangeFile::NoDataMessage(), ExchangeFile::ErrorCaption(), Icon::Error);
+        Messages().Show(ExchangeFile::NoDataMessage(), ErrorCaption(), Icon::Error);
         return;
     }
     const QString path = Messages().SaveFileName(QStringLiteral("Экспорт данных из базы"), ExportPresetName(),
@@ -802,10 +802,10 @@ void TMainForm::ExportBitBtnClick()
         QString text = result.error;
         if (result.cannotCreate && !result.detail.isEmpty())
             text += QLatin1Char('\n') + result.detail;
-        Messages().Show(text, ExchangeFile::ErrorCaption(), result.cannotCreate ? Icon::Warning : Icon::Error);
+        Messages().Show(text, ErrorCaption(), result.cannotCreate ? Icon::Warning : Icon::Error);
         return;
     }
-    Messages().Show(ExchangeFile::ExportedMessage(result.rows), ExchangeFile::InfoCaption(), Icon::Information);
+    Messages().Show(ExchangeFile::ExportedMessage(result.rows), InfoCaption(), Icon::Information);
 }
 
 void TMainForm::ImportBitBtnClick()
@@ -816,10 +816,10 @@ void TMainForm::ImportBitBtnClick()
         return;
     const ExchangeFile::ImportResult result = ExchangeFile::Import(*m_store, path);
     if (!result.ok) {
-        Messages().Show(result.error, ExchangeFile::ErrorCaption(), Icon::Warning);
+        Messages().Show(result.error, ErrorCaption(), Icon::Warning);
         return;
     }
-    Messages().Show(ExchangeFile::ImportedMessage(result.total, result.added), ExchangeFile::InfoCaption(),
+    Messages().Show(ExchangeFile::ImportedMessage(result.total, result.added), InfoCaption(),
                     Icon::Information);
 
     // Terminals that came only from the file join the list; the view keeps
@@ -846,7 +846,7 @@ void TMainForm::ImportBitBtnClick()
 
 void TMainForm::ShowDatabaseError(const QString &text)
 {
-    Messages().Show(text, QStringLiteral("Ошибка!"), Icon::Error);
+    Messages().Show(text, ErrorCaption(), Icon::Error);
 }
 
 } // namespace vrd::statistic

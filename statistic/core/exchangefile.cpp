@@ -1,5 +1,7 @@
 #include "exchangefile.h"
 
+#include "messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,16 +93,6 @@ QString ExchangeFile::ImportErrorMessage(const QString &engineText)
     return QStringLiteral("Ошибка импорта данных!\n") + engineText;
 }
 
-QString ExchangeFile::InfoCaption()
-{
-    return QStringLiteral("Информация.");
-}
-
-QString ExchangeFile::ErrorCaption()
-{
-    return QStringLiteral("Ошибка!");
-}
-
 ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString &path,
                                                 const ViewFilter &rangeAndDevice)
 {
@@ -112,7 +104,7 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
         return result;
     };
     if (!store.IsOpen()) {
-        result.error = ExportErrorMessage(QStringLiteral("База данных не открыта."));
+        result.error = ExportErrorMessage(DatabaseNotOpenText());
         return result;
     }
     if (path.isEmpty())
@@ -194,7 +186,7 @@ ExchangeFile::ImportResult ExchangeFile::Import(TestStore &store, const QString 
         return result;
     };
     if (!store.IsOpen())
-        return fail(QStringLiteral("База данных не открыта."));
+        return fail(DatabaseNotOpenText());
     const QFileInfo info(path);
     if (!info.exists())
         return fail(QStringLiteral("Файл не найден: %1").arg(path));

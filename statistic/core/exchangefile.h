@@ -49,8 +49,6 @@ public:
     static QString ExportErrorMessage(const QString &engineText);
     static QString ImportedMessage(qint64 total, qint64 added);
     static QString ImportErrorMessage(const QString &engineText);
-    static QString InfoCaption();                            // "Информация."
-    static QString ErrorCaption();                           // "Ошибка!"
 };
 
 } // namespace vrd::statistic

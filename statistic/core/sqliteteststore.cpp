@@ -1,4 +1,5 @@
 #include "sqliteteststore.h"
+#include "messages.h"
 #include "oledate.h"
 #include "testcolumns.h"
 
@@ -130,7 +131,7 @@ QString UriFor(const QString &path, const char *mode = "rw")
 QString EngineText(const QSqlError &error)
 {
     const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("(нет текста ошибки)") : text;
+    return text.isEmpty() ? NoEngineText() : text;
 }
 
 bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {})
@@ -654,7 +655,7 @@ bool SqliteTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double 
     if (dateTime)
         *dateTime = 0;
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     QSqlQuery &query = *m_lastRow;
     query.addBindValue(deviceId);
     if (!query.exec())
@@ -677,19 +678,19 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
     if (stored)
         *stored = 0;
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     if (rows.isEmpty())
         return true;
 
     // IMMEDIATE takes the write lock up front, so the busy time-out applies
     // and the counters cannot interleave with another writer's.
     if (!m_begin->exec())
-        return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(EngineText(m_begin->lastError())));
+        return Fail(error, DatabaseWriteErrorText(EngineText(m_begin->lastError())));
 
     const auto abandon = [this, error](const QSqlError &failure) {
         m_rollback->exec();
         m_counterCache.valid = false;
-        return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(EngineText(failure)));
+        return Fail(error, DatabaseWriteErrorText(EngineText(failure)));
     };
     qint64 changes = 0;
     qint64 version = 0;
@@ -720,7 +721,7 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
         } else if (!IsRowResult(rc)) {
             m_rollback->exec();
             m_counterCache.valid = false;
-            return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(engineText));
+            return Fail(error, DatabaseWriteErrorText(engineText));
         }
         // else one row is refused (the statement undid itself): row by row below
     }
@@ -744,7 +745,7 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
         const QString text = EngineText(m_commit->lastError());
         m_rollback->exec();
         m_counterCache.valid = false;
-        return Fail(error, QStringLiteral("Ошибка записи в базу данных: %1").arg(text));
+        return Fail(error, DatabaseWriteErrorText(text));
     }
     m_counterCache.valid = ReadChanges(&m_counterCache.changes, &m_counterCache.version);
     m_counterCache.highest = highest;
@@ -769,7 +770,7 @@ bool SqliteTestStore::DeviceIds(QStringList *ids, QString *error)
     if (ids)
         ids->clear();
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     QSqlQuery &query = *m_deviceIds;
     if (!query.exec())
         return Fail(error, QStringLiteral("Ошибка чтения списка приборов: %1").arg(EngineText(query.lastError())));
@@ -829,20 +830,20 @@ bool SqliteTestStore::ForEachRow(const ViewFilter &filter, const QString &orderB
                                  const std::function<bool(const TestRow &)> &each, QString *error)
 {
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     QSqlQuery query(Database());
     query.setForwardOnly(true);   // rows are stepped from the engine, never all held here
     QString engineText;
     const Statement statement = ViewStatement(filter, orderBy);
     if (!Exec(query, statement.sql, &engineText, statement.values))
-        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(engineText));
+        return Fail(error, DatabaseReadErrorText(engineText));
     while (query.next()) {
         if (!each(ReadRow(query)))
             break;
     }
     const QSqlError last = query.lastError();
     if (last.isValid())
-        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(last)));
+        return Fail(error, DatabaseReadErrorText(EngineText(last)));
     return true;
 }
 
@@ -850,7 +851,7 @@ bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *
 {
     *hasRows = false;
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     QVariantList values;
     const QString where = Condition(filter, &values);
     QSqlQuery query(Database());
@@ -858,7 +859,7 @@ bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *
     if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests") + where + QStringLiteral(")"),
               &engineText, values)
         || !query.next()) {
-        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
+        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
     }
     *hasRows = query.value(0).toBool();
     return true;
@@ -870,7 +871,7 @@ bool SqliteTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy,
     if (keys)
         keys->clear();
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     Statement statement = ViewStatement(filter, orderBy);
     // Same conditions and order as the view, ids only: answered from the
     // index for the view's own order, without touching the rows.
@@ -883,14 +884,14 @@ bool SqliteTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy,
     query.setForwardOnly(true);
     QString engineText;
     if (!Exec(query, statement.sql, &engineText, statement.values))
-        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(engineText));
+        return Fail(error, DatabaseReadErrorText(engineText));
     while (query.next())
         if (keys)
             keys->append(query.value(0).toLongLong());
     const QSqlError last = query.lastError();
     query.finish();   // no statement left running between two pages
     if (last.isValid())
-        return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(last)));
+        return Fail(error, DatabaseReadErrorText(EngineText(last)));
     return true;
 }
 
@@ -899,7 +900,7 @@ bool SqliteTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow
     if (rows)
         rows->clear();
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     constexpr qsizetype kChunk = 500;   // well below the engine's limit of bound values
     for (qsizetype first = 0; first < keys.size(); first += kChunk) {
         const qsizetype count = qMin(kChunk, keys.size() - first);
@@ -908,11 +909,11 @@ bool SqliteTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow
         query.setForwardOnly(true);
         if (!query.prepare(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", rowid FROM Tests WHERE rowid IN (")
                            + marks.join(QLatin1Char(',')) + QLatin1Char(')')))
-            return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+            return Fail(error, DatabaseReadErrorText(EngineText(query.lastError())));
         for (qsizetype i = 0; i < count; ++i)
             query.bindValue(static_cast<int>(i), keys.at(first + i));
         if (!query.exec())
-            return Fail(error, QStringLiteral("Ошибка чтения базы данных: %1").arg(EngineText(query.lastError())));
+            return Fail(error, DatabaseReadErrorText(EngineText(query.lastError())));
         while (query.next())
             if (rows)
                 rows->insert(query.value(kRowIdField).toLongLong(), ReadRow(query));
@@ -926,7 +927,7 @@ bool SqliteTestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
     if (deleted)
         *deleted = false;
     if (!IsOpen())
-        return Fail(error, QStringLiteral("База данных не открыта."));
+        return Fail(error, DatabaseNotOpenText());
     QSqlQuery query(Database());
     if (!query.prepare(QStringLiteral("DELETE FROM Tests WHERE rowid = ?")))
         return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
@@ -946,7 +947,7 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
     *rows = 0;
     *created = false;
     if (!IsOpen()) {
-        *engineText = QStringLiteral("База данных не открыта.");
+        *engineText = DatabaseNotOpenText();
         return false;
     }
     QSqlDatabase db = Database();
@@ -986,7 +987,7 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
 {
     *total = *added = 0;
     if (!IsOpen()) {
-        *engineText = QStringLiteral("База данных не открыта.");
+        *engineText = DatabaseNotOpenText();
         return false;
     }
     QSqlDatabase db = Database();

@@ -24,6 +24,11 @@ namespace {
 
 constexpr double kPixelsPerMm = 96.0 / 25.4;   // template geometry is in pixels at 96 dpi
 
+QString PdfFault(const QString &path, const QString &fault)
+{
+    return QStringLiteral("Файл PDF %1: %2").arg(path, fault);
+}
+
 QFont FontOf(const ReportObject &object)
 {
     QFont font(object.fontName);
@@ -215,7 +220,7 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
     QPainter painter;
     if (!painter.begin(device)) {
         if (error)
-            *error = QStringLiteral("Cannot paint the report on the output device");
+            *error = QStringLiteral("Невозможно вывести отчёт на это устройство");
         return RenderResult::Failed;
     }
     const double dpi = device->logicalDpiX();
@@ -286,7 +291,7 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
         return RenderResult::Failed;
     if (!deviceOk) {
         if (error)
-            *error = QStringLiteral("The output device refused a new page");
+            *error = QStringLiteral("Устройство вывода не приняло новую страницу");
         return RenderResult::Failed;
     }
     return RenderResult::Done;
@@ -302,7 +307,7 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly)) {
             if (error)
-                *error = QStringLiteral("PDF file %1: %2").arg(path, probe.errorString());
+                *error = PdfFault(path, probe.errorString());
             return RenderResult::Failed;
         }
     }
@@ -314,7 +319,7 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
     if (result == RenderResult::Failed) {
         QFile::remove(path);
         if (error)
-            *error = QStringLiteral("PDF file %1: %2").arg(path, fault);
+            *error = PdfFault(path, fault);
     }
     return result;
 }
@@ -342,7 +347,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         options.now = QDateTime::currentDateTime();
     auto fail = [&](const QString &fault) {
         if (error)
-            *error = QStringLiteral("Spreadsheet file %1: %2").arg(path, fault);
+            *error = QStringLiteral("Файл таблицы %1: %2").arg(path, fault);
         return RenderResult::Failed;
     };
 
@@ -352,7 +357,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *workbook = workbook_new_opt(file.constData(), &settings);
     if (!workbook)
-        return fail(QStringLiteral("cannot be created"));
+        return fail(QStringLiteral("невозможно создать"));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const ReportBand *data = m_template.MasterData();
     for (int column = 0; column < int(m_dataCells.size()); ++column) {
@@ -366,7 +371,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
     lxw_error written = LXW_NO_ERROR;
     const bool ok = rows.ForEach([&](const TestRow &row) {
         if (line >= LXW_ROW_MAX) {
-            fault = QStringLiteral("more than %1 lines do not fit on one sheet").arg(LXW_ROW_MAX);
+            fault = QStringLiteral("больше %1 строк на одном листе не помещается").arg(LXW_ROW_MAX);
             return false;
         }
         const QStringList cells = DataLine(row, line + 1, options);

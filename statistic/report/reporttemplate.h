@@ -88,6 +88,9 @@ public:
     static std::optional<ReportTemplate> Parse(const QByteArray &xml, const QString &name, QString *error);
     // "report.fr3" in the folder of the running program.
     static QString DefaultPath();
+    // What is wrong with the template `name`, as the errors above say it.
+    static QString Fault(const QString &name, const QString &fault);
+    static QString NoBandFault(const char *band);
 
     QString Name() const { return m_name; }
     const ReportPage &Page() const { return m_page; }

@@ -318,18 +318,18 @@ TEST(ReportTemplate, BadTemplatesAreNamedWithTheirFault)
     };
     const std::vector<Case> cases = {
         {"malformed", "<TfrxReport><TfrxReportPage><TfrxMasterData Name=\"MasterData1\"></TfrxReportPage>",
-         "not well-formed XML (line 1"},
-        {"truncated", SmallTemplate(0, 200, 400).left(300), "not well-formed XML"},
-        {"empty", "", "not well-formed XML"},
-        {"other root", "<Report/>", "root element is <Report>"},
-        {"no page", "<TfrxReport Version=\"4.14\"/>", "no report page"},
+         "ошибка в XML (строка 1"},
+        {"truncated", SmallTemplate(0, 200, 400).left(300), "ошибка в XML"},
+        {"empty", "", "ошибка в XML"},
+        {"other root", "<Report/>", "корневой элемент <Report>"},
+        {"no page", "<TfrxReport Version=\"4.14\"/>", "нет страницы отчёта"},
         {"no MasterData1", SmallTemplate(0, 200, 400).replace("MasterData1", "MasterData2"),
-         "no band named \"MasterData1\""},
+         "нет бэнда \"MasterData1\""},
     };
     for (const Case &c : cases) {
         QString error;
         EXPECT_FALSE(ReportTemplate::Parse(c.xml, QStringLiteral("/opt/vrd/report.fr3"), &error)) << c.name;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Report template /opt/vrd/report.fr3: "))) << c.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Шаблон отчёта /opt/vrd/report.fr3: "))) << c.name;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.fault))) << c.name << ": " << error.toStdString();
     }
 }
@@ -340,7 +340,7 @@ TEST(ReportTemplate, MissingFileIsAnError)
     const QString path = dir.filePath(QStringLiteral("report.fr3"));
     QString error;
     EXPECT_FALSE(ReportTemplate::Load(path, &error));
-    EXPECT_EQ(error, QStringLiteral("Report template %1: file not found").arg(path));
+    EXPECT_EQ(error, QStringLiteral("Шаблон отчёта %1: файл не найден").arg(path));
 }
 
 TEST(ReportTemplate, ReadsThePageBandsAndMemos)
