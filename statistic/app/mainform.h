@@ -15,7 +15,6 @@ class QCheckBox;
 class QComboBox;
 class QPagedPaintDevice;
 class QDateEdit;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableView;

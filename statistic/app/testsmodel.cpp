@@ -65,12 +65,8 @@ void TestsModel::Clear()
 bool TestsModel::FetchKeys(int count, QString *error)
 {
     QList<qint64> keys;
-    QString text;
-    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
+    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, error)) {
         m_atEnd = true;
-        m_lastError = text;
-        if (error)
-            *error = text;
         return false;
     }
     if (keys.size() < count)
@@ -94,7 +90,6 @@ void TestsModel::fetchMore(const QModelIndex &parent)
     QString text;
     if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
         m_atEnd = true;
-        m_lastError = text;
         emit DatabaseFailed(text);
         return;
     }
@@ -144,13 +139,9 @@ const std::optional<TestRow> *TestsModel::CachedRow(int row) const
         const int first = pageIndex * kPageRows;
         const QList<qint64> keys = m_keys.mid(first, kPageRows);
         QHash<qint64, TestRow> rows;
-        QString error;
         Page page;
-        if (!m_store.RowsByKey(keys, &rows, &error)) {
-            // Shown blank; the next paint asks again.
-            const_cast<TestsModel *>(this)->m_lastError = error;
-            return nullptr;
-        }
+        if (!m_store.RowsByKey(keys, &rows, nullptr))
+            return nullptr;   // shown blank; the next paint asks again
         page.rows.reserve(keys.size());
         for (qint64 key : keys) {
             const auto found = rows.constFind(key);

@@ -30,7 +30,6 @@ public:
     bool SetView(const ViewFilter &filter, const QString &orderBy, QString *error);
     // No view: the columns and no rows.
     void Clear();
-    bool IsActive() const { return m_active; }
     const ViewFilter &Filter() const { return m_filter; }
     const QString &OrderBy() const { return m_orderBy; }
 
@@ -59,8 +58,6 @@ public:
     // Sorted by the engine: the view runs again with that column's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    QString LastError() const { return m_lastError; }
-
 signals:
     void DatabaseFailed(const QString &text);
 
@@ -80,7 +77,6 @@ private:
     bool m_active = false;
     bool m_atEnd = true;
     QList<qint64> m_keys;
-    QString m_lastError;
 
     struct Page {
         QList<std::optional<TestRow>> rows;

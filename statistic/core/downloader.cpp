@@ -7,7 +7,7 @@
 
 #include "link/clock.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace vrd::statistic {
 

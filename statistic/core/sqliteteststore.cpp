@@ -149,8 +149,6 @@ bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVari
     return ok;
 }
 
-// Errors that concern the one row (constraints, sizes, types). Anything else
-// (I/O, full disk, lost lock) may have ended the transaction, so the block stops.
 // Connection settings whose failure only costs speed: run them, read nothing.
 void RunSettings(QSqlQuery &query, std::initializer_list<const char *> statements)
 {
@@ -160,7 +158,9 @@ void RunSettings(QSqlQuery &query, std::initializer_list<const char *> statement
     }
 }
 
-// Results that refuse one row, not the database: the rest of a block goes on.
+// Results that refuse one row (constraints, sizes, types), not the database:
+// the rest of a block goes on. Anything else (I/O, full disk, lost lock) may
+// have ended the transaction, so the block stops.
 bool IsRowResult(int code)
 {
     code &= 0xff;
