@@ -286,38 +286,19 @@ void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
 
 TestRow ReadRow(const QSqlQuery &query)
 {
+    static_assert(kTestColumns.size() == 8, "a new column is read here too");
+    const auto value = [&query](TestColumn column) { return query.value(FieldOf(column)); };
     TestRow row;
-    for (const TestColumnSpec &column : kTestColumns) {
-        const QVariant value = query.value(FieldOf(column.id));
-        switch (column.id) {
-        case TestColumn::DeviceID:
-            row.DeviceID = value.toString();
-            break;
-        case TestColumn::SerialNo:
-            row.SerialNo = value.toLongLong();
-            break;
-        case TestColumn::DateTime:
-            row.DateTime = value.toDouble();
-            break;
-        case TestColumn::Event:
-            row.Event = value.toString();
-            break;
-        case TestColumn::EventCode:
-            row.EventCode = value.toInt();
-            break;
-        case TestColumn::Info:
-            if (!value.isNull())
-                row.Info = value.toString();
-            break;
-        case TestColumn::Result:
-            if (!value.isNull())
-                row.Result = value.toDouble();
-            break;
-        case TestColumn::Counter:
-            row.Counter = value.toLongLong();
-            break;
-        }
-    }
+    row.DeviceID = value(TestColumn::DeviceID).toString();
+    row.SerialNo = value(TestColumn::SerialNo).toLongLong();
+    row.DateTime = value(TestColumn::DateTime).toDouble();
+    row.Event = value(TestColumn::Event).toString();
+    row.EventCode = value(TestColumn::EventCode).toInt();
+    if (const QVariant info = value(TestColumn::Info); !info.isNull())
+        row.Info = info.toString();
+    if (const QVariant result = value(TestColumn::Result); !result.isNull())
+        row.Result = result.toDouble();
+    row.Counter = value(TestColumn::Counter).toLongLong();
     return row;
 }
 
@@ -552,44 +533,26 @@ int SqliteTestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter
             return sqlite3_bind_null(statement, index);
         return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
     };
-    int index = 1;
+    static_assert(kTestColumns.size() == 8, "a new column is bound here too");
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const TestRow &row = rows.at(i);
-        for (const TestColumnSpec &column : kTestColumns) {
-            switch (column.id) {
-            case TestColumn::DeviceID:
-                bindText(index, row.DeviceID);
-                break;
-            case TestColumn::SerialNo:
-                sqlite3_bind_int64(statement, index, row.SerialNo);
-                break;
-            case TestColumn::DateTime:
-                sqlite3_bind_double(statement, index, row.DateTime);
-                break;
-            case TestColumn::Event:
-                bindText(index, row.Event);
-                break;
-            case TestColumn::EventCode:
-                sqlite3_bind_int(statement, index, row.EventCode);
-                break;
-            case TestColumn::Info:
-                if (row.Info && !row.Info->isEmpty())
-                    bindText(index, *row.Info);
-                else
-                    sqlite3_bind_null(statement, index);
-                break;
-            case TestColumn::Result:
-                if (row.Result)
-                    sqlite3_bind_double(statement, index, *row.Result);
-                else
-                    sqlite3_bind_null(statement, index);
-                break;
-            case TestColumn::Counter:
-                sqlite3_bind_int64(statement, index, firstCounter + i);
-                break;
-            }
-            ++index;
-        }
+        // Each row's placeholders follow the previous row's, in the table's order.
+        const int first = static_cast<int>(i * qsizetype(kTestColumns.size())) + 1;
+        const auto at = [first](TestColumn column) { return first + FieldOf(column); };
+        bindText(at(TestColumn::DeviceID), row.DeviceID);
+        sqlite3_bind_int64(statement, at(TestColumn::SerialNo), row.SerialNo);
+        sqlite3_bind_double(statement, at(TestColumn::DateTime), row.DateTime);
+        bindText(at(TestColumn::Event), row.Event);
+        sqlite3_bind_int(statement, at(TestColumn::EventCode), row.EventCode);
+        if (row.Info && !row.Info->isEmpty())
+            bindText(at(TestColumn::Info), *row.Info);
+        else
+            sqlite3_bind_null(statement, at(TestColumn::Info));
+        if (row.Result)
+            sqlite3_bind_double(statement, at(TestColumn::Result), *row.Result);
+        else
+            sqlite3_bind_null(statement, at(TestColumn::Result));
+        sqlite3_bind_int64(statement, at(TestColumn::Counter), firstCounter + i);
     }
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
@@ -939,6 +902,15 @@ bool SqliteTestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
     return true;
 }
 
+bool SqliteTestStore::AttachExchangeFile(const QString &file, const char *mode, QString *engineText)
+{
+    if (!IsOpen()) {
+        *engineText = DatabaseNotOpenText();
+        return false;
+    }
+    return Attach(Database(), file, mode, engineText);
+}
+
 // The exchange table's name is the exchange file's own constant, never
 // outside input; values are bound as everywhere else.
 bool SqliteTestStore::ExportRows(const QString &file, const QString &table, const ViewFilter &filter,
@@ -946,13 +918,9 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
 {
     *rows = 0;
     *created = false;
-    if (!IsOpen()) {
-        *engineText = DatabaseNotOpenText();
+    if (!AttachExchangeFile(file, "rw", engineText))
         return false;
-    }
     QSqlDatabase db = Database();
-    if (!Attach(db, file, "rw", engineText))
-        return false;
     QSqlQuery query(db);
     const auto fail = [&] {
         query.finish();
@@ -986,14 +954,9 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
                                  QString *engineText)
 {
     *total = *added = 0;
-    if (!IsOpen()) {
-        *engineText = DatabaseNotOpenText();
+    if (!AttachExchangeFile(file, "ro", engineText))
         return false;
-    }
     QSqlDatabase db = Database();
-    if (!Attach(db, file, "ro", engineText))
-        return false;
-
     QSqlQuery query(db);
     const auto abandon = [&](const QString &text, bool inTransaction) {
         query.finish();

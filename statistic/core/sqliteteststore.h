@@ -82,6 +82,8 @@ private:
     bool Fail(QString *error, const QString &text);
     bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
     void RestoreRollbackJournal();
+    // The exchange file attached under its schema name, when the store is open.
+    bool AttachExchangeFile(const QString &file, const char *mode, QString *engineText);
     // The block's rows in one statement, bound straight through the engine's
     // own interface: the busiest statement of a download, and the binding of
     // ~120 values per block through Qt cost a fifth of the storing time.
