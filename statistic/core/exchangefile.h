@@ -27,11 +27,10 @@ public:
         QString error;      // ImportErrorMessage(engine text) when !ok
     };
 
-    // An export of an empty view (TestStore::HasRows) is refused with
-    // NoDataMessage() by the caller.
     // Writes the rows of the filter's date range and terminal into a new
     // exchange file at `path`; ResultsOnly is ignored. An existing file is
-    // deleted first (the caller has asked). The file is built under a
+    // deleted first (the caller has asked, and has refused an empty view
+    // with NoDataMessage(): TestStore::HasRows). The file is built under a
     // temporary name beside `path` and renamed at the end, so a failed export
     // (full disk, engine error, killed program) never leaves a file that
     // looks complete. The store's own database file is never replaced.
