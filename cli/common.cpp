@@ -1,5 +1,8 @@
 #include "common.h"
 
+#include "statistic/core/messages.h"
+#include "statistic/core/sqliteteststore.h"
+
 #include <QCoreApplication>
 #include <QDate>
 
@@ -67,9 +70,9 @@ bool OpenStore(TestStore &store, const QCommandLineParser &parser)
         return false;
     }
     QString opened;
-    if (store.OpenFirst(TestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
+    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
         return true;
-    Err() << "Ошибка открытия файла базы данных 'stat.mdb'!\n";
+    Err() << DatabaseOpenFailedText() << "\n";
     if (!error.isEmpty())
         Err() << error << "\n";
     return false;

@@ -1,5 +1,6 @@
 #include "common.h"
 
+#include "statistic/core/messages.h"
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
@@ -20,13 +21,13 @@ int Identity(const QStringList &args)
     VRD device(driver, link::SystemClock::Instance());
     if (!device.Open()) {
         device.Close();
-        Err() << "Ошибка подключения!\n";
+        Err() << ConnectFailedText() << "\n";
         return 1;
     }
     const bool ok = device.ReadIdentity();
     device.Close();
     if (!ok) {
-        Err() << "Ошибка получения параметров подключенного устройства!\n";
+        Err() << IdentityFailedText() << "\n";
         return 1;
     }
     Out() << device.SerialNumber << ": " << device.Version << "\n";

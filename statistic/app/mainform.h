@@ -15,7 +15,6 @@ class QCheckBox;
 class QComboBox;
 class QPagedPaintDevice;
 class QDateEdit;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -72,7 +71,7 @@ public:
     bool DatabaseOpened() const { return m_databaseOpened; }
 
     // For the report and exchange code.
-    TestStore &Store() { return m_store; }
+    TestStore &Store() { return *m_store; }
     ViewFilter CurrentFilter() const;
     TestsModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
@@ -132,7 +131,7 @@ private:
     void OpenUrl(const QUrl &url);
 
     Environment m_environment;
-    TestStore m_store;
+    std::unique_ptr<TestStore> m_store;
     std::unique_ptr<link::SerialDriver> m_driver;
     bool m_databaseOpened = false;
     bool m_activated = false;

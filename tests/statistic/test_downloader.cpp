@@ -1,5 +1,5 @@
 #include "statistic/core/downloader.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
@@ -21,7 +21,7 @@ namespace {
 // A simulated terminal behind the fake adapter, and a fresh stat.mdb.
 struct DownloadFixture : ::testing::Test {
     QTemporaryDir dir;
-    TestStore store{QStringLiteral("download-test")};
+    SqliteTestStore store;
     link::VirtualClock clock;
     link::testing::FakeSerialDriver driver{clock};
     VRD device{driver, clock};
@@ -33,7 +33,7 @@ struct DownloadFixture : ::testing::Test {
     {
         const QString path = dir.filePath(QStringLiteral("stat.mdb"));
         QString error;
-        ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
         ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
         driver.responder = [this](const QByteArray &frame) {
             if (static_cast<std::uint8_t>(frame[4]) == VRD::RecordBlockCommand
