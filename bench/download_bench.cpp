@@ -7,7 +7,7 @@
 #include "link/clock.h"
 #include "link/linuxserialdriver.h"
 #include "statistic/core/downloader.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/core/vrd.h"
 
 #include <QCoreApplication>
@@ -34,8 +34,8 @@ bool RunOnce(int count, bool paced, const char *label)
     }
     const QString db = sim.Folder() + QStringLiteral("/stat.mdb");
     QString error;
-    vrd::statistic::TestStore store;
-    if (!vrd::statistic::TestStore::CreateDatabase(db, &error) || !store.Open(db, &error)) {
+    vrd::statistic::SqliteTestStore store;
+    if (!vrd::statistic::SqliteTestStore::CreateDatabase(db, &error) || !store.Open(db, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }

@@ -3,7 +3,7 @@
 //   report_bench [rows] [template]
 // Budget: PDF at most 5 s, xlsx at most 2 s; the exit status is 1 when over.
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/reportrenderer.h"
 #include "statistic/report/storerows.h"
 
@@ -17,7 +17,7 @@
 
 using namespace vrd::report;
 using vrd::statistic::TestRow;
-using vrd::statistic::TestStore;
+using vrd::statistic::SqliteTestStore;
 
 namespace {
 
@@ -72,9 +72,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
-    TestStore store;
+    SqliteTestStore store;
     const QString db = dir.filePath(QStringLiteral("stat.mdb"));
-    if (!TestStore::CreateDatabase(db, &error) || !store.Open(db, &error)) {
+    if (!SqliteTestStore::CreateDatabase(db, &error) || !store.Open(db, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }

@@ -2,7 +2,7 @@
 // into a fresh stat.mdb and prints the rate and the file size per row.
 //   store_bench [rows] [folder] [rows per block]
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include <ctime>
 
 using vrd::statistic::TestRow;
-using vrd::statistic::TestStore;
+using vrd::statistic::SqliteTestStore;
 using vrd::statistic::ViewFilter;
 
 namespace {
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
     }
     const QString path = temp.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    if (!TestStore::CreateDatabase(path, &error)) {
+    if (!SqliteTestStore::CreateDatabase(path, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     double storeSeconds = 0;
     double storeCpuSeconds = 0;
     {
-        TestStore store(QStringLiteral("bench"));
+        SqliteTestStore store;
         if (!store.Open(path, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

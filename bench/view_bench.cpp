@@ -4,7 +4,7 @@
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include "link/messageseam.h"
 
@@ -48,7 +48,7 @@ double RssMb()
 // One row a minute up to now, the terminals taking turns; mostly results.
 bool Fill(const QString &path, qint64 rows)
 {
-    TestStore store(QStringLiteral("bench-writer"));
+    SqliteTestStore store;
     QString error;
     if (!store.Open(path, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
 
     const QString path = temp.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    if (!TestStore::CreateDatabase(path, &error)) {
+    if (!SqliteTestStore::CreateDatabase(path, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "common.h"
 
-#include "statistic/core/oledate.h"
+#include "statistic/core/messages.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -49,8 +50,14 @@ QCommandLineOption DbOption()
 QCommandLineOption PortOption()
 {
     return QCommandLineOption({QStringLiteral("port")},
-                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else the first FTDI adapter)."),
+                              QStringLiteral("Serial port of the adapter (default: VRD_PORT, else [Link] Port of "
+                                             "~/.config/zorvex/VRD.conf, else the first FTDI adapter)."),
                               QStringLiteral("PATH"));
+}
+
+link::PortLocator Port(const QCommandLineParser &parser)
+{
+    return link::PortLocator(parser.value(QStringLiteral("port")));
 }
 
 bool OpenStore(TestStore &store, const QCommandLineParser &parser)
@@ -63,9 +70,9 @@ bool OpenStore(TestStore &store, const QCommandLineParser &parser)
         return false;
     }
     QString opened;
-    if (store.OpenFirst(TestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
+    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
         return true;
-    Err() << "Ошибка открытия файла базы данных 'stat.mdb'!\n";
+    Err() << DatabaseOpenFailedText() << "\n";
     if (!error.isEmpty())
         Err() << error << "\n";
     return false;

@@ -4,6 +4,8 @@
 
 #include "statistic/core/teststore.h"
 
+#include "link/portlocator.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
@@ -20,6 +22,8 @@ bool Parse(QCommandLineParser &parser, const QStringList &args, const QString &s
 
 QCommandLineOption DbOption();
 QCommandLineOption PortOption();
+// The port --port names; without it, located the way every program locates it.
+link::PortLocator Port(const QCommandLineParser &parser);
 
 // Opens --db, or the first stat.mdb found the way the statistics program looks for it.
 bool OpenStore(statistic::TestStore &store, const QCommandLineParser &parser);

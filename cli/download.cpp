@@ -1,6 +1,7 @@
 #include "common.h"
 
 #include "statistic/core/downloader.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
@@ -39,11 +40,11 @@ int Download(const QStringList &args)
                               "Ctrl+C stops after the block being read; that block is not stored."),
                &code))
         return code;
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
 
-    link::LinuxSerialDriver driver(parser.value(QStringLiteral("port")));
+    link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
     Downloader downloader(device, store);
     const Downloader::Prepared prepared = downloader.Prepare();

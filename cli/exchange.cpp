@@ -1,6 +1,7 @@
 #include "common.h"
 
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -64,12 +65,12 @@ int Export(const QStringList &args)
         return 1;
     }
 
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
     bool hasRows = false;
     QString error;
-    if (!ExchangeFile::HasRows(store, filter, &hasRows, &error)) {
+    if (!store.HasRows(filter, &hasRows, &error)) {
         Err() << error << "\n";
         return 1;
     }
@@ -103,7 +104,7 @@ int Import(const QStringList &args)
         Err() << "import needs exactly one FILE\n";
         return 2;
     }
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
     const ExchangeFile::ImportResult result = ExchangeFile::Import(store, parser.positionalArguments().first());

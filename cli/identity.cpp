@@ -1,5 +1,6 @@
 #include "common.h"
 
+#include "statistic/core/messages.h"
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
@@ -16,17 +17,17 @@ int Identity(const QStringList &args)
     int code = 0;
     if (!Parse(parser, args, QStringLiteral("Reads the terminal's serial number and firmware version."), &code))
         return code;
-    link::LinuxSerialDriver driver(parser.value(QStringLiteral("port")));
+    link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
     if (!device.Open()) {
         device.Close();
-        Err() << "Ошибка подключения!\n";
+        Err() << ConnectFailedText() << "\n";
         return 1;
     }
     const bool ok = device.ReadIdentity();
     device.Close();
     if (!ok) {
-        Err() << "Ошибка получения параметров подключенного устройства!\n";
+        Err() << IdentityFailedText() << "\n";
         return 1;
     }
     Out() << device.SerialNumber << ": " << device.Version << "\n";

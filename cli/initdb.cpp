@@ -1,5 +1,7 @@
 #include "common.h"
 
+#include "statistic/core/sqliteteststore.h"
+
 namespace vrd::cli {
 
 using namespace vrd::statistic;
@@ -16,7 +18,7 @@ int InitDb(const QStringList &args)
         return 2;
     }
     QString error;
-    if (!TestStore::CreateDatabase(parser.positionalArguments().first(), &error)) {
+    if (!SqliteTestStore::CreateDatabase(parser.positionalArguments().first(), &error)) {
         Err() << error << "\n";
         return 1;
     }

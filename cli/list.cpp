@@ -1,6 +1,7 @@
 #include "common.h"
 
-#include "statistic/core/oledate.h"
+#include "statistic/core/sqliteteststore.h"
+#include "statistic/core/testcolumns.h"
 
 namespace vrd::cli {
 
@@ -18,19 +19,32 @@ QString CsvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// Left-aligned for a negative width, right-aligned for a positive one.
-QString Pad(const QString &text, int width)
+// The table's columns, the result before the event text.
+constexpr TestColumn kTableColumns[] = {TestColumn::DeviceID, TestColumn::SerialNo, TestColumn::DateTime,
+                                        TestColumn::Result,   TestColumn::Event,    TestColumn::Info};
+
+// One line of the table: `cell` gives each column's text.
+template <typename Cell>
+QString TableLine(Cell cell)
 {
-    return width < 0 ? text.leftJustified(-width) : text.rightJustified(width);
+    QStringList padded;
+    for (TestColumn column : kTableColumns) {
+        const TestColumnSpec &spec = SpecOf(column);
+        const QString text = cell(column);
+        padded.append(spec.alignRight ? text.rightJustified(spec.listWidth) : text.leftJustified(spec.listWidth));
+    }
+    return padded.join(QStringLiteral("  ")) + QLatin1Char('\n');
 }
 
-QString TableLine(const QStringList &cells)
+// CSV carries every column but the counter, in the table's order.
+template <typename Cell>
+QString CsvLine(Cell cell)
 {
-    static const int widths[] = {-7, 8, -19, 9, -45, 0};
-    QStringList padded;
-    for (int i = 0; i < cells.size(); ++i)
-        padded.append(widths[i] == 0 ? cells[i] : Pad(cells[i], widths[i]));
-    return padded.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    QStringList fields;
+    for (const TestColumnSpec &spec : kTestColumns)
+        if (spec.id != TestColumn::Counter)
+            fields.append(cell(spec.id));
+    return fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
 } // namespace
@@ -49,28 +63,22 @@ int List(const QStringList &args)
     ViewFilter filter;
     if (!ReadFilter(parser, &filter))
         return 2;
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
 
     const bool asCsv = parser.isSet(csv);
     if (asCsv)
-        Out() << "DeviceID,SerialNo,DateTime,Event,EventCode,Info,Result\r\n";
+        Out() << CsvLine(NameOf);
     else
-        Out() << TableLine({QStringLiteral("Зав. №"), QStringLiteral("№ записи"), QStringLiteral("Дата/Время"),
-                            QStringLiteral("Результат"), QStringLiteral("Событие"), QStringLiteral("Информация")});
+        Out() << TableLine(TitleOf);
     QString error;
     const bool ok = store.ForEachRow(filter, [&](const TestRow &row) {
-        const QString when = FromOleDate(row.DateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        const QString result = row.Result ? QString::number(*row.Result, 'f', 2) : QString();
-        if (asCsv) {
-            Out() << CsvField(row.DeviceID) << ',' << row.SerialNo << ',' << when << ','
-                  << CsvField(row.Event) << ',' << row.EventCode << ',' << CsvField(row.Info.value_or(QString()))
-                  << ',' << result << "\r\n";
-        } else {
-            Out() << TableLine({row.DeviceID, QString::number(row.SerialNo), when, result, row.Event,
-                                row.Info.value_or(QString())});
-        }
+        const auto text = [&row](TestColumn column) { return TextOf(row, column); };
+        if (asCsv)
+            Out() << CsvLine([&text](TestColumn column) { return CsvField(text(column)); });
+        else
+            Out() << TableLine(text);
         return true;
     }, &error);
     Out().flush();

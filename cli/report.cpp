@@ -1,5 +1,6 @@
 #include "common.h"
 
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/reportrenderer.h"
 #include "statistic/report/storerows.h"
 
@@ -18,7 +19,8 @@ int Report(const QStringList &args)
     const QCommandLineOption xlsx({QStringLiteral("xlsx")}, QStringLiteral("Write the data lines as an .xlsx workbook."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption templateOption({QStringLiteral("template")},
-                                            QStringLiteral("Report template (default: report.fr3 beside vrd-stat)."),
+                                            QStringLiteral("Report template (default: report.fr3 beside vrd-stat, else "
+                                                           "the installed one in ../share/statisticvrd/)."),
                                             QStringLiteral("PATH"));
     parser.addOptions({pdf, xlsx, templateOption});
     int code = 0;
@@ -41,7 +43,7 @@ int Report(const QStringList &args)
         Err() << error << "\n";
         return 1;
     }
-    TestStore store;
+    SqliteTestStore store;
     if (!OpenStore(store, parser))
         return 1;
 
@@ -67,8 +69,8 @@ int Report(const QStringList &args)
         return 0;
     case RenderResult::NoPageFooter:
         // The program shows nothing for such a template; here we say why nothing was written.
-        Err() << "Report template " << path << ": no band named \"" << kPageFooterBand
-              << "\", nothing is printed\n";
+        Err() << ReportTemplate::Fault(path, ReportTemplate::NoBandFault(kPageFooterBand))
+              << ", печатать нечего\n";
         return 1;
     case RenderResult::Failed:
         break;

@@ -29,7 +29,8 @@ const char *const kUsage =
     "Run 'vrd-stat <command> --help' for the options of a command.\n"
     "Without --db the database is looked for as the statistics program does: stat.mdb\n"
     "beside the program, then ~/.local/share/StatisticVRD/, then /usr/local/share/StatisticVRD/.\n"
-    "Without --port the first FTDI adapter is used, or the port named by VRD_PORT.\n";
+    "Without --port the port named by VRD_PORT is used, else [Link] Port of\n"
+    "~/.config/zorvex/VRD.conf, else the first FTDI adapter.\n";
 
 using Command = int (*)(const QStringList &);
 

@@ -40,10 +40,13 @@ bool LinkChannel::Open()
         return false;
     }
     m_open = true;
-    const DriverStatus configured =
-        m_driver.SetBaudRate(kBaudRate)
-        | m_driver.SetTimeouts(m_settings.readTimeoutMs, m_settings.writeTimeoutMs)
-        | m_driver.SetDataCharacteristics(8, 0, 0);
+    // In this order, and no further than the first refusal: its status is the
+    // one worth showing.
+    DriverStatus configured = m_driver.SetBaudRate(kBaudRate);
+    if (configured == StatusOk)
+        configured = m_driver.SetTimeouts(m_settings.readTimeoutMs, m_settings.writeTimeoutMs);
+    if (configured == StatusOk)
+        configured = m_driver.SetDataCharacteristics(8, 0, 0);
     if (configured != StatusOk) {
         if (m_settings.reportErrors) {
             m_driver.Close();
@@ -98,9 +101,8 @@ bool LinkChannel::ReceiveFrame()
         return false;
 
     // Phase 2: the rest of the frame, as its length byte announces it. Lengths
-    // 0 and 1 ask for more bytes than can come and run into the time limit.
-    // Lengths 0 and 1 wrap to a count that never arrives, so they fail when
-    // the time limit runs out.
+    // 0 and 1 wrap to a count that never arrives, so they fail when the time
+    // limit runs out.
     const std::uint32_t n = m_rx[1];
     const std::uint32_t need = n - 2;
     if (!WaitQueued(need, headerTick, &queued))

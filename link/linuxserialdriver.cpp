@@ -2,11 +2,10 @@
 
 #include "clock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -14,7 +13,6 @@
 #include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace vrd::link {
@@ -35,50 +33,14 @@ speed_t BaudConstant(std::uint32_t baud)
 
 } // namespace
 
-LinuxSerialDriver::LinuxSerialDriver(QString port) : m_port(std::move(port)) {}
+LinuxSerialDriver::LinuxSerialDriver(PortLocator locator) : m_locator(std::move(locator)) {}
+
+LinuxSerialDriver::LinuxSerialDriver(QString port) : m_locator(std::move(port)) {}
 
 LinuxSerialDriver::~LinuxSerialDriver()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-QString LinuxSerialDriver::ResolvePort(const QString &explicitPort)
-{
-    if (!explicitPort.isEmpty())
-        return explicitPort;
-    const QString env = qEnvironmentVariable("VRD_PORT");
-    if (!env.isEmpty())
-        return env;
-    const QString configured =
-        QSettings(QStringLiteral("zorvex"), QStringLiteral("VRD")).value(QStringLiteral("Link/Port")).toString();
-    if (!configured.isEmpty())
-        return configured;
-    return FindFtdiPort();
-}
-
-QString LinuxSerialDriver::FindFtdiPort(const QString &sysClassTty)
-{
-    QDir dir(sysClassTty);
-    QStringList names = dir.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    // ttyUSB2 before ttyUSB10.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
-    for (const QString &name : names) {
-        // device -> the USB interface; its parents lead to the USB device with idVendor.
-        QString path = QFileInfo(dir.filePath(name + QStringLiteral("/device"))).canonicalFilePath();
-        for (int depth = 0; !path.isEmpty() && depth < 4; ++depth) {
-            QFile vendor(path + QStringLiteral("/idVendor"));
-            if (vendor.open(QIODevice::ReadOnly)) {
-                if (vendor.readAll().trimmed() == "0403")
-                    return QStringLiteral("/dev/") + name;
-                break;
-            }
-            path = QFileInfo(path).path();
-        }
-    }
-    return {};
 }
 
 DriverStatus LinuxSerialDriver::Open(int deviceIndex)
@@ -87,7 +49,7 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
         return StatusDeviceNotOpened;
     if (deviceIndex != 0)
         return StatusDeviceNotFound;
-    m_path = ResolvePort(m_port);
+    m_path = m_locator.Locate();
     if (m_path.isEmpty())
         return StatusDeviceNotFound;
     const QByteArray path = QFile::encodeName(m_path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portlocator.h"
 #include "serialdriver.h"
 
 #include <QString>
@@ -9,19 +10,14 @@
 namespace vrd::link {
 
 // The adapter as a Linux tty: termios raw 8N1, FIONREAD for the queue count.
-// Device 0 is the port this driver was given, else the one named by VRD_PORT,
-// else the one in the settings ("zorvex"/"VRD", key Link/Port), else the first
-// FTDI adapter (USB vendor 0403) under /sys/class/tty.
+// Device 0 is the port the locator names at the moment of the open.
 class LinuxSerialDriver final : public SerialDriver
 {
 public:
-    explicit LinuxSerialDriver(QString port = {});
+    explicit LinuxSerialDriver(PortLocator locator);
+    // `port` as if given with --port: an empty one is located.
+    explicit LinuxSerialDriver(QString port);
     ~LinuxSerialDriver() override;
-
-    // The device path device 0 stands for, or an empty text when none is found.
-    static QString ResolvePort(const QString &explicitPort);
-    // The first tty whose USB device has vendor 0403, as "/dev/ttyUSB0".
-    static QString FindFtdiPort(const QString &sysClassTty = QStringLiteral("/sys/class/tty"));
 
     DriverStatus Open(int deviceIndex) override;
     DriverStatus SetBaudRate(std::uint32_t baud) override;
@@ -42,7 +38,7 @@ private:
     bool WaitFd(short events, int timeoutMs);
     void LowerLatencyTimer();
 
-    QString m_port;
+    PortLocator m_locator;
     QString m_path;
     int m_fd = -1;
     bool m_hungUp = false;

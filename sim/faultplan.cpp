@@ -18,7 +18,7 @@ constexpr KindName kKinds[] = {
     {Fault::Kind::None, "none", false},   {Fault::Kind::Sum, "sum", false},
     {Fault::Kind::Cut, "cut", false},     {Fault::Kind::Marker, "marker", false},
     {Fault::Kind::Noise, "noise", false}, {Fault::Kind::Late, "late", true},
-    {Fault::Kind::Delay, "delay", true},
+    {Fault::Kind::Delay, "delay", true},  {Fault::Kind::Repeat, "repeat", false},
 };
 
 void RecomputeSum(QByteArray &frame)
@@ -49,14 +49,15 @@ std::optional<Fault> Fault::Parse(const QString &text, QString *error)
             kind = &k;
     }
     if (!kind)
-        return fail(QStringLiteral("unknown kind (none, sum, cut, marker, noise, late, delay)"));
+        return fail(QStringLiteral("unknown kind (none, sum, cut, marker, noise, late, delay, repeat)"));
     fault.kind = kind->kind;
     if (match.hasCaptured(2)) {
         bool ok = false;
         fault.arg = match.captured(2).toInt(&ok);
         if (!ok || fault.arg > 3600000)
             return fail(QStringLiteral("argument out of range"));
-        if (fault.kind == Kind::None || fault.kind == Kind::Sum || fault.kind == Kind::Marker)
+        if (fault.kind == Kind::None || fault.kind == Kind::Sum || fault.kind == Kind::Marker
+            || fault.kind == Kind::Repeat)
             return fail(QStringLiteral("this kind takes no argument"));
     } else if (kind->needsArg) {
         return fail(QStringLiteral("needs the time in ms, e.g. late:11000@C2"));
@@ -93,6 +94,7 @@ ShapedAnswer FaultPlan::Shape(std::uint8_t command, const QByteArray &answer)
     if (answer.isEmpty())
         return shaped;
     QByteArray noise;
+    bool repeat = false;
     for (const Fault &fault : m_faults) {
         if (fault.command != command || (fault.occurrence != 0 && fault.occurrence != seen))
             continue;
@@ -128,10 +130,18 @@ ShapedAnswer FaultPlan::Shape(std::uint8_t command, const QByteArray &answer)
         case Fault::Kind::Delay:
             shaped.delayMs += fault.arg;
             break;
+        case Fault::Kind::Repeat:
+            repeat = true;
+            break;
         }
     }
-    if (!shaped.bytes.isEmpty())
+    if (!shaped.bytes.isEmpty()) {
         shaped.bytes.prepend(noise);
+        // Both copies in one write, so the second is queued by the time the
+        // client has read the first.
+        if (repeat)
+            shaped.bytes += shaped.bytes;
+    }
     return shaped;
 }
 

@@ -22,6 +22,7 @@ struct Fault {
         Noise,   // `arg` random bytes before the answer (default 3)
         Late,    // the answer is held back `arg` ms, past the client's patience
         Delay,   // `arg` ms more before the answer
+        Repeat,  // the answer goes out twice in a row, as from a unit that repeats itself
     };
 
     Kind kind = Kind::None;

@@ -2,6 +2,7 @@
 
 #include "scenario.h"
 
+#include "link/exchange.h"
 #include "link/frame.h"
 
 namespace vrd::sim {
@@ -40,19 +41,19 @@ GasAnalyser::Answer GasAnalyser::SerialNumber(Request) const
 {
     const auto bcd = m_scenario.SerialBcd();
     // The byte before the digits is not used by anyone.
-    return Bytes({Terminal::Marker(kReadSerialNumber), 0, bcd[0], bcd[1], bcd[2]});
+    return Bytes({link::ReadMarker(kReadSerialNumber), 0, bcd[0], bcd[1], bcd[2]});
 }
 
 GasAnalyser::Answer GasAnalyser::Version(Request) const
 {
     const auto bcd = m_scenario.VersionBcd();
-    return Bytes({Terminal::Marker(kReadVersion), bcd[0], bcd[1]});
+    return Bytes({link::ReadMarker(kReadVersion), bcd[0], bcd[1]});
 }
 
 GasAnalyser::Answer GasAnalyser::LogStart(Request) const
 {
     const std::uint16_t start = m_scenario.log.Start();
-    return Bytes({Terminal::Marker(kReadLogStart), static_cast<std::uint8_t>(start & 0xFF),
+    return Bytes({link::ReadMarker(kReadLogStart), static_cast<std::uint8_t>(start & 0xFF),
                   static_cast<std::uint8_t>(start >> 8)});
 }
 
@@ -67,7 +68,7 @@ GasAnalyser::Answer GasAnalyser::CheckLastRecord(Request request) const
         holds = entry.size() >= 3 && std::uint8_t(entry[0]) == request[3]
             && std::uint8_t(entry[1]) == request[4] && std::uint8_t(entry[2]) == request[5];
     }
-    return Bytes({Terminal::Marker(kCheckLastRecord), static_cast<std::uint8_t>(holds ? 1 : 0)});
+    return Bytes({link::ReadMarker(kCheckLastRecord), static_cast<std::uint8_t>(holds ? 1 : 0)});
 }
 
 GasAnalyser::Answer GasAnalyser::CountRecords(Request request) const
@@ -75,7 +76,7 @@ GasAnalyser::Answer GasAnalyser::CountRecords(Request request) const
     if (request.size() < 3)
         return std::nullopt;
     const std::size_t count = m_scenario.log.CountFrom(IndexArgument(request));
-    return Bytes({Terminal::Marker(kCountRecords), static_cast<std::uint8_t>(count & 0xFF),
+    return Bytes({link::ReadMarker(kCountRecords), static_cast<std::uint8_t>(count & 0xFF),
                   static_cast<std::uint8_t>((count >> 8) & 0xFF)});
 }
 
@@ -85,8 +86,8 @@ GasAnalyser::Answer GasAnalyser::RecordBlock(Request request) const
         return std::nullopt;
     const std::uint16_t index = IndexArgument(request);
     if (!m_scenario.log.Position(index))
-        return Bytes({Terminal::Marker(kCheckLastRecord)});
-    QByteArray answer = Bytes({Terminal::Marker(kReadRecordBlock)});
+        return Bytes({link::ReadMarker(kCheckLastRecord)});
+    QByteArray answer = Bytes({link::ReadMarker(kReadRecordBlock)});
     for (const QByteArray &entry : m_scenario.log.Block(index, kBlockEntries, link::kMaxPayload - 1))
         answer.append(entry);
     return answer;

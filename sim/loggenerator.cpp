@@ -1,12 +1,15 @@
 #include "loggenerator.h"
 
 #include "link/bcd.h"
+#include "link/eventcode.h"
 
 #include <random>
 
 namespace vrd::sim {
 
 namespace {
+
+using link::EventCode;
 
 void AppendStamp(QByteArray &entry, const QDateTime &stamp)
 {
@@ -49,8 +52,7 @@ private:
 
 int LogGenerator::EntryLength(int code)
 {
-    static constexpr int kLengths[kMaxCode + 1] = {7, 7, 9, 8, 12, 12, 11, 12, 12, 12, 11, 12};
-    return code >= 0 && code <= kMaxCode ? kLengths[code] : 0;
+    return code >= 0 && code <= kMaxCode ? static_cast<int>(link::EntryLength(static_cast<std::uint8_t>(code))) : 0;
 }
 
 std::vector<int> LogGenerator::DefaultCodes()
@@ -74,44 +76,44 @@ std::vector<QByteArray> LogGenerator::Generate(const GenerateOptions &options)
         QByteArray entry;
         AppendStamp(entry, options.from.addSecs(static_cast<qint64>(i) * options.stepSeconds));
         entry.append(char(code));
-        switch (code) {
-        case 2: // fault: unit, fault number
+        switch (static_cast<EventCode>(code)) {
+        case EventCode::Fault: // unit, fault number
             entry.append(char(r1 % 3));
             entry.append(char(1 + r2 % 20));
             break;
-        case 3: // setting changed: setting number
+        case EventCode::SettingChanged: // setting number
             entry.append(char(r1 % 40));
             break;
-        case 4: // result below / above the threshold: concentration, card code
-        case 5:
+        case EventCode::ResultBelowThreshold: // concentration, card code
+        case EventCode::ResultAboveThreshold:
             entry.append(char(r1 % 251));
             AppendBigEndian(entry, r2 & 0x00FFFFFF); // facility 0..255, number
             break;
-        case 6: // test left: card code
-        case 10:
+        case EventCode::TestLeft: // card code
+        case EventCode::ExhaleInterrupted:
             AppendBigEndian(entry, r2 & 0x00FFFFFF); // facility 0..255, number
             break;
-        case 7: // unit connected: unit, its serial number
+        case EventCode::UnitConnected: // unit, its serial number
             entry.append(char(1 + r1 % 2));
             AppendBigEndian(entry, r2 % 1000000);
             break;
-        case 8: // unit event: unit, event number (little-endian)
+        case EventCode::UnitEvent: // unit, event number (little-endian)
             entry.append(char(r1 % 3));
             entry.append(char(r2 % 100));
             entry.append(char(0));
             entry.append(char(0));
             entry.append(char(0));
             break;
-        case 9: // card code half
+        case EventCode::CardCodeHalf:
             entry.append(char(r1 % 2));
             AppendBigEndian(entry, r2);
             break;
-        case 11: // calibration check: concentration, integral value, temperature code
+        case EventCode::CalibrationCheck: // concentration, integral value, temperature code
             entry.append(char(r1 % 251));
             AppendLittle16(entry, (r1 >> 8) % 1000);
             AppendLittle16(entry, r2 % 1024);
             break;
-        default: // 0, 1: no tail
+        default: // no tail
             break;
         }
         entries.push_back(entry);

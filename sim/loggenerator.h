@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/eventcode.h"
+
 #include <QByteArray>
 #include <QDateTime>
 
@@ -23,7 +25,7 @@ struct GenerateOptions {
 class LogGenerator
 {
 public:
-    static constexpr int kMaxCode = 11;
+    static constexpr int kMaxCode = link::kMaxEventCode;
 
     // Length of a whole entry (stamp, code and tail) of event code `code`, or
     // 0 for a code the terminal does not log.

@@ -31,6 +31,7 @@ every one.
   noise[:K]@CMD    K random bytes before the answer (default 3)
   late:MS@CMD      answer held back MS ms (past the client's 10 s: late:11000)
   delay:MS@CMD     MS ms more before the answer
+  repeat@CMD       the answer sent twice in a row
 Examples: --fault none@E6#3  --fault late:11000@C2  --fault sum@C2#1
 
 Refusals (--refuse, repeatable), UNIT:CMD: unit UNIT (0 gas analyser, 1
@@ -40,7 +41,7 @@ interface unit, 2 RS-485 unit) answers command CMD (hex) with acknowledgement
 query.
 
 Without --scenario: serial 012345, version 3.05, 40 generated log entries from
-index 100. The scenario format is described in the README.)";
+index 100. The scenario format is described in vrd-sim(1).)";
 
 int Usage(const QString &message)
 {

@@ -26,19 +26,14 @@ class Terminal
 {
 public:
     // The request payload, command code first. The result is the answer
-    // payload (marker or acknowledgement first), or nothing for no answer.
+    // payload (link::ReadMarker of the command, or link::kAccepted for a
+    // write, first), or nothing for no answer.
     using Handler = std::function<std::optional<QByteArray>(std::span<const std::uint8_t> request)>;
 
     explicit Terminal(Scenario scenario);
     ~Terminal();
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
-
-    // The answer to a read: the command code with its two halves exchanged.
-    static constexpr std::uint8_t Marker(std::uint8_t command)
-    {
-        return static_cast<std::uint8_t>((command << 4) | (command >> 4));
-    }
 
     void Register(std::uint8_t address, std::uint8_t command, Handler handler);
 

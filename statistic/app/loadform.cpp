@@ -1,5 +1,6 @@
 #include "loadform.h"
 
+#include "statistic/core/messages.h"
 #include "statistic/core/teststore.h"
 
 #include "link/messageseam.h"
@@ -160,7 +161,7 @@ void TLoadForm::ShowTimerTimer()
     // A block that could not be stored is the engine's failure, not the link's.
     if (!completed && !m_stopRequested && !m_downloader.DatabaseError.isEmpty())
         m_messages.Show(QStringLiteral("Ошибка записи в базу данных!\n") + m_downloader.DatabaseError,
-                        QStringLiteral("ВИРДАН!"), link::MessageSeam::Icon::Error);
+                        DeviceCaption(), link::MessageSeam::Icon::Error);
 
     emit DownloadFinished(completed);
     if (m_stopRequested) {

@@ -6,6 +6,8 @@
 #include "testsmodel.h"
 
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/messages.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/storerows.h"
 
@@ -99,28 +101,27 @@ QPushButton *GlyphButton(const QString &name, const QString &text, QStyle::Stand
 } // namespace
 
 TMainForm::TMainForm(Environment environment, QWidget *parent)
-    : QWidget(parent), m_environment(std::move(environment))
+    : QWidget(parent), m_environment(std::move(environment)), m_store(std::make_unique<SqliteTestStore>())
 {
     Q_ASSERT(m_environment.messages);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
 
-    m_model = new TestsModel(m_store, this);
+    m_model = new TestsModel(*m_store, this);
     BuildWindow();
 
     m_databaseOpened = OpenDatabase();
     if (!m_databaseOpened) {
-        Messages().Show(QStringLiteral("Ошибка открытия файла базы данных 'stat.mdb'!"), QStringLiteral("Ошибка!"),
-                        Icon::Error);
+        Messages().Show(DatabaseOpenFailedText(), ErrorCaption(), Icon::Error);
         return;
     }
 
     if (!m_environment.clock)
         m_environment.clock = &link::SystemClock::Instance();
     m_driver = m_environment.driverFactory ? m_environment.driverFactory()
-                                           : std::make_unique<link::LinuxSerialDriver>();
+                                           : std::make_unique<link::LinuxSerialDriver>(link::PortLocator());
     m_inputNumberForm = new TInputNumberForm(this);
-    m_loadForm = new TLoadForm(*m_driver, *m_environment.clock, m_store, Messages(), this);
+    m_loadForm = new TLoadForm(*m_driver, *m_environment.clock, *m_store, Messages(), this);
     QStringList titles;
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         titles << m_model->headerData(c, Qt::Horizontal).toString();
@@ -157,10 +158,10 @@ int TMainForm::Run(Environment environment)
 bool TMainForm::OpenDatabase()
 {
     const QStringList candidates = m_environment.databaseCandidates.isEmpty()
-                                       ? TestStore::Candidates(QCoreApplication::applicationDirPath())
+                                       ? SqliteTestStore::Candidates(QCoreApplication::applicationDirPath())
                                        : m_environment.databaseCandidates;
     // Failures at single places are not reported: only "none at all" is.
-    return m_store.OpenFirst(candidates, nullptr, nullptr);
+    return m_store->OpenFirst(candidates, nullptr, nullptr);
 }
 
 void TMainForm::BuildWindow()
@@ -199,7 +200,7 @@ void TMainForm::BuildWindow()
     m_urlLabel->installEventFilter(this);
     SetMakerLabelHot(false);
 
-    m_closeButton = GlyphButton(QStringLiteral("CloseBitBtn"), QStringLiteral("Выход"), QStyle::SP_DialogCloseButton,
+    m_closeButton = GlyphButton(QStringLiteral("CloseBitBtn"), ExitCaption(), QStyle::SP_DialogCloseButton,
                                 rightPanel);
     m_closeButton->setFixedSize(85, 25);
 
@@ -306,13 +307,12 @@ void TMainForm::BuildWindow()
         QFont bold = m_grid->font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
-        const int widths[] = {75, 67, 85, 180, 73, 98};
-        const char *const samples[] = {"000000", "000000", "00.00.0000 00:00:00", "", "00.00", ""};
         for (int c = 0; c < TestsModel::ColumnCount; ++c) {
-            const int needed = qMax(metrics.horizontalAdvance(QString::fromLatin1(samples[c])),
+            const TestColumnSpec &column = SpecOf(*TestsModel::ShownColumn(c));
+            const int needed = qMax(metrics.horizontalAdvance(QString::fromLatin1(column.widest)),
                                     metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 14)
                                + 12;
-            header->resizeSection(c, qMax(widths[c], needed));
+            header->resizeSection(c, qMax(column.gridWidth, needed));
         }
     }
 
@@ -387,9 +387,9 @@ void TMainForm::FormActivate()
 bool TMainForm::LoadReportTemplate()
 {
     m_report.reset();
-    const QString folder = m_environment.reportFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                : m_environment.reportFolder;
-    const QString path = QDir(folder).filePath(QString::fromLatin1(report::kTemplateFileName));
+    const QString path = m_environment.reportFolder.isEmpty()
+        ? report::ReportTemplate::DefaultPath()
+        : QDir(m_environment.reportFolder).filePath(QString::fromLatin1(report::kTemplateFileName));
     // Without a template the program simply does not print; a template that
     // is there but unusable is worth a word, or printing would vanish unexplained.
     if (!QFileInfo::exists(path))
@@ -397,7 +397,7 @@ bool TMainForm::LoadReportTemplate()
     QString error;
     std::optional<report::ReportTemplate> loaded = report::ReportTemplate::Load(path, &error);
     if (!loaded) {
-        Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
+        Messages().Show(error, ErrorCaption(), Icon::Error);
         return false;
     }
     m_report = std::make_unique<report::ReportRenderer>(std::move(*loaded));
@@ -445,7 +445,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (Messages().Show(QStringLiteral("Выйти из программы?"), QStringLiteral("Выход"), Icon::Question,
+    if (Messages().Show(QStringLiteral("Выйти из программы?"), ExitCaption(), Icon::Question,
                         Buttons::YesNo)
         != Answer::Yes) {
         event->ignore();
@@ -515,7 +515,7 @@ void TMainForm::FillDeviceList()
     m_deviceCombo->addItem(kAllDevices);
     QStringList ids;
     QString error;
-    if (!m_store.DeviceIds(&ids, &error)) {
+    if (!m_store->DeviceIds(&ids, &error)) {
         ShowDatabaseError(error);
         return;
     }
@@ -593,7 +593,7 @@ void TMainForm::DeleteCurrentRow()
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return;
-    if (Messages().Show(QStringLiteral("Удалить запись?"), QStringLiteral("Подтверждение"), Icon::Question,
+    if (Messages().Show(QStringLiteral("Удалить запись?"), ConfirmCaption(), Icon::Question,
                         Buttons::YesNo)
         != Answer::Yes)
         return;
@@ -632,15 +632,15 @@ std::unique_ptr<report::ReportRows> TMainForm::JobRows(const PrintJob &job)
 {
     switch (job.source) {
     case PrintJob::Source::View:
-        return std::make_unique<report::StoreRows>(m_store, job.filter, job.orderBy);
+        return std::make_unique<report::StoreRows>(*m_store, job.filter, job.orderBy);
     case PrintJob::Source::CurrentRow:
-        return std::make_unique<report::KeyRows>(m_store, job.keys);
+        return std::make_unique<report::KeyRows>(*m_store, job.keys);
     case PrintJob::Source::Selection:
         break;
     }
     // The cursor visits each selected row as it is printed; the caller puts
     // it back on its own row afterwards.
-    return std::make_unique<report::KeyRows>(m_store, job.keys, [this, rows = job.gridRows](int index) {
+    return std::make_unique<report::KeyRows>(*m_store, job.keys, [this, rows = job.gridRows](int index) {
         if (index < 0 || index >= rows.size() || rows[index] >= m_model->rowCount())
             return;
         const int column = qMax(0, m_grid->currentIndex().column());
@@ -696,7 +696,7 @@ void TMainForm::ExportJob(const PrintJob &job, const ExportTarget &target, Expor
     QString error;
     const report::RenderResult result = write(*m_report, path, *rows, job.options, &error);
     if (result == report::RenderResult::Failed)
-        Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
+        Messages().Show(error, ErrorCaption(), Icon::Error);
     else if (result == report::RenderResult::Done)
         OpenUrl(QUrl::fromLocalFile(path));
 }
@@ -718,7 +718,7 @@ void TMainForm::ShowPreview(const PrintJob &job)
         // The preview repaints on page set-up; one message per preview is enough.
         if (PaintJob(target, job, &error) == report::RenderResult::Failed && !reported) {
             reported = true;
-            Messages().Show(error, QStringLiteral("Ошибка!"), Icon::Error);
+            Messages().Show(error, ErrorCaption(), Icon::Error);
         }
     });
     if (auto *bar = dialog.findChild<QToolBar *>()) {
@@ -783,12 +783,12 @@ void TMainForm::ExportBitBtnClick()
     using statistic::ExchangeFile;
     bool hasRows = false;
     QString error;
-    if (!ExchangeFile::HasRows(m_store, m_model->Filter(), &hasRows, &error)) {
+    if (!m_store->HasRows(m_model->Filter(), &hasRows, &error)) {
         ShowDatabaseError(error);
         return;
     }
     if (!hasRows) {
-        Messages().Show(ExchangeFile::NoDataMessage(), ExchangeFile::ErrorCaption(), Icon::Error);
+        Messages().Show(ExchangeFile::NoDataMessage(), ErrorCaption(), Icon::Error);
         return;
     }
     const QString path = Messages().SaveFileName(QStringLiteral("Экспорт данных из базы"), ExportPresetName(),
@@ -797,15 +797,15 @@ void TMainForm::ExportBitBtnClick()
         return;
     // The date range and the terminal as the controls stand; results-only is
     // not part of an export.
-    const ExchangeFile::ExportResult result = ExchangeFile::Export(m_store, path, CurrentFilter());
+    const ExchangeFile::ExportResult result = ExchangeFile::Export(*m_store, path, CurrentFilter());
     if (!result.ok) {
         QString text = result.error;
         if (result.cannotCreate && !result.detail.isEmpty())
             text += QLatin1Char('\n') + result.detail;
-        Messages().Show(text, ExchangeFile::ErrorCaption(), result.cannotCreate ? Icon::Warning : Icon::Error);
+        Messages().Show(text, ErrorCaption(), result.cannotCreate ? Icon::Warning : Icon::Error);
         return;
     }
-    Messages().Show(ExchangeFile::ExportedMessage(result.rows), ExchangeFile::InfoCaption(), Icon::Information);
+    Messages().Show(ExchangeFile::ExportedMessage(result.rows), InfoCaption(), Icon::Information);
 }
 
 void TMainForm::ImportBitBtnClick()
@@ -814,12 +814,12 @@ void TMainForm::ImportBitBtnClick()
     const QString path = Messages().OpenFileName(QStringLiteral("Импорт файлов в базу"), kExchangeFilter);
     if (path.isEmpty())
         return;
-    const ExchangeFile::ImportResult result = ExchangeFile::Import(m_store, path);
+    const ExchangeFile::ImportResult result = ExchangeFile::Import(*m_store, path);
     if (!result.ok) {
-        Messages().Show(result.error, ExchangeFile::ErrorCaption(), Icon::Warning);
+        Messages().Show(result.error, ErrorCaption(), Icon::Warning);
         return;
     }
-    Messages().Show(ExchangeFile::ImportedMessage(result.total, result.added), ExchangeFile::InfoCaption(),
+    Messages().Show(ExchangeFile::ImportedMessage(result.total, result.added), InfoCaption(),
                     Icon::Information);
 
     // Terminals that came only from the file join the list; the view keeps
@@ -846,7 +846,7 @@ void TMainForm::ImportBitBtnClick()
 
 void TMainForm::ShowDatabaseError(const QString &text)
 {
-    Messages().Show(text, QStringLiteral("Ошибка!"), Icon::Error);
+    Messages().Show(text, ErrorCaption(), Icon::Error);
 }
 
 } // namespace vrd::statistic

@@ -15,7 +15,6 @@ class QCheckBox;
 class QComboBox;
 class QPagedPaintDevice;
 class QDateEdit;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -50,10 +49,11 @@ public:
         // Where stat.mdb is looked for, in order; empty: the program's folder,
         // then the user's and the system's data folders.
         QStringList databaseCandidates;
-        // The adapter; empty: the Linux serial driver with its own port search.
+        // The adapter; empty: the Linux serial driver on the port the
+        // locator names (VRD_PORT, the settings, the first FTDI adapter).
         DriverFactory driverFactory;
         link::Clock *clock = nullptr;  // null: the system clock
-        // Where "report.fr3" is; empty: the program's folder.
+        // Where "report.fr3" is; empty: the program's folder, else the installed one.
         QString reportFolder;
         // Shows a print job; null: the print preview dialog.
         std::function<void(const PrintJob &)> preview;
@@ -71,7 +71,7 @@ public:
     bool DatabaseOpened() const { return m_databaseOpened; }
 
     // For the report and exchange code.
-    TestStore &Store() { return m_store; }
+    TestStore &Store() { return *m_store; }
     ViewFilter CurrentFilter() const;
     TestsModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
@@ -131,7 +131,7 @@ private:
     void OpenUrl(const QUrl &url);
 
     Environment m_environment;
-    TestStore m_store;
+    std::unique_ptr<TestStore> m_store;
     std::unique_ptr<link::SerialDriver> m_driver;
     bool m_databaseOpened = false;
     bool m_activated = false;

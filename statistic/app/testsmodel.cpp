@@ -1,26 +1,40 @@
 #include "testsmodel.h"
 
-#include "statistic/core/oledate.h"
-
 #include <QColor>
 #include <QFont>
+
+#include <array>
 
 namespace vrd::statistic {
 
 namespace {
 
-const char *const kColumnNames[] = {"DeviceID", "SerialNo", "DateTime", "Event", "Result", "Info"};
-const char *const kTitles[] = {"Зав. №", "№ записи", "Дата/Время", "Событие", "Результат", "Информация"};
+// What the grid shows, in the order of TestsModel::Column.
+constexpr std::array kShown = {TestColumn::DeviceID, TestColumn::SerialNo, TestColumn::DateTime,
+                               TestColumn::Event,    TestColumn::Result,   TestColumn::Info};
+static_assert(kShown.size() == TestsModel::ColumnCount);
+static_assert(kShown[TestsModel::DeviceIDColumn] == TestColumn::DeviceID
+              && kShown[TestsModel::SerialNoColumn] == TestColumn::SerialNo
+              && kShown[TestsModel::DateTimeColumn] == TestColumn::DateTime
+              && kShown[TestsModel::EventColumn] == TestColumn::Event
+              && kShown[TestsModel::ResultColumn] == TestColumn::Result
+              && kShown[TestsModel::InfoColumn] == TestColumn::Info);
 
 } // namespace
 
 TestsModel::TestsModel(TestStore &store, QObject *parent) : QAbstractTableModel(parent), m_store(store) {}
 
-QString TestsModel::ColumnName(int column)
+std::optional<TestColumn> TestsModel::ShownColumn(int column)
 {
     if (column < 0 || column >= ColumnCount)
-        return {};
-    return QString::fromLatin1(kColumnNames[column]);
+        return std::nullopt;
+    return kShown[static_cast<std::size_t>(column)];
+}
+
+QString TestsModel::ColumnName(int column)
+{
+    const std::optional<TestColumn> shown = ShownColumn(column);
+    return shown ? NameOf(*shown) : QString();
 }
 
 bool TestsModel::SetView(const ViewFilter &filter, const QString &orderBy, QString *error)
@@ -51,12 +65,8 @@ void TestsModel::Clear()
 bool TestsModel::FetchKeys(int count, QString *error)
 {
     QList<qint64> keys;
-    QString text;
-    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
+    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, error)) {
         m_atEnd = true;
-        m_lastError = text;
-        if (error)
-            *error = text;
         return false;
     }
     if (keys.size() < count)
@@ -80,7 +90,6 @@ void TestsModel::fetchMore(const QModelIndex &parent)
     QString text;
     if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
         m_atEnd = true;
-        m_lastError = text;
         emit DatabaseFailed(text);
         return;
     }
@@ -130,13 +139,9 @@ const std::optional<TestRow> *TestsModel::CachedRow(int row) const
         const int first = pageIndex * kPageRows;
         const QList<qint64> keys = m_keys.mid(first, kPageRows);
         QHash<qint64, TestRow> rows;
-        QString error;
         Page page;
-        if (!m_store.RowsByKey(keys, &rows, &error)) {
-            // Shown blank; the next paint asks again.
-            const_cast<TestsModel *>(this)->m_lastError = error;
-            return nullptr;
-        }
+        if (!m_store.RowsByKey(keys, &rows, nullptr))
+            return nullptr;   // shown blank; the next paint asks again
         page.rows.reserve(keys.size());
         for (qint64 key : keys) {
             const auto found = rows.constFind(key);
@@ -178,21 +183,8 @@ bool TestsModel::DeleteRow(int row, QString *error)
 
 QString TestsModel::DisplayText(const TestRow &row, int column)
 {
-    switch (column) {
-    case DeviceIDColumn:
-        return row.DeviceID;
-    case SerialNoColumn:
-        return QString::number(row.SerialNo);
-    case DateTimeColumn:
-        return FromOleDate(row.DateTime).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    case EventColumn:
-        return row.Event;
-    case ResultColumn:
-        return row.Result ? QString::number(*row.Result, 'f', 2) : QString();
-    case InfoColumn:
-        return row.Info.value_or(QString());
-    }
-    return {};
+    const std::optional<TestColumn> shown = ShownColumn(column);
+    return shown ? TextOf(row, *shown) : QString();
 }
 
 int TestsModel::FindNext(int from, const QString &text, int column)
@@ -248,7 +240,7 @@ QVariant TestsModel::data(const QModelIndex &index, int role) const
         return font;
     }
     if (role == Qt::TextAlignmentRole) {
-        if (index.column() == SerialNoColumn || index.column() == ResultColumn)
+        if (SpecOf(*ShownColumn(index.column())).alignRight)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -288,7 +280,7 @@ QVariant TestsModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return QString::fromUtf8(kTitles[section]);
+        return TitleOf(*ShownColumn(section));
     return {};
 }
 

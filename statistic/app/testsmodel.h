@@ -1,5 +1,6 @@
 #pragma once
 
+#include "statistic/core/testcolumns.h"
 #include "statistic/core/teststore.h"
 
 #include <QAbstractTableModel>
@@ -25,15 +26,15 @@ public:
     explicit TestsModel(TestStore &store, QObject *parent = nullptr);
 
     // Runs the view anew (rows stored meanwhile included); `orderBy` as for
-    // TestStore::ViewStatement, empty for the view's own order.
+    // TestStore::ForEachRow, empty for the view's own order.
     bool SetView(const ViewFilter &filter, const QString &orderBy, QString *error);
     // No view: the columns and no rows.
     void Clear();
-    bool IsActive() const { return m_active; }
     const ViewFilter &Filter() const { return m_filter; }
     const QString &OrderBy() const { return m_orderBy; }
 
-    // The `Tests` column shown in a grid column.
+    // The `Tests` column shown in a grid column; none outside the grid.
+    static std::optional<TestColumn> ShownColumn(int column);
     static QString ColumnName(int column);
 
     // The row, read through the cache; nothing for a row deleted meanwhile.
@@ -57,8 +58,6 @@ public:
     // Sorted by the engine: the view runs again with that column's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    QString LastError() const { return m_lastError; }
-
 signals:
     void DatabaseFailed(const QString &text);
 
@@ -78,7 +77,6 @@ private:
     bool m_active = false;
     bool m_atEnd = true;
     QList<qint64> m_keys;
-    QString m_lastError;
 
     struct Page {
         QList<std::optional<TestRow>> rows;

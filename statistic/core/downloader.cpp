@@ -1,12 +1,13 @@
 #include "downloader.h"
 
 #include "eventtexts.h"
+#include "messages.h"
 #include "teststore.h"
 #include "vrd.h"
 
 #include "link/clock.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace vrd::statistic {
 
@@ -40,14 +41,14 @@ Downloader::Downloader(VRD &device, TestStore &store) : m_device(device), m_stor
 
 Downloader::Notice Downloader::PrepareNotice(Prepared outcome) const
 {
-    const QString caption = QStringLiteral("ВИРДАН!");
+    const QString caption = DeviceCaption();
     switch (outcome) {
     case Prepared::Ready:
         return {};
     case Prepared::ConnectFailed:
-        return {QStringLiteral("Ошибка подключения!"), caption, Icon::Warning};
+        return {ConnectFailedText(), caption, Icon::Warning};
     case Prepared::IdentityFailed:
-        return {QStringLiteral("Ошибка получения параметров подключенного устройства!"), caption, Icon::Error};
+        return {IdentityFailedText(), caption, Icon::Error};
     case Prepared::DatabaseFailed:
         return {QStringLiteral("Ошибка базы данных!\n") + DatabaseError, caption, Icon::Error};
     case Prepared::RangeFailed:

@@ -1,5 +1,7 @@
 #include "eventtexts.h"
 
+#include "link/eventcode.h"
+
 #include <QStringList>
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 namespace vrd::statistic {
 
 namespace {
+
+using link::EventCode;
 
 QString Unsigned(std::uint32_t value)
 {
@@ -45,10 +49,10 @@ QString UnitWord(const VRDRecord &r)
         break;
     }
     const QString id = QString::number(r.Kind);
-    switch (r.Code) {
-    case 2:
+    switch (static_cast<EventCode>(r.Code)) {
+    case EventCode::Fault:
         return QStringLiteral("блока с идентификатором ") + id + QStringLiteral(". ");
-    case 7:
+    case EventCode::UnitConnected:
         return QStringLiteral("модуля с идентификатором ") + id + u'.';
     default:
         return QStringLiteral("с идентификатором ") + id + u'.';
@@ -153,53 +157,54 @@ EventTexts BuildEventTexts(const VRDRecord &record)
     texts.EventCode = record.Code;
     QString info;
 
-    switch (record.Code) {
-    case 0:
+    const auto code = static_cast<EventCode>(record.Code);
+    switch (code) {
+    case EventCode::MemoryFormatted:
         texts.Event = QStringLiteral("Разметка памяти.");
         break;
-    case 1:
+    case EventCode::AnalyserOn:
         texts.Event = QStringLiteral("Включение газоанализатора.");
         break;
-    case 2:
+    case EventCode::Fault:
         texts.Event = QStringLiteral("Ошибка ") + UnitWord(record);
         info = FaultText(record.Kind, record.Value);
         break;
-    case 3:
+    case EventCode::SettingChanged:
         texts.Event = QStringLiteral("Изменение настроек.");
         info = SettingText(record.Kind);
         break;
-    case 4:
-    case 5:
-        texts.Event = record.Code == 4 ? QStringLiteral("Результат ниже порога.")
-                                       : QStringLiteral("Результат выше порога.");
+    case EventCode::ResultBelowThreshold:
+    case EventCode::ResultAboveThreshold:
+        texts.Event = code == EventCode::ResultBelowThreshold ? QStringLiteral("Результат ниже порога.")
+                                                              : QStringLiteral("Результат выше порога.");
         info = ConcentrationText(record.Kind);
         if (record.Value != 0)
             info += QStringLiteral(" Код карты: ") + CardText(record.Value);
         texts.Result = Concentration(record.Kind);
         break;
-    case 6:
-    case 10:
-        texts.Event = record.Code == 6
+    case EventCode::TestLeft:
+    case EventCode::ExhaleInterrupted:
+        texts.Event = code == EventCode::TestLeft
                           ? QStringLiteral("Выход из измерения до получения результата.")
                           : QStringLiteral("Выход из измерения из-за прерванного выдоха.");
         if (record.Value != 0)
             info = QStringLiteral("Код карты: ") + CardText(record.Value);
         break;
-    case 7:
+    case EventCode::UnitConnected:
         texts.Event = QStringLiteral("Подключение ") + UnitWord(record);
         if (record.Value != 0)
             info = QString::asprintf("Заводской номер: %08X", static_cast<unsigned>(record.Value));
         break;
-    case 8:
+    case EventCode::UnitEvent:
         texts.Event = QStringLiteral("Событие ") + UnitWord(record);
         info = UnitEventText(record.Kind, record.Value);
         break;
-    case 9:
+    case EventCode::CardCodeHalf:
         texts.Event = record.Kind == 0 ? QStringLiteral("Код карты (байты 5-8)")
                                        : QStringLiteral("Код карты (байты 1-4)");
         info = CardText(record.Value);
         break;
-    case 11:
+    case EventCode::CalibrationCheck:
         texts.Event = QStringLiteral("Измерение в режиме проверки показаний.");
         info = CalibrationCheckText(record.Kind, record.Value);
         texts.Result = Concentration(record.Kind);

@@ -7,9 +7,8 @@
 namespace vrd::statistic {
 
 // Exchange files merge the logs of several PCs: an SQLite file holding one
-// table `TestsExport` with the columns of `Tests`, `Counter` included.
-// Both directions run on the store's own connection with the file attached
-// under a bound path, so any file name works (quotes, blanks, Cyrillic).
+// table `TestsExport` with the columns of `Tests`, `Counter` included. The
+// store moves the rows; here the file is checked, made and put in place.
 class ExchangeFile
 {
 public:
@@ -28,13 +27,10 @@ public:
         QString error;      // ImportErrorMessage(engine text) when !ok
     };
 
-    // Whether the view (all of its conditions, results-only included) has a
-    // row; an export of an empty view is refused with NoDataMessage().
-    static bool HasRows(TestStore &store, const ViewFilter &view, bool *hasRows, QString *error);
-
     // Writes the rows of the filter's date range and terminal into a new
     // exchange file at `path`; ResultsOnly is ignored. An existing file is
-    // deleted first (the caller has asked). The file is built under a
+    // deleted first (the caller has asked, and has refused an empty view
+    // with NoDataMessage(): TestStore::HasRows). The file is built under a
     // temporary name beside `path` and renamed at the end, so a failed export
     // (full disk, engine error, killed program) never leaves a file that
     // looks complete. The store's own database file is never replaced.
@@ -52,8 +48,6 @@ public:
     static QString ExportErrorMessage(const QString &engineText);
     static QString ImportedMessage(qint64 total, qint64 added);
     static QString ImportErrorMessage(const QString &engineText);
-    static QString InfoCaption();                            // "Информация."
-    static QString ErrorCaption();                           // "Ошибка!"
 };
 
 } // namespace vrd::statistic

@@ -1,13 +1,14 @@
 #include "recordblock.h"
 
-#include "link/bcd.h"
 #include "oledate.h"
+
+#include "link/bcd.h"
+#include "link/eventcode.h"
 
 #include <QDate>
 #include <QTime>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace vrd::statistic {
@@ -15,13 +16,6 @@ namespace vrd::statistic {
 namespace {
 
 constexpr std::size_t kFirstEntryOffset = 5;   // after AA, N, address, A1, marker
-constexpr std::size_t kEntryHeadSize = 7;      // six stamp bytes and the code
-constexpr std::uint8_t kMaxKnownCode = 11;
-
-// Whole entry length by event code, stamp and code included.
-constexpr std::array<std::size_t, kMaxKnownCode + 1> kEntryLength = {
-    7, 7, 9, 8, 12, 12, 11, 12, 12, 12, 11, 12,
-};
 
 std::uint32_t BigEndian32(const std::uint8_t *p)
 {
@@ -50,46 +44,48 @@ double StampToOleDate(const std::uint8_t *stamp)
 
 void FillTail(std::uint8_t code, const std::uint8_t *t, VRDRecord &record)
 {
+    using link::EventCode;
     record.Code = code;
-    switch (code) {
-    case 2:
+    switch (static_cast<EventCode>(code)) {
+    case EventCode::Fault:
         record.Kind = t[0];
         record.Value = t[1];
         break;
-    case 3:
+    case EventCode::SettingChanged:
         record.Kind = t[0];
         break;
-    case 4:
-    case 5:
-    case 7:
-    case 9:
+    case EventCode::ResultBelowThreshold:
+    case EventCode::ResultAboveThreshold:
+    case EventCode::UnitConnected:
+    case EventCode::CardCodeHalf:
         record.Kind = t[0];
         record.Value = BigEndian32(t + 1);
         break;
-    case 6:
-    case 10:
+    case EventCode::TestLeft:
+    case EventCode::ExhaleInterrupted:
         record.Value = BigEndian32(t);
         break;
-    case 8:
+    case EventCode::UnitEvent:
         record.Kind = t[0];
         record.Value = LittleEndian32(t + 1);
         break;
-    case 11:
+    case EventCode::CalibrationCheck:
         // Two little-endian halves: integral value high, temperature code low.
         record.Kind = t[0];
         record.Value = (std::uint32_t(t[1] | (t[2] << 8)) << 16) | std::uint32_t(t[3] | (t[4] << 8));
         break;
-    default:   // 0 and 1 carry no tail
-        break;
+    case EventCode::MemoryFormatted:
+    case EventCode::AnalyserOn:
+        break;   // no tail
     }
 }
 
 } // namespace
 
-BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t requestedIndex,
-                              std::vector<VRDRecord> &out)
+int DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t requestedIndex,
+                      std::vector<VRDRecord> &out)
 {
-    BlockDecode result{true, 0};
+    int count = 0;
 
     // Entries end at the sum byte (N - 1). A frame cut shorter than its length
     // byte claims ends where the received bytes end instead, so a bad length
@@ -98,34 +94,34 @@ BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t
     const std::size_t end = std::min(declared > 0 ? declared - 1 : 0, frame.size());
 
     std::size_t pos = kFirstEntryOffset;
-    while (pos < end && result.count < kMaxBlockEntries) {
+    while (pos < end && count < kMaxBlockEntries) {
         // A malformed last entry (its head or tail running past the end) is
         // dropped and not counted: reading it would go outside the frame, and
         // not counting it makes the next request start at that entry again
         // instead of silently skipping a log entry.
-        if (end - pos < kEntryHeadSize)
+        if (end - pos < link::kEntryHeadSize)
             break;
         const std::uint8_t *entry = frame.data() + pos;
         const std::uint8_t code = entry[6];
-        if (code > kMaxKnownCode) {
+        if (code > link::kMaxEventCode) {
             // Unknown entries have no known length, so nothing after them can
             // be cut out; the entry itself still counts as consumed.
-            ++result.count;
+            ++count;
             break;
         }
-        const std::size_t length = kEntryLength[code];
+        const std::size_t length = link::EntryLength(code);
         if (end - pos < length)
             break;
 
         VRDRecord record;
-        record.Number = static_cast<std::int32_t>(requestedIndex) + result.count;
+        record.Number = static_cast<std::int32_t>(requestedIndex) + count;
         record.DateTime = StampToOleDate(entry);
-        FillTail(code, entry + kEntryHeadSize, record);
+        FillTail(code, entry + link::kEntryHeadSize, record);
         out.push_back(record);
-        ++result.count;
+        ++count;
         pos += length;
     }
-    return result;
+    return count;
 }
 
 } // namespace vrd::statistic

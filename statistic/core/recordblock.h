@@ -8,15 +8,6 @@
 
 namespace vrd::statistic {
 
-// Outcome of cutting one record block answer into records. `count` is the
-// number of log entries consumed (0 to 15); it is what the download advances
-// by, so an entry with an unknown event code is counted although it is not
-// kept.
-struct BlockDecode {
-    bool ok = false;
-    int count = 0;
-};
-
 // Entries per block; the terminal never sends more and we never take more.
 inline constexpr int kMaxBlockEntries = 15;
 
@@ -24,7 +15,11 @@ inline constexpr int kMaxBlockEntries = 15;
 // entries from offset 5 up to the sum byte at N - 1. The sum and the marker
 // are the caller's business. Decoded records are appended to `out` in block
 // order, numbered from `requestedIndex` without wrapping at 65536.
-BlockDecode DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t requestedIndex,
-                              std::vector<VRDRecord> &out);
+// Returns the number of log entries consumed (0 to 15); it is what the
+// download advances by, so an entry with an unknown event code is counted
+// although it is not kept. Any frame decodes: a malformed tail only ends the
+// block early.
+int DecodeRecordBlock(std::span<const std::uint8_t> frame, std::uint16_t requestedIndex,
+                      std::vector<VRDRecord> &out);
 
 } // namespace vrd::statistic

@@ -2,19 +2,12 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSqlDatabase>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
-
-class QSqlQuery;
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vrd::statistic {
 
@@ -39,111 +32,74 @@ struct ViewFilter {
     bool ResultsOnly = false;
 };
 
-// Owns the connection to stat.mdb and every statement run on it. Values are
-// always bound, never written into the SQL text.
+// The test database as the window, the download, the exchange files, the
+// reports and vrd-stat see it, whatever engine keeps it. Every call that
+// fails says why in `error`, ready for the user.
 class TestStore
 {
 public:
-    // A statement with its bound values, for models that run it themselves.
-    struct Statement {
-        QString sql;
-        QVariantList values;
-    };
+    virtual ~TestStore() = default;
 
-    explicit TestStore(QString connectionName = QStringLiteral("vrd-main"));
-    ~TestStore();
-    TestStore(const TestStore &) = delete;
-    TestStore &operator=(const TestStore &) = delete;
-
-    // An empty database with `Tests` and its indexes. Never replaces an existing file.
-    static bool CreateDatabase(const QString &path, QString *error);
-
-    // Where the program looks for stat.mdb, in this order: its own folder, the
-    // user's data folder ($XDG_DATA_HOME or ~/.local/share), the system's.
-    static QStringList Candidates(const QString &programDir,
-                                  const QString &systemDataDir = QStringLiteral("/usr/local/share"));
-
-    // Opens an existing database read-write and shared; never creates one.
-    // Fails for a missing file, a file that is no database, one without
-    // `Tests`, and one that cannot be written.
-    bool Open(const QString &path, QString *error);
+    // Opens an existing database; never creates one.
+    virtual bool Open(const QString &path, QString *error) = 0;
     // The first candidate that opens wins; `error` lists why each one failed.
     bool OpenFirst(const QStringList &candidates, QString *opened, QString *error);
-    void Close();
-    bool IsOpen() const;
-    QString Path() const;
-    QSqlDatabase Database() const;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // What was opened; empty while closed.
+    virtual QString Path() const = 0;
 
     // The newest stored row of a terminal (highest Counter).
-    bool LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
-                 QString *error);
+    virtual bool LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
+                         QString *error) = 0;
 
     // Stores one download block in one transaction. A row equal to a stored one
     // in (SerialNo, DeviceID, DateTime, Event) is skipped, so is a row the
     // engine refuses; `stored` counts the rows written.
-    bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error);
+    virtual bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) = 0;
 
     // Distinct terminal numbers, sorted.
-    bool DeviceIds(QStringList *ids, QString *error);
+    virtual bool DeviceIds(QStringList *ids, QString *error) = 0;
 
-    // The view's rows in the order DeviceID, Counter, DateTime, SerialNo, one
-    // at a time; `each` returns false to stop early.
-    bool ForEachRow(const ViewFilter &filter, const std::function<bool(const TestRow &)> &each,
-                    QString *error);
+    // The view's rows one at a time, in the view's order (DeviceID, Counter,
+    // DateTime, SerialNo) or in `orderBy`: a comma-separated list of `Tests`
+    // columns, each optionally followed by ASC or DESC; anything else falls
+    // back to the view's own order. `each` returns false to stop early.
+    virtual bool ForEachRow(const ViewFilter &filter, const QString &orderBy,
+                            const std::function<bool(const TestRow &)> &each, QString *error) = 0;
+    bool ForEachRow(const ViewFilter &filter, const std::function<bool(const TestRow &)> &each, QString *error)
+    {
+        return ForEachRow(filter, QString(), each, error);
+    }
+    // Whether the view (all of its conditions) has a row.
+    virtual bool HasRows(const ViewFilter &filter, bool *hasRows, QString *error) = 0;
 
-    // The view as SQL and bound values. `orderBy` is a comma-separated list of
-    // `Tests` columns, each optionally followed by ASC or DESC; anything else
-    // falls back to the view's own order.
-    static Statement ViewStatement(const ViewFilter &filter, const QString &orderBy = {});
-
-    // The view's rows as row ids in the view's order, ties broken by row id so
-    // that consecutive pages neither repeat nor skip a row: `limit` ids from
-    // `offset` on. For a grid model that fetches as the user scrolls.
-    bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
-                  QList<qint64> *keys, QString *error);
+    // The view's rows as row ids in the view's order (`orderBy` as above),
+    // ties broken by row id so that consecutive pages neither repeat nor skip
+    // a row: `limit` ids from `offset` on. For a grid model that fetches as
+    // the user scrolls.
+    virtual bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+                          QList<qint64> *keys, QString *error) = 0;
     // The rows with these ids; an id that is no longer stored is left out.
-    bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error);
+    virtual bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) = 0;
     // Deletes one row by its id; `deleted` tells whether it was still there.
-    bool DeleteRow(qint64 key, bool *deleted, QString *error);
+    virtual bool DeleteRow(qint64 key, bool *deleted, QString *error) = 0;
 
-    // The statements of storing, the newest-row look-up, the device list and
-    // the filtered views (by date, by device): each must be answered from an
-    // index, never by reading the whole table (checked by the tests).
-    static QStringList HotStatements();
-
-private:
-    bool Fail(QString *error, const QString &text);
-    bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
-    void RestoreRollbackJournal();
-    // The block's rows in one statement, bound straight through the engine's
-    // own interface: the busiest statement of a download, and the binding of
-    // ~120 values per block through Qt cost a fifth of the storing time.
-    // Returns the engine's result code; `inserted` counts the rows written.
-    int InsertBlock(const QList<TestRow> &rows, qint64 firstCounter, int *inserted, QString *engineText);
-    sqlite3 *Handle() const;
-    bool ReadChanges(qint64 *changes, qint64 *version);
-
-    // The highest counter given out, valid while nobody else changed the file
-    // (the engine's data version) and this connection wrote nothing else
-    // (its change count): then the next block needs no search for it.
-    struct CounterCache {
-        bool valid = false;
-        qint64 highest = 0;
-        qint64 changes = 0;
-        qint64 version = 0;
-    };
-    CounterCache m_counterCache;
-
-    QString m_connectionName;
-    QString m_path;
-    std::unique_ptr<QSqlQuery> m_begin;
-    std::unique_ptr<QSqlQuery> m_commit;
-    std::unique_ptr<QSqlQuery> m_rollback;
-    std::unique_ptr<QSqlQuery> m_insert;
-    std::map<int, sqlite3_stmt *> m_insertMany;   // by number of rows
-    std::unique_ptr<QSqlQuery> m_maxCounter;
-    std::unique_ptr<QSqlQuery> m_lastRow;
-    std::unique_ptr<QSqlQuery> m_deviceIds;
+    // Exchange files are SQLite files holding one table with the columns of
+    // `Tests`; ExchangeFile knows their name and handles the file itself.
+    // Here only rows move, and `engineText` is the engine's own word on a failure.
+    //
+    // Copies the rows of the filter's conditions into a new table `table` of
+    // the empty file `file`. `created` tells whether the table was made: a
+    // failure before that means the file cannot hold one.
+    virtual bool ExportRows(const QString &file, const QString &table, const ViewFilter &filter, qint64 *rows,
+                            bool *created, QString *engineText) = 0;
+    // Adds the rows of the file's `table` that `Tests` does not hold yet (same
+    // SerialNo, DeviceID, DateTime and Event), every column taken from the
+    // file: all of them or none. A table without exactly the columns of
+    // `Tests` is refused. `total` counts the rows of the file's table.
+    virtual bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
+                            QString *engineText) = 0;
 };
 
 } // namespace vrd::statistic

@@ -7,8 +7,6 @@
 #include "link/devicetext.h"
 #include "link/exchange.h"
 
-#include <algorithm>
-
 namespace vrd::statistic {
 
 namespace {
@@ -117,10 +115,8 @@ bool VRD::ReadRecordBlock(std::uint16_t index, int *entries)
         return false;
     if (Answer()[4] == kCheckMarker)
         return true;  // nothing at that index
-    const BlockDecode decoded = DecodeRecordBlock(
-        std::span<const std::uint8_t>(Answer(), m_channel.RxLength()), index, Records);
-    *entries = decoded.count;
-    return decoded.ok;
+    *entries = DecodeRecordBlock(std::span<const std::uint8_t>(Answer(), m_channel.RxLength()), index, Records);
+    return true;
 }
 
 bool VRD::ReadIdentity()

@@ -1,7 +1,6 @@
 #include "reportrenderer.h"
 
 #include "reportformat.h"
-#include "statistic/core/oledate.h"
 
 #include <QFile>
 #include <QFont>
@@ -25,19 +24,9 @@ namespace {
 
 constexpr double kPixelsPerMm = 96.0 / 25.4;   // template geometry is in pixels at 96 dpi
 
-QVariant Value(const TestRow &row, int column)
+QString PdfFault(const QString &path, const QString &fault)
 {
-    switch (column) {
-    case 0: return row.DeviceID;
-    case 1: return row.SerialNo;
-    case 2: return statistic::FromOleDate(row.DateTime);
-    case 3: return row.Event;
-    case 4: return row.EventCode;
-    case 5: return row.Info ? QVariant(*row.Info) : QVariant();
-    case 6: return row.Result ? QVariant(*row.Result) : QVariant();
-    case 7: return row.Counter;
-    default: return {};   // a column the dataset does not have prints empty
-    }
+    return QStringLiteral("Файл PDF %1: %2").arg(path, fault);
 }
 
 QFont FontOf(const ReportObject &object)
@@ -84,8 +73,9 @@ QString ReportRenderer::Text(const ReportObject &object, const Context &context)
             text += part.text;
             break;
         case TextPart::Kind::Field:
+            // A column the dataset does not have prints empty.
             if (context.row)
-                text += FormatValue(Value(*context.row, part.column), format);
+                text += FormatValue(part.column ? statistic::ValueOf(*context.row, *part.column) : QVariant(), format);
             break;
         case TextPart::Kind::Page:
             if (context.page > 0)
@@ -230,7 +220,7 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
     QPainter painter;
     if (!painter.begin(device)) {
         if (error)
-            *error = QStringLiteral("Cannot paint the report on the output device");
+            *error = QStringLiteral("Невозможно вывести отчёт на это устройство");
         return RenderResult::Failed;
     }
     const double dpi = device->logicalDpiX();
@@ -301,7 +291,7 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
         return RenderResult::Failed;
     if (!deviceOk) {
         if (error)
-            *error = QStringLiteral("The output device refused a new page");
+            *error = QStringLiteral("Устройство вывода не приняло новую страницу");
         return RenderResult::Failed;
     }
     return RenderResult::Done;
@@ -317,7 +307,7 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly)) {
             if (error)
-                *error = QStringLiteral("PDF file %1: %2").arg(path, probe.errorString());
+                *error = PdfFault(path, probe.errorString());
             return RenderResult::Failed;
         }
     }
@@ -329,7 +319,7 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
     if (result == RenderResult::Failed) {
         QFile::remove(path);
         if (error)
-            *error = QStringLiteral("PDF file %1: %2").arg(path, fault);
+            *error = PdfFault(path, fault);
     }
     return result;
 }
@@ -357,7 +347,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         options.now = QDateTime::currentDateTime();
     auto fail = [&](const QString &fault) {
         if (error)
-            *error = QStringLiteral("Spreadsheet file %1: %2").arg(path, fault);
+            *error = QStringLiteral("Файл таблицы %1: %2").arg(path, fault);
         return RenderResult::Failed;
     };
 
@@ -367,7 +357,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *workbook = workbook_new_opt(file.constData(), &settings);
     if (!workbook)
-        return fail(QStringLiteral("cannot be created"));
+        return fail(QStringLiteral("невозможно создать"));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const ReportBand *data = m_template.MasterData();
     for (int column = 0; column < int(m_dataCells.size()); ++column) {
@@ -381,7 +371,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
     lxw_error written = LXW_NO_ERROR;
     const bool ok = rows.ForEach([&](const TestRow &row) {
         if (line >= LXW_ROW_MAX) {
-            fault = QStringLiteral("more than %1 lines do not fit on one sheet").arg(LXW_ROW_MAX);
+            fault = QStringLiteral("больше %1 строк на одном листе не помещается").arg(LXW_ROW_MAX);
             return false;
         }
         const QStringList cells = DataLine(row, line + 1, options);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -133,10 +134,7 @@ TextPart Expression(QString expr)
     if (match.hasMatch() && match.captured(1).compare(QLatin1String(kDataSetName), Qt::CaseInsensitive) == 0) {
         part.kind = TextPart::Kind::Field;
         part.text = match.captured(2);
-        const QStringList &columns = ReportTemplate::Columns();
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].compare(part.text, Qt::CaseInsensitive) == 0)
-                part.column = i;
+        part.column = statistic::FindColumn(part.text);
     }
     return part;
 }
@@ -147,7 +145,7 @@ std::vector<TextPart> SplitText(const QString &text, bool allowExpressions)
     std::vector<TextPart> parts;
     auto literal = [&](const QString &piece) {
         if (!piece.isEmpty())
-            parts.push_back(TextPart{TextPart::Kind::Literal, piece, -1, std::nullopt});
+            parts.push_back(TextPart{TextPart::Kind::Literal, piece, std::nullopt, std::nullopt});
     };
     if (!allowExpressions) {
         literal(text);
@@ -254,21 +252,37 @@ std::optional<ReportBand::Kind> BandKind(QStringView className)
     return std::nullopt;
 }
 
+QString XmlFault(const QXmlStreamReader &reader)
+{
+    return QStringLiteral("ошибка в XML (строка %1, позиция %2: %3)")
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber())
+        .arg(reader.errorString());
+}
+
 } // namespace
 
-const QStringList &ReportTemplate::Columns()
+QString ReportTemplate::Fault(const QString &name, const QString &fault)
 {
-    static const QStringList columns = {
-        QStringLiteral("DeviceID"), QStringLiteral("SerialNo"), QStringLiteral("DateTime"),
-        QStringLiteral("Event"),    QStringLiteral("EventCode"), QStringLiteral("Info"),
-        QStringLiteral("Result"),   QStringLiteral("Counter"),
-    };
-    return columns;
+    return QStringLiteral("Шаблон отчёта %1: %2").arg(name, fault);
+}
+
+QString ReportTemplate::NoBandFault(const char *band)
+{
+    return QStringLiteral("нет бэнда \"%1\"").arg(QLatin1String(band));
 }
 
 QString ReportTemplate::DefaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kTemplateFileName));
+    return DefaultPath(QCoreApplication::applicationDirPath());
+}
+
+QString ReportTemplate::DefaultPath(const QString &programDir)
+{
+    const QString name = QString::fromLatin1(kTemplateFileName);
+    const QString beside = QDir(programDir).filePath(name);
+    const QString installed = QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("../share/statisticvrd/") + name));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }
 
 std::optional<ReportTemplate> ReportTemplate::Load(const QString &path, QString *error)
@@ -276,12 +290,12 @@ std::optional<ReportTemplate> ReportTemplate::Load(const QString &path, QString 
     QFile file(path);
     if (!file.exists()) {
         if (error)
-            *error = QStringLiteral("Report template %1: file not found").arg(path);
+            *error = Fault(path, QStringLiteral("файл не найден"));
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Report template %1: cannot be read: %2").arg(path, file.errorString());
+            *error = Fault(path, QStringLiteral("файл не читается: %1").arg(file.errorString()));
         return std::nullopt;
     }
     return Parse(file.readAll(), path, error);
@@ -291,7 +305,7 @@ std::optional<ReportTemplate> ReportTemplate::Parse(const QByteArray &xml, const
 {
     auto fail = [&](const QString &fault) -> std::optional<ReportTemplate> {
         if (error)
-            *error = QStringLiteral("Report template %1: %2").arg(name, fault);
+            *error = Fault(name, fault);
         return std::nullopt;
     };
 
@@ -301,14 +315,11 @@ std::optional<ReportTemplate> ReportTemplate::Parse(const QByteArray &xml, const
     QXmlStreamReader reader(xml);
     if (!reader.readNextStartElement()) {
         if (reader.hasError())
-            return fail(QStringLiteral("not well-formed XML (line %1, column %2: %3)")
-                            .arg(reader.lineNumber())
-                            .arg(reader.columnNumber())
-                            .arg(reader.errorString()));
-        return fail(QStringLiteral("empty file"));
+            return fail(XmlFault(reader));
+        return fail(QStringLiteral("пустой файл"));
     }
     if (reader.name() != u"TfrxReport")
-        return fail(QStringLiteral("the root element is <%1>, not <TfrxReport>").arg(reader.name()));
+        return fail(QStringLiteral("корневой элемент <%1>, а не <TfrxReport>").arg(reader.name()));
 
     // Only the first report page is printed; later pages are read for well-formedness only.
     ReportBand *band = nullptr;
@@ -333,7 +344,9 @@ std::optional<ReportTemplate> ReportTemplate::Parse(const QByteArray &xml, const
                 if (page.landscape && page.width < page.height)
                     std::swap(page.width, page.height);
                 if (page.width < 10 || page.height < 10 || page.width > 5000 || page.height > 5000)
-                    return fail(QStringLiteral("paper size %1 x %2 mm is out of range").arg(page.width).arg(page.height));
+                    return fail(QStringLiteral("размер бумаги %1 x %2 мм вне допустимых пределов")
+                                    .arg(page.width)
+                                    .arg(page.height));
             } else if (pageDepth > 0 && depth == pageDepth + 1) {
                 if (const std::optional<ReportBand::Kind> kind = BandKind(reader.name())) {
                     ReportBand &added = report.m_bands.emplace_back();
@@ -364,14 +377,11 @@ std::optional<ReportTemplate> ReportTemplate::Parse(const QByteArray &xml, const
         }
     }
     if (reader.hasError())
-        return fail(QStringLiteral("not well-formed XML (line %1, column %2: %3)")
-                        .arg(reader.lineNumber())
-                        .arg(reader.columnNumber())
-                        .arg(reader.errorString()));
+        return fail(XmlFault(reader));
     if (!pageFound)
-        return fail(QStringLiteral("no report page (TfrxReportPage)"));
+        return fail(QStringLiteral("нет страницы отчёта (TfrxReportPage)"));
     if (!report.MasterData())
-        return fail(QStringLiteral("no band named \"%1\"").arg(QLatin1String(kMasterDataBand)));
+        return fail(NoBandFault(kMasterDataBand));
     return report;
 }
 

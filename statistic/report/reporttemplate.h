@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statistic/core/testcolumns.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QRectF>
@@ -28,8 +30,8 @@ struct DisplayFormat {
 struct TextPart {
     enum class Kind { Literal, Field, Page, TotalPages, Line, Date, Time, Now, Unknown };
     Kind kind = Kind::Literal;
-    QString text;                         // the literal text; the column name of a field
-    int column = -1;                      // Field: index into the `Tests` columns, -1 missing
+    QString text;                                    // the literal text; the column name of a field
+    std::optional<statistic::TestColumn> column;     // Field: the `Tests` column; none: prints empty
     std::optional<DisplayFormat> format;  // the expression's own format, else the memo's
 };
 
@@ -84,10 +86,14 @@ public:
     // The errors name the template and the fault; nothing is thrown.
     static std::optional<ReportTemplate> Load(const QString &path, QString *error);
     static std::optional<ReportTemplate> Parse(const QByteArray &xml, const QString &name, QString *error);
-    // "report.fr3" in the folder of the running program.
+    // "report.fr3" in the folder of the running program, else the installed one
+    // (<prefix>/share/statisticvrd beside <prefix>/bin); when neither is there,
+    // the one in the program's folder, so that the error names it.
     static QString DefaultPath();
-    // The `Tests` columns a template can name, in the table's order.
-    static const QStringList &Columns();
+    static QString DefaultPath(const QString &programDir);
+    // What is wrong with the template `name`, as the errors above say it.
+    static QString Fault(const QString &name, const QString &fault);
+    static QString NoBandFault(const char *band);
 
     QString Name() const { return m_name; }
     const ReportPage &Page() const { return m_page; }

@@ -5,7 +5,7 @@
 namespace vrd::report {
 
 // Every row of the filtered view, streamed from the store in the view's order
-// (or in `orderBy`, as the grid sorts: see TestStore::ViewStatement).
+// (or in `orderBy`, as the grid sorts: see TestStore::ForEachRow).
 class StoreRows : public ReportRows
 {
 public:

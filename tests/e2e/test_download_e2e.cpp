@@ -88,6 +88,31 @@ TEST_F(DownloadE2E, FirstNothingNewThenOnlyTheNew)
     EXPECT_TRUE(Rows({QStringLiteral("--device"), QStringLiteral("999999")}).isEmpty());
 }
 
+// A block answer that comes twice: the copy still queued when the next block
+// is asked for must not be taken for that block's answer, or every later block
+// is stored under the wrong record numbers.
+TEST_F(DownloadE2E, RepeatedAnswerIsDroppedBeforeTheNextRequest)
+{
+    QStringList clean;
+    {
+        SimProcess sim(port, Scenario(QStringLiteral("004712"), 100, 60));
+        ASSERT_TRUE(sim.Ready());
+        ASSERT_EQ(Download().exitCode, 0);
+        clean = Rows();
+        ASSERT_EQ(clean.size(), 60);
+    }
+    QFile::remove(db);
+    ASSERT_EQ(VrdStat({QStringLiteral("init-db"), db}).exitCode, 0);
+    SimProcess sim(port, Scenario(QStringLiteral("004712"), 100, 60), {QStringLiteral("--fault"), QStringLiteral("repeat@E6#1")});
+    ASSERT_TRUE(sim.Ready());
+    const ProgramRun download = Download();
+    EXPECT_EQ(download.exitCode, 0) << download.err.toStdString();
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), clean.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].toStdString(), clean[i].toStdString()) << "row " << i;
+}
+
 TEST_F(DownloadE2E, ListCsvFormat)
 {
     SimProcess sim(port, Scenario(QStringLiteral("000123"), 0, 3, 1, QStringLiteral("5")));

@@ -2,7 +2,7 @@
 // file's new rows go in or Tests stays as it was.
 
 #include "statistic/core/exchangefile.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,14 +16,14 @@ namespace {
 
 struct Harness {
     QTemporaryDir dir;
-    vrd::statistic::TestStore store{QStringLiteral("fuzz")};
+    vrd::statistic::SqliteTestStore store;
     QString file;
 
     Harness()
     {
         QString error;
         const QString db = dir.filePath(QStringLiteral("stat.mdb"));
-        if (!vrd::statistic::TestStore::CreateDatabase(db, &error) || !store.Open(db, &error))
+        if (!vrd::statistic::SqliteTestStore::CreateDatabase(db, &error) || !store.Open(db, &error))
             std::abort();
         file = dir.filePath(QStringLiteral("exchange.mdb"));
     }

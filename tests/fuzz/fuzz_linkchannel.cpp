@@ -2,7 +2,7 @@
 // never read or write outside its buffers, whatever the length bytes say.
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
 
 #include <array>
@@ -29,6 +29,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace vrd::link;
+    using vrd::link::testing::FakeSerialDriver;
     FastClock clock;
     FakeSerialDriver driver(clock);
     LinkChannel channel(driver, clock, LinkSettings::Configurator());

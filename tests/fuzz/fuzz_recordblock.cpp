@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The frame in a buffer of its own size, so that ASan sees any read past it.
     const std::vector<std::uint8_t> frame(data + 2, data + size);
     std::vector<VRDRecord> records;
-    const BlockDecode decoded = DecodeRecordBlock(frame, index, records);
-    if (!decoded.ok || decoded.count > kMaxBlockEntries || records.size() > static_cast<std::size_t>(decoded.count))
+    const int count = DecodeRecordBlock(frame, index, records);
+    if (count > kMaxBlockEntries || records.size() > static_cast<std::size_t>(count))
         std::abort();
     for (const VRDRecord &r : records)
         if (r.Code > 11 || r.DateTime < 0)

@@ -3,7 +3,7 @@
 // on them.
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/linuxserialdriver.h"
 
 #include <QByteArray>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using namespace vrd::link;
+using vrd::link::testing::FakeSerialDriver;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "link/clock.h"
 #include "link/exchange.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <array>
 
 using namespace vrd::link;
+using vrd::link::testing::FakeSerialDriver;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
 #include "link/messageseam.h"
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace vrd::link;
+using vrd::link::testing::FakeSerialDriver;
 
 namespace {
 
@@ -59,23 +60,46 @@ TEST_F(ChannelFixture, FailedOpenNeverHandsTheInvalidHandleToTheDriver)
     EXPECT_EQ(messages.messages[0].icon, MessageSeam::Icon::Error);
 }
 
-TEST_F(ChannelFixture, ConfigurationFailureCombinesTheStatuses)
+TEST(LinkChannelOpen, ConfiguresInOrderAndStopsAtTheFirstFailure)
+{
+    struct Case {
+        const char *name;
+        DriverStatus baud, timeouts, data;
+        const char *message;
+        bool timeoutsSet, dataSet;   // reached before the failure
+    };
+    const Case cases[] = {
+        {"baud rate refused", 4, 16, 16, "Ошибка настройки устройства (4)", false, false},
+        {"time-outs refused", StatusOk, 6, 16, "Ошибка настройки устройства (6)", true, false},
+        {"data characteristics refused", StatusOk, StatusOk, 16, "Ошибка настройки устройства (16)", true, true},
+    };
+    for (const Case &c : cases) {
+        VirtualClock clock;
+        FakeSerialDriver driver(clock);
+        RecordingMessageSeam messages;
+        driver.baudStatus = c.baud;
+        driver.timeoutsStatus = c.timeouts;
+        driver.dataStatus = c.data;
+        LinkChannel channel(driver, clock, LinkSettings::Configurator(), &messages);
+        EXPECT_FALSE(channel.Open()) << c.name;
+        EXPECT_FALSE(driver.isOpen) << c.name;  // the configurator closes at once
+        EXPECT_EQ(driver.baud, 38400u) << c.name;
+        EXPECT_EQ(driver.readTimeout != 0, c.timeoutsSet) << c.name;
+        EXPECT_EQ(driver.wordLength != 0, c.dataSet) << c.name;
+        ASSERT_EQ(messages.messages.size(), 1) << c.name;
+        EXPECT_EQ(messages.messages[0].text, QString::fromUtf8(c.message)) << c.name;
+    }
+}
+
+TEST_F(ChannelFixture, StatisticsLeavesAnUnconfiguredAdapterToItsCaller)
 {
     driver.baudStatus = 4;
-    driver.dataStatus = 16;
-
-    LinkChannel configurator = Configurator();
-    EXPECT_FALSE(configurator.Open());
-    EXPECT_FALSE(driver.isOpen);  // the configurator closes at once
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Ошибка настройки устройства (20)"));
-
     LinkChannel statistics = Statistics();
     EXPECT_FALSE(statistics.Open());
     EXPECT_TRUE(driver.isOpen);   // left for the caller's clean-up
     EXPECT_TRUE(statistics.Close());
     EXPECT_FALSE(driver.isOpen);
-    EXPECT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST_F(ChannelFixture, CloseFailureIsReportedByTheConfigurator)

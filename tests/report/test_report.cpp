@@ -2,7 +2,7 @@
 // the same format: what the PDF says (pdftotext) and what the workbook holds.
 
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/listrows.h"
 #include "statistic/report/reportformat.h"
@@ -26,7 +26,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 using namespace vrd::report;
 using vrd::statistic::TestRow;
-using vrd::statistic::TestStore;
+using vrd::statistic::SqliteTestStore;
 using vrd::statistic::ToOleDate;
 
 namespace {
@@ -168,7 +168,7 @@ protected:
     {
         QString error;
         const QString path = File(QStringLiteral("stat.mdb"));
-        ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
         ASSERT_TRUE(m_store.Open(path, &error)) << error.toStdString();
         QList<TestRow> rows;
         for (int i = 0; i < count; ++i)
@@ -182,7 +182,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    TestStore m_store{QStringLiteral("test-report")};
+    SqliteTestStore m_store;
 };
 
 TEST_F(ReportTest, AllRowsOfTheViewWithFooterOnEveryPage)
@@ -318,18 +318,18 @@ TEST(ReportTemplate, BadTemplatesAreNamedWithTheirFault)
     };
     const std::vector<Case> cases = {
         {"malformed", "<TfrxReport><TfrxReportPage><TfrxMasterData Name=\"MasterData1\"></TfrxReportPage>",
-         "not well-formed XML (line 1"},
-        {"truncated", SmallTemplate(0, 200, 400).left(300), "not well-formed XML"},
-        {"empty", "", "not well-formed XML"},
-        {"other root", "<Report/>", "root element is <Report>"},
-        {"no page", "<TfrxReport Version=\"4.14\"/>", "no report page"},
+         "ошибка в XML (строка 1"},
+        {"truncated", SmallTemplate(0, 200, 400).left(300), "ошибка в XML"},
+        {"empty", "", "ошибка в XML"},
+        {"other root", "<Report/>", "корневой элемент <Report>"},
+        {"no page", "<TfrxReport Version=\"4.14\"/>", "нет страницы отчёта"},
         {"no MasterData1", SmallTemplate(0, 200, 400).replace("MasterData1", "MasterData2"),
-         "no band named \"MasterData1\""},
+         "нет бэнда \"MasterData1\""},
     };
     for (const Case &c : cases) {
         QString error;
         EXPECT_FALSE(ReportTemplate::Parse(c.xml, QStringLiteral("/opt/vrd/report.fr3"), &error)) << c.name;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Report template /opt/vrd/report.fr3: "))) << c.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Шаблон отчёта /opt/vrd/report.fr3: "))) << c.name;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.fault))) << c.name << ": " << error.toStdString();
     }
 }
@@ -340,7 +340,7 @@ TEST(ReportTemplate, MissingFileIsAnError)
     const QString path = dir.filePath(QStringLiteral("report.fr3"));
     QString error;
     EXPECT_FALSE(ReportTemplate::Load(path, &error));
-    EXPECT_EQ(error, QStringLiteral("Report template %1: file not found").arg(path));
+    EXPECT_EQ(error, QStringLiteral("Шаблон отчёта %1: файл не найден").arg(path));
 }
 
 TEST(ReportTemplate, ReadsThePageBandsAndMemos)
@@ -357,7 +357,7 @@ TEST(ReportTemplate, ReadsThePageBandsAndMemos)
     EXPECT_EQ(result.format.kind, DisplayFormat::Kind::Numeric);
     ASSERT_EQ(result.text.size(), 1u);
     EXPECT_EQ(result.text[0].kind, TextPart::Kind::Field);
-    EXPECT_EQ(result.text[0].column, 6);
+    EXPECT_EQ(result.text[0].column, std::optional(vrd::statistic::TestColumn::Result));
 
     // Landscape paper given portrait, sets by name, an expression's own format.
     const ReportTemplate other = Parsed(

@@ -6,7 +6,7 @@
 #include "setup/core/memoryfields.h"
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
 #include "link/messageseam.h"
 
@@ -39,7 +39,7 @@ QByteArray Hex(const char *text);
 // without an entry get no answer. `asked` lists the requests as "0:c502".
 struct ScriptedLink {
     link::VirtualClock clock;
-    link::FakeSerialDriver driver{clock};
+    link::testing::FakeSerialDriver driver{clock};
     link::RecordingMessageSeam messages;
     link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator(), &messages};
     QMap<QString, QByteArray> answers;   // "0:c502" -> answer frame

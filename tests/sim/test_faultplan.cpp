@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultParse,
                                            ParseCase{"cut@E6", Fault::Kind::Cut, -1, 0xE6, 0},
                                            ParseCase{"cut:2@E6", Fault::Kind::Cut, 2, 0xE6, 0},
                                            ParseCase{"marker@E0", Fault::Kind::Marker, -1, 0xE0, 0},
-                                           ParseCase{"noise:7@E2#10", Fault::Kind::Noise, 7, 0xE2, 10}));
+                                           ParseCase{"noise:7@E2#10", Fault::Kind::Noise, 7, 0xE2, 10},
+                                           ParseCase{"repeat@E6#2", Fault::Kind::Repeat, -1, 0xE6, 2}));
 
 TEST(FaultParse, RefusesMalformedSpecs)
 {
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(a.bytes.left(9), kAnswer.left(9));
                       EXPECT_FALSE(SumValid(a.bytes));
                   }},
+        ShapeCase{"Repeat", {"repeat@C2"}, [](const ShapedAnswer &a) { EXPECT_EQ(a.bytes, kAnswer + kAnswer); }},
         ShapeCase{"CutHalf", {"cut@C2"}, [](const ShapedAnswer &a) { EXPECT_EQ(a.bytes, kAnswer.left(5)); }},
         ShapeCase{"CutTwo", {"cut:2@C2"}, [](const ShapedAnswer &a) { EXPECT_EQ(a.bytes, kAnswer.left(8)); }},
         ShapeCase{"CutEverything", {"cut:99@C2"}, [](const ShapedAnswer &a) { EXPECT_TRUE(a.bytes.isEmpty()); }},

@@ -1,9 +1,9 @@
 #include "statistic/core/downloader.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "sim/loggenerator.h"
 #include "sim/terminal.h"
 
@@ -21,9 +21,9 @@ namespace {
 // A simulated terminal behind the fake adapter, and a fresh stat.mdb.
 struct DownloadFixture : ::testing::Test {
     QTemporaryDir dir;
-    TestStore store{QStringLiteral("download-test")};
+    SqliteTestStore store;
     link::VirtualClock clock;
-    link::FakeSerialDriver driver{clock};
+    link::testing::FakeSerialDriver driver{clock};
     VRD device{driver, clock};
     std::unique_ptr<sim::Terminal> terminal;
     int blockRequests = 0;
@@ -33,7 +33,7 @@ struct DownloadFixture : ::testing::Test {
     {
         const QString path = dir.filePath(QStringLiteral("stat.mdb"));
         QString error;
-        ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
         ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
         driver.responder = [this](const QByteArray &frame) {
             if (static_cast<std::uint8_t>(frame[4]) == VRD::RecordBlockCommand

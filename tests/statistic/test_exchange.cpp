@@ -1,6 +1,6 @@
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,18 +86,18 @@ std::set<Identity> FileRows(const QString &path)
 
 struct ExchangeFixture : ::testing::Test {
     QTemporaryDir dir;
-    TestStore store{QStringLiteral("exchange-test")};
+    SqliteTestStore store;
     QString storePath;
 
     void SetUp() override
     {
         storePath = dir.filePath(QStringLiteral("stat.mdb"));
         QString error;
-        ASSERT_TRUE(TestStore::CreateDatabase(storePath, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(storePath, &error)) << error.toStdString();
         ASSERT_TRUE(store.Open(storePath, &error)) << error.toStdString();
     }
 
-    void Store(TestStore &into, const QList<TestRow> &rows)
+    void Store(SqliteTestStore &into, const QList<TestRow> &rows)
     {
         int stored = 0;
         QString error;
@@ -106,7 +106,7 @@ struct ExchangeFixture : ::testing::Test {
     }
 
     // Rows first..last of four terminals, written by the engine (fast).
-    static void Fill(TestStore &into, qint64 first, qint64 last)
+    static void Fill(SqliteTestStore &into, qint64 first, qint64 last)
     {
         QSqlQuery query(into.Database());
         ASSERT_TRUE(query.prepare(QStringLiteral(
@@ -120,7 +120,7 @@ struct ExchangeFixture : ::testing::Test {
     }
 
     // Every row of Tests, all columns, in a fixed order: "unchanged" means equal.
-    static QStringList Snapshot(TestStore &of)
+    static QStringList Snapshot(SqliteTestStore &of)
     {
         QStringList rows;
         QSqlQuery query(of.Database());
@@ -136,7 +136,7 @@ struct ExchangeFixture : ::testing::Test {
         return rows;
     }
 
-    static qint64 Count(TestStore &of)
+    static qint64 Count(SqliteTestStore &of)
     {
         QSqlQuery query(of.Database());
         EXPECT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM Tests")) && query.next());
@@ -145,7 +145,7 @@ struct ExchangeFixture : ::testing::Test {
 
     // The tables of stat.mdb and the schemas on the connection: an import or
     // export must leave both as they were.
-    static QStringList Leftovers(TestStore &of)
+    static QStringList Leftovers(SqliteTestStore &of)
     {
         QStringList names;
         QSqlQuery query(of.Database());
@@ -193,9 +193,9 @@ TEST_F(ExchangeFixture, RoundTripKeepsEveryColumnAndSkipsKnownRows)
     // Into a second database that already holds one of the rows, under
     // another counter: that row is found by its identity and skipped.
     const QString otherPath = dir.filePath(QStringLiteral("other.mdb"));
-    TestStore other(QStringLiteral("exchange-other"));
+    SqliteTestStore other;
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(otherPath, &error));
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(otherPath, &error));
     ASSERT_TRUE(other.Open(otherPath, &error));
     Store(other, {Row(QStringLiteral("555555"), 9, t0), rows[0], rows[2]});   // counters 1, 2, 3
 
@@ -284,7 +284,7 @@ TEST_F(ExchangeFixture, ExportTakesDateRangeAndTerminalButNotResultsOnly)
         SCOPED_TRACE(c.name);
         bool hasRows = !c.viewHasRows;
         QString error;
-        ASSERT_TRUE(ExchangeFile::HasRows(store, c.filter, &hasRows, &error)) << error.toStdString();
+        ASSERT_TRUE(store.HasRows(c.filter, &hasRows, &error)) << error.toStdString();
         EXPECT_EQ(hasRows, c.viewHasRows);
         const QString file = dir.filePath(QStringLiteral("case%1.mdb").arg(++n));
         const ExchangeFile::ExportResult exported = ExchangeFile::Export(store, file, c.filter);
@@ -423,7 +423,7 @@ TEST_F(ExchangeFixture, ExportThatRunsOutOfSpaceLeavesNoFile)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{256 * 1024, 256 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        TestStore own(QStringLiteral("exchange-child"));
+        SqliteTestStore own;
         QString error;
         if (!own.Open(storePath, &error))
             _exit(3);
@@ -448,9 +448,9 @@ TEST_F(ExchangeFixture, ImportKilledHalfWayIsAllOrNothing)
     const QString sourcePath = dir.filePath(QStringLiteral("source.mdb"));
     const QString file = dir.filePath(QStringLiteral("big.mdb"));
     {
-        TestStore source(QStringLiteral("exchange-source"));
+        SqliteTestStore source;
         QString error;
-        ASSERT_TRUE(TestStore::CreateDatabase(sourcePath, &error));
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(sourcePath, &error));
         ASSERT_TRUE(source.Open(sourcePath, &error));
         Fill(source, kBase - kOverlap, kBase - kOverlap + kFile - 1);
         ASSERT_TRUE(ExchangeFile::Export(source, file, {}).ok);
@@ -462,7 +462,7 @@ TEST_F(ExchangeFixture, ImportKilledHalfWayIsAllOrNothing)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        TestStore own(QStringLiteral("exchange-child"));
+        SqliteTestStore own;
         QString error;
         if (!own.Open(storePath, &error))
             _exit(3);

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-using vrd::statistic::BlockDecode;
 using vrd::statistic::DecodeRecordBlock;
 using vrd::statistic::ToOleDate;
 using vrd::statistic::VRDRecord;
@@ -187,10 +186,7 @@ TEST_P(RecordBlockTest, Decodes)
 
     std::vector<VRDRecord> out(1);   // records are appended after what is there
     out[0].Number = -1;
-    const BlockDecode result = DecodeRecordBlock(frame, c.index, out);
-
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.count, c.count);
+    EXPECT_EQ(DecodeRecordBlock(frame, c.index, out), c.count);
     ASSERT_EQ(out.size(), c.records.size() + 1);
     EXPECT_EQ(out[0].Number, -1);
     for (std::size_t i = 0; i < c.records.size(); ++i) {

@@ -1,5 +1,5 @@
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <vector>
 
 using vrd::statistic::TestRow;
-using vrd::statistic::TestStore;
+using vrd::statistic::SqliteTestStore;
 using vrd::statistic::ToOleDate;
 using vrd::statistic::ViewFilter;
 
@@ -46,7 +46,7 @@ TestRow Result(const QString &device, qint64 serial, double dateTime, double val
     return row;
 }
 
-std::vector<TestRow> AllRows(TestStore &store, const ViewFilter &filter = {})
+std::vector<TestRow> AllRows(SqliteTestStore &store, const ViewFilter &filter = {})
 {
     std::vector<TestRow> rows;
     QString error;
@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("stat.mdb"));
         QString error;
-        ASSERT_TRUE(TestStore::CreateDatabase(m_path, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(m_path, &error)) << error.toStdString();
         ASSERT_TRUE(m_store.Open(m_path, &error)) << error.toStdString();
     }
 
@@ -91,7 +91,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
-    TestStore m_store{QStringLiteral("test-store")};
+    SqliteTestStore m_store;
 };
 
 // ---- creating and opening ----------------------------------------------------
@@ -101,10 +101,10 @@ TEST(TestStoreCreate, CreatesAnOpenableEmptyDatabaseAndNeverOverwrites)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
 
     {
-        TestStore store(QStringLiteral("create-1"));
+        SqliteTestStore store;
         ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
         int stored = 0;
         ASSERT_TRUE(store.StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
@@ -112,14 +112,14 @@ TEST(TestStoreCreate, CreatesAnOpenableEmptyDatabaseAndNeverOverwrites)
     }
     const qint64 size = QFileInfo(path).size();
 
-    EXPECT_FALSE(TestStore::CreateDatabase(path, &error));
+    EXPECT_FALSE(SqliteTestStore::CreateDatabase(path, &error));
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_EQ(QFileInfo(path).size(), size);
-    TestStore store(QStringLiteral("create-2"));
+    SqliteTestStore store;
     ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
     EXPECT_EQ(AllRows(store).size(), 1u);
 
-    EXPECT_FALSE(TestStore::CreateDatabase(dir.filePath(QStringLiteral("no/such/folder/stat.mdb")), &error));
+    EXPECT_FALSE(SqliteTestStore::CreateDatabase(dir.filePath(QStringLiteral("no/such/folder/stat.mdb")), &error));
 }
 
 TEST(TestStoreOpen, RefusesWhatIsNoUsableTestDatabase)
@@ -150,7 +150,7 @@ TEST(TestStoreOpen, RefusesWhatIsNoUsableTestDatabase)
         {"read-only file",
          [](const QString &path) {
              QString error;
-             ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
+             ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error));
              ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
          },
          QStringLiteral("только для чтения")},
@@ -164,7 +164,7 @@ TEST(TestStoreOpen, RefusesWhatIsNoUsableTestDatabase)
         c.make(path);
         const bool existed = QFileInfo::exists(path);
 
-        TestStore store(QStringLiteral("open-errors"));
+        SqliteTestStore store;
         QString error;
         EXPECT_FALSE(store.Open(path, &error));
         EXPECT_FALSE(store.IsOpen());
@@ -183,7 +183,7 @@ TEST(TestStoreOpen, AFileMadeElsewhereGetsTheIndexesDeDuplicationNeeds)
     ExecOn(plain, table);
     QString error;
     {
-        TestStore store(QStringLiteral("plain"));
+        SqliteTestStore store;
         ASSERT_TRUE(store.Open(plain, &error)) << error.toStdString();
         int stored = 0;
         const TestRow row = Row(QStringLiteral("000001"), 1, 45000);
@@ -196,7 +196,7 @@ TEST(TestStoreOpen, AFileMadeElsewhereGetsTheIndexesDeDuplicationNeeds)
     ExecOn(twice, table);
     ExecOn(twice, QStringLiteral("INSERT INTO Tests VALUES ('000001', 1, 45000, 'x', 0, NULL, NULL, 1),"
                                  " ('000001', 1, 45000, 'x', 0, NULL, NULL, 2)"));
-    TestStore store(QStringLiteral("twice"));
+    SqliteTestStore store;
     EXPECT_FALSE(store.Open(twice, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("UNIQUE"))) << error.toStdString();
 }
@@ -208,9 +208,9 @@ TEST(TestStoreOpen, PathWithQuoteBlanksCyrillicAndUriCharactersWorks)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/база 'данных'.mdb");
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(path, &error)) << error.toStdString();
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
     {
-        TestStore store(QStringLiteral("odd-path"));
+        SqliteTestStore store;
         ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
         EXPECT_EQ(store.Path(), path);
         int stored = 0;
@@ -219,7 +219,7 @@ TEST(TestStoreOpen, PathWithQuoteBlanksCyrillicAndUriCharactersWorks)
     }
     // Exactly one file was written, under the real name, nothing beside it.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("база 'данных'.mdb")});
-    TestStore again(QStringLiteral("odd-path-2"));
+    SqliteTestStore again;
     ASSERT_TRUE(again.Open(path, &error)) << error.toStdString();
     EXPECT_EQ(AllRows(again).size(), 1u);
 }
@@ -229,8 +229,8 @@ TEST(TestStoreOpen, CloseLeavesOneSelfContainedFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
-    TestStore store(QStringLiteral("close"));
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error));
+    SqliteTestStore store;
     ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
     int stored = 0;
     for (int block = 0; block < 20; ++block) {
@@ -256,8 +256,8 @@ TEST(TestStoreOpen, WaitsForAnotherProgramInsteadOfFailing)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
-    TestStore store(QStringLiteral("busy"));
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error));
+    SqliteTestStore store;
     ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
     QSqlQuery query(store.Database());
     ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next());
@@ -275,7 +275,7 @@ TEST(TestStoreSearch, ProgramFolderThenUserThenSystem)
     const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", user.toUtf8());
 
-    const QStringList candidates = TestStore::Candidates(program, system);
+    const QStringList candidates = SqliteTestStore::Candidates(program, system);
     ASSERT_EQ(candidates, (QStringList{program + QStringLiteral("/stat.mdb"),
                                        user + QStringLiteral("/StatisticVRD/stat.mdb"),
                                        system + QStringLiteral("/StatisticVRD/stat.mdb")}));
@@ -300,10 +300,10 @@ TEST(TestStoreSearch, ProgramFolderThenUserThenSystem)
             ASSERT_TRUE(QDir().mkpath(QFileInfo(candidates[i]).path()));
             QString error;
             if (present[i]) {
-                ASSERT_TRUE(TestStore::CreateDatabase(candidates[i], &error)) << error.toStdString();
+                ASSERT_TRUE(SqliteTestStore::CreateDatabase(candidates[i], &error)) << error.toStdString();
             }
         }
-        TestStore store(QStringLiteral("search"));
+        SqliteTestStore store;
         QString opened, error;
         EXPECT_EQ(store.OpenFirst(candidates, &opened, &error), c.expected >= 0);
         if (c.expected >= 0) {
@@ -321,8 +321,8 @@ TEST(TestStoreSearch, ProgramFolderThenUserThenSystem)
     broken.write("not a database at all, just some text that is long enough");
     broken.close();
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(candidates[1], &error)) << error.toStdString();
-    TestStore store(QStringLiteral("search-broken"));
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(candidates[1], &error)) << error.toStdString();
+    SqliteTestStore store;
     QString opened;
     EXPECT_TRUE(store.OpenFirst(candidates, &opened, &error)) << error.toStdString();
     EXPECT_EQ(opened, candidates[1]);
@@ -490,9 +490,9 @@ TEST_F(TestStoreTest, DeviceIdsAreDistinctAndSorted)
     ASSERT_TRUE(m_store.DeviceIds(&ids, &error)) << error.toStdString();
     EXPECT_EQ(ids, (QStringList{QStringLiteral("000777"), QStringLiteral("003000"), QStringLiteral("120000")}));
 
-    TestStore empty(QStringLiteral("empty"));
+    SqliteTestStore empty;
     const QString path = m_dir.filePath(QStringLiteral("empty.mdb"));
-    ASSERT_TRUE(TestStore::CreateDatabase(path, &error));
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error));
     ASSERT_TRUE(empty.Open(path, &error));
     ASSERT_TRUE(empty.DeviceIds(&ids, &error));
     EXPECT_TRUE(ids.isEmpty());
@@ -579,7 +579,7 @@ TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
     filter.From = QDate(2025, 3, 1);
     filter.To = QDate(2025, 3, 7);
     filter.ResultsOnly = true;
-    const TestStore::Statement statement = TestStore::ViewStatement(filter);
+    const SqliteTestStore::Statement statement = SqliteTestStore::ViewStatement(filter);
     EXPECT_FALSE(statement.sql.contains(QStringLiteral("DROP")));
     EXPECT_EQ(statement.values,
               (QVariantList{ToOleDate(QDate(2025, 3, 1)), ToOleDate(QDate(2025, 3, 8)), filter.DeviceID}));
@@ -597,8 +597,8 @@ TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
         {QStringLiteral("Counter,"), QStringLiteral("ORDER BY DeviceID, Counter, DateTime, SerialNo")},
     };
     for (const Case &c : cases)
-        EXPECT_TRUE(TestStore::ViewStatement({}, c.orderBy).sql.endsWith(c.expected))
-            << c.orderBy.toStdString() << " -> " << TestStore::ViewStatement({}, c.orderBy).sql.toStdString();
+        EXPECT_TRUE(SqliteTestStore::ViewStatement({}, c.orderBy).sql.endsWith(c.expected))
+            << c.orderBy.toStdString() << " -> " << SqliteTestStore::ViewStatement({}, c.orderBy).sql.toStdString();
 }
 
 TEST_F(TestStoreTest, HotStatementsNeverReadTheWholeTable)
@@ -611,7 +611,7 @@ TEST_F(TestStoreTest, HotStatementsNeverReadTheWholeTable)
         Store(rows);
     }
     // Plans do not depend on the values: every parameter is bound to NULL.
-    for (const QString &sql : TestStore::HotStatements()) {
+    for (const QString &sql : SqliteTestStore::HotStatements()) {
         QSqlQuery query(m_store.Database());
         ASSERT_TRUE(query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
             << query.lastError().text().toStdString();

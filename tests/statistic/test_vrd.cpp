@@ -2,13 +2,14 @@
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
-#include "link/fakeserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "link/frame.h"
 
 #include <QMap>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace vrd;
@@ -30,7 +31,7 @@ QByteArray Answer(const char *payloadHex)
 // records what it was asked.
 struct ScriptedTerminal : ::testing::Test {
     link::VirtualClock clock;
-    link::FakeSerialDriver driver{clock};
+    link::testing::FakeSerialDriver driver{clock};
     VRD device{driver, clock};
     QMap<QByteArray, QByteArray> answers;   // request payload hex -> answer frame
     QList<QByteArray> asked;                // request payloads, hex
@@ -66,11 +67,36 @@ TEST_F(ScriptedTerminal, Identity)
 
 TEST_F(ScriptedTerminal, WrongOrShortAnswersFail)
 {
-    // Markers 0 and 2, another command's marker, a frame too short for the
-    // digits, a bad sum.
-    for (const char *bad : {"0000012345", "0200012345", "3c00012345", "2c0001"}) {
-        answers = {{"c2", Answer(bad)}};
-        EXPECT_FALSE(device.ReadSerialNumber()) << bad;
+    // Each command against its whole answer (taken), the same answer one byte
+    // short of what it reads (its sum byte would be read as data), and answers
+    // with the markers 0 and 2 or another command's marker.
+    std::uint16_t index = 0;
+    bool confirmed = false;
+    int entries = 0;
+    struct Case {
+        const char *request;
+        std::function<bool()> command;
+        const char *whole;
+        const char *oneShort;
+    };
+    const std::vector<Case> cases = {
+        {"c2", [&] { return device.ReadSerialNumber(); }, "2c00012345", "2c000123"},
+        {"c3", [&] { return device.ReadVersion(); }, "3c0305", "3c03"},
+        {"e0", [&] { return device.ReadLogStart(&index); }, "0e6400", "0e64"},
+        {"e16400010126", [&] { return device.CheckLastRecord(100, QDate(2026, 1, 1), &confirmed); }, "1e01", "1e"},
+        {"e26400", [&] { return device.CountRecords(100, &index); }, "2e0500", "2e05"},
+        {"e66400", [&] { return device.ReadRecordBlock(100, &entries); }, "6e", ""},
+    };
+    for (const Case &c : cases) {
+        answers = {{c.request, Answer(c.whole)}};
+        EXPECT_TRUE(c.command()) << c.request << " " << c.whole;
+        // The same answer with the markers 0 and 2 and with another command's marker.
+        const QByteArray rest = QByteArray(c.whole).mid(2);
+        const QByteArray other = QByteArray(c.request).startsWith("c3") ? "2c" : "3c";
+        for (const QByteArray &bad : {QByteArray(c.oneShort), "00" + rest, "02" + rest, other + rest}) {
+            answers = {{c.request, Answer(bad.constData())}};
+            EXPECT_FALSE(c.command()) << c.request << " answered " << bad.constData();
+        }
     }
     QByteArray badSum = Answer("2c00012345");
     badSum[badSum.size() - 1] = static_cast<char>(badSum.back() + 1);

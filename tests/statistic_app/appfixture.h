@@ -6,7 +6,7 @@
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
-#include "statistic/core/teststore.h"
+#include "statistic/core/sqliteteststore.h"
 
 #include "link/messageseam.h"
 
@@ -46,12 +46,12 @@ protected:
         QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).clear();
         m_path = m_dir.filePath(QStringLiteral("stat.mdb"));
         QString error;
-        ASSERT_TRUE(TestStore::CreateDatabase(m_path, &error)) << error.toStdString();
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(m_path, &error)) << error.toStdString();
     }
 
     void Store(const QList<TestRow> &rows)
     {
-        TestStore store(QStringLiteral("fixture-writer"));
+        SqliteTestStore store;
         QString error;
         ASSERT_TRUE(store.Open(m_path, &error)) << error.toStdString();
         int stored = 0;

@@ -64,8 +64,8 @@ protected:
         const QString db = m_dir.filePath(QStringLiteral("other.mdb"));
         const QString file = m_dir.filePath(QStringLiteral("other-export.mdb"));
         QString error;
-        EXPECT_TRUE(TestStore::CreateDatabase(db, &error)) << error.toStdString();
-        TestStore other(QStringLiteral("other-pc"));
+        EXPECT_TRUE(SqliteTestStore::CreateDatabase(db, &error)) << error.toStdString();
+        SqliteTestStore other;
         EXPECT_TRUE(other.Open(db, &error)) << error.toStdString();
         int stored = 0;
         EXPECT_TRUE(other.StoreBlock(rows, &stored, &error)) << error.toStdString();
@@ -225,7 +225,7 @@ TEST_F(StatisticExchange, BadFileShowsTheErrorAndChangesNothing)
     // A database, but a stat.mdb rather than an exchange file.
     const QString noTable = m_dir.filePath(QStringLiteral("stat-copy.mdb"));
     QString error;
-    ASSERT_TRUE(TestStore::CreateDatabase(noTable, &error));
+    ASSERT_TRUE(SqliteTestStore::CreateDatabase(noTable, &error));
 
     for (const QString &path : {garbage, noTable, m_dir.filePath(QStringLiteral("missing.mdb"))}) {
         SCOPED_TRACE(path.toStdString());

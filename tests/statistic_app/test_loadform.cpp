@@ -131,7 +131,7 @@ TEST_F(StatisticDownload, StoppingKeepsTheBlocksBeforeOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Each round starts from an empty table, so the terminal's whole log is new.
-        QSqlQuery(m_window->Store().Database()).exec(QStringLiteral("DELETE FROM Tests"));
+        QSqlQuery(dynamic_cast<SqliteTestStore &>(m_window->Store()).Database()).exec(QStringLiteral("DELETE FROM Tests"));
         TLoadForm *dialog = m_window->LoadForm();
         bool stopped = false;
         const auto connection = QObject::connect(dialog, &TLoadForm::Refreshed, dialog, [&](const DownloadProgress &p) {

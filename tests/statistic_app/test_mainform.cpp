@@ -113,7 +113,7 @@ TEST_F(StatisticFilter, ControlsDecideRowsAndStatement)
         m_window->ApplyFilter();
 
         EXPECT_EQ(Shown(), c.shown);
-        const TestStore::Statement statement = TestStore::ViewStatement(m_window->Model()->Filter());
+        const SqliteTestStore::Statement statement = SqliteTestStore::ViewStatement(m_window->Model()->Filter());
         EXPECT_EQ(statement.sql.contains(QStringLiteral(" WHERE ")), c.where) << statement.sql.toStdString();
         // Conditions are joined, never started, with AND; values are bound.
         EXPECT_FALSE(statement.sql.contains(QStringLiteral("WHERE AND"))) << statement.sql.toStdString();

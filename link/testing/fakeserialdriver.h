@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialdriver.h"
+#include "link/serialdriver.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,8 +11,10 @@
 #include <optional>
 
 namespace vrd::link {
-
 class Clock;
+}
+
+namespace vrd::link::testing {
 
 // A scriptable adapter for tests: bytes are fed to arrive at a moment of the
 // virtual clock, every written frame is kept, and each operation can be made
@@ -77,4 +79,4 @@ private:
     QByteArray m_queue;
 };
 
-} // namespace vrd::link
+} // namespace vrd::link::testing

@@ -1,10 +1,10 @@
 #include "fakeserialdriver.h"
 
-#include "clock.h"
+#include "link/clock.h"
 
 #include <cstring>
 
-namespace vrd::link {
+namespace vrd::link::testing {
 
 FakeSerialDriver::FakeSerialDriver(Clock &clock) : m_clock(clock) {}
 
@@ -117,4 +117,4 @@ DriverStatus FakeSerialDriver::Close()
     return closeStatus;
 }
 
-} // namespace vrd::link
+} // namespace vrd::link::testing

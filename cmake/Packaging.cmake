@@ -1,0 +1,78 @@
+# Installation and the Debian package (bash scripts/package.sh): the programs
+# in bin/, the report template, menu entries, the icon, manual pages, the udev
+# rule for the adapter and the package's copyright and changelog.
+#
+# A program is installed when its target exists; a new one only needs its name
+# in VRD_PROGRAMS. Its manual page (resources/man/NAME.1) and menu entry
+# (resources/desktop/lowercase-name.desktop) come along when they exist.
+
+set(VRD_PROGRAMS StatisticVRD SetupVRD vrd-stat vrd-setup vrd-sim)
+
+set(CPACK_PACKAGE_NAME vrd)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "zorvex <vrd@zorvex.invalid>")
+set(VRD_DOC_DIR share/doc/${CPACK_PACKAGE_NAME})
+set(VRD_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
+
+# Debian wants manual pages and the changelog compressed, without a name or
+# time stamp in the gzip header so that the package builds the same twice.
+set(VRD_GZIPPED)
+function(vrd_gzip source target)
+  add_custom_command(OUTPUT ${target}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${target}
+    COMMAND gzip -9nf ${target}
+    DEPENDS ${source} VERBATIM)
+  set(VRD_GZIPPED ${VRD_GZIPPED} ${target}.gz PARENT_SCOPE)
+endfunction()
+
+foreach(program IN LISTS VRD_PROGRAMS)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION bin)
+  set(page ${PROJECT_SOURCE_DIR}/resources/man/${program}.1)
+  if(EXISTS ${page})
+    vrd_gzip(${page} ${VRD_PACKAGING_DIR}/man/${program}.1)
+    install(FILES ${VRD_PACKAGING_DIR}/man/${program}.1.gz DESTINATION share/man/man1)
+  endif()
+  string(TOLOWER ${program} entry)
+  set(entry ${PROJECT_SOURCE_DIR}/resources/desktop/${entry}.desktop)
+  if(EXISTS ${entry})
+    install(FILES ${entry} DESTINATION share/applications)
+  endif()
+endforeach()
+
+# ReportTemplate::DefaultPath looks here, ../share/statisticvrd from bin/.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/report.fr3 DESTINATION share/statisticvrd)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/vrd.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/udev/60-vrd-ftdi.rules DESTINATION lib/udev/rules.d)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${VRD_DOC_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${VRD_PACKAGING_DIR}/changelog.in @ONLY)
+vrd_gzip(${VRD_PACKAGING_DIR}/changelog.in ${VRD_PACKAGING_DIR}/changelog)
+install(FILES ${VRD_PACKAGING_DIR}/changelog.gz DESTINATION ${VRD_DOC_DIR})
+add_custom_target(vrd-packaging-files ALL DEPENDS ${VRD_GZIPPED})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+set(CPACK_PACKAGE_VENDOR zorvex)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service software for the VRD breath-alcohol checkpoint terminal")
+set(CPACK_PACKAGE_DESCRIPTION
+  "StatisticVRD downloads the event log of a breath-alcohol checkpoint terminal
+through an FTDI USB-serial adapter into a test database, shows it in a
+filtered grid, prints it and exchanges it with other PCs. vrd-stat does the
+same from the command line, vrd-sim plays a terminal on a pseudo-terminal for
+tests and demonstrations. A udev rule gives FTDI adapters to the group
+dialout, keeps ModemManager away from them and lowers their latency timer.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The libraries the programs link come from dpkg-shlibdeps; Qt's SQLite driver
+# is a plugin loaded at run time, so no binary names it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# Metric-compatible Arial for report.fr3, and Qt's own dialogs in Russian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+include(CPack)

@@ -1,0 +1,1028 @@
+#include "sqliteteststore.h"
+#include "messages.h"
+#include "oledate.h"
+#include "testcolumns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace vrd::statistic {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+const QString kColumns = ColumnList();
+const QString kViewOrder = QStringLiteral("DeviceID, Counter, DateTime, SerialNo");
+
+// The statements run for every block and every download; each is answered
+// from an index (see HotStatements).
+
+// A row whose identity is stored already is left out by the unique index;
+// so is a row without one (NOT NULL). The counter is bound: the block reads
+// the highest one once, under its write lock.
+// One row's placeholders, "(?, ?, ...)".
+const QString kRowMarks =
+    QLatin1Char('(') + QStringList(kTestColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+const QString kInsertSql = QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns + QStringLiteral(") VALUES ")
+                           + kRowMarks;
+// The highest counter of all, as the highest of each terminal's: found by
+// jumping from terminal to terminal in Tests_DeviceCounter, a few seeks per
+// block. An index on Counter alone would cost every block about two more
+// pages written to the log.
+const QString kMaxCounterSql =
+    QStringLiteral("WITH RECURSIVE d(id) AS ("
+                   " SELECT MIN(DeviceID) FROM Tests"
+                   " UNION ALL"
+                   " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
+                   " FROM d WHERE d.id IS NOT NULL)"
+                   " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
+                   " FROM d WHERE d.id IS NOT NULL");
+const QString kLastRowSql =
+    QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
+                   " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
+// Jumps from one terminal to the next in the index instead of reading every
+// row, as SELECT DISTINCT would.
+const QString kDeviceIdsSql =
+    QStringLiteral("WITH RECURSIVE d(id) AS ("
+                   " SELECT MIN(DeviceID) FROM Tests"
+                   " UNION ALL"
+                   " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
+                   " FROM d WHERE d.id IS NOT NULL)"
+                   " SELECT id FROM d WHERE id IS NOT NULL");
+
+QString SqlType(TestColumnSpec::Type type)
+{
+    switch (type) {
+    case TestColumnSpec::Type::Text:
+        return QStringLiteral("TEXT");
+    case TestColumnSpec::Type::Integer:
+        return QStringLiteral("INTEGER");
+    case TestColumnSpec::Type::Real:
+    case TestColumnSpec::Type::DateTime:
+        return QStringLiteral("REAL");
+    }
+    return {};
+}
+
+// `Tests`, or a table of its columns under another name. Only columns that
+// may be unassigned take NULL in `Tests`: a row without its identity could
+// never be matched against a stored one. Counter is not unique on purpose:
+// imported rows keep the counters of their file. An exchange file's table
+// takes what it is given; the import checks the rows.
+QString CreateTableSql(const QString &table, bool constrained)
+{
+    QStringList columns;
+    for (const TestColumnSpec &column : kTestColumns)
+        columns << QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type)
+                       + (constrained && !column.nullable ? QStringLiteral(" NOT NULL") : QString());
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+}
+
+// The identity columns, each as `format` makes it ("%1" is the name).
+QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
+{
+    QStringList columns;
+    for (const TestColumnSpec &column : kTestColumns)
+        if (column.identity)
+            columns << format.arg(QLatin1String(column.name));
+    return columns;
+}
+
+const QStringList kIndexes = {
+    // A row is identified by its identity columns: downloads and imports
+    // never store one twice. Also serves the device list.
+    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (%1)")
+        .arg(IdentityColumns().join(QStringLiteral(", "))),
+    // newest row of a terminal, the highest counter, and the view's order for
+    // one terminal or all
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
+    // the date range of the view
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
+};
+
+// Every store has a connection name of its own: two stores in one program
+// (a window and a test, an export's source and target) never share one.
+std::atomic<int> g_storeCount{0};
+
+// The driver takes an SQLite URI, and ATTACH honours one as well: "mode=rw"
+// makes a missing file an error instead of a new empty database, "mode=ro"
+// keeps an imported file untouched. '?', '#', '%' and anything outside ASCII
+// in the path must be escaped there.
+QString UriFor(const QString &path, const char *mode = "rw")
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/"))
+           + QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+QString EngineText(const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? NoEngineText() : text;
+}
+
+bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {})
+{
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else if (query.prepare(sql)) {
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
+        ok = query.exec();
+    }
+    if (!ok && engineText)
+        *engineText = EngineText(query.lastError());
+    return ok;
+}
+
+// Connection settings whose failure only costs speed: run them, read nothing.
+void RunSettings(QSqlQuery &query, std::initializer_list<const char *> statements)
+{
+    for (const char *statement : statements) {
+        query.exec(QString::fromLatin1(statement));
+        query.finish();
+    }
+}
+
+// Results that refuse one row (constraints, sizes, types), not the database:
+// the rest of a block goes on. Anything else (I/O, full disk, lost lock) may
+// have ended the transaction, so the block stops.
+bool IsRowResult(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_TOOBIG || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_RANGE;
+}
+
+bool IsRowError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && IsRowResult(code);
+}
+
+QSqlDatabase AddConnection(const QString &name, const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+    db.setDatabaseName(UriFor(path));
+    // Another program may hold the file for a moment (a second instance, a
+    // scheduled download): wait for it instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    return db;
+}
+
+void Drop(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool HasNoWriteBit(const QFileInfo &info)
+{
+    const auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return (info.permissions() & write) == 0;
+}
+
+// Why an opened file cannot serve as the test database; empty when it can.
+QString CheckDatabase(const QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    QString engineText;
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Tests'"),
+              &engineText))
+        return QStringLiteral("Файл %1 не является базой данных: %2").arg(path, engineText);
+    if (!query.next() || query.value(0).toInt() != 1)
+        return QStringLiteral("В базе данных %1 нет таблицы Tests.").arg(path);
+    query.finish();
+    if (!Exec(query, QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests WHERE 0"), &engineText))
+        return QStringLiteral("Таблица Tests в базе данных %1 не подходит: %2").arg(path, engineText);
+    query.finish();
+
+    // A real write, taken back at once: catches a file or folder that cannot
+    // be written (the journal is created beside the file).
+    bool writable = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    qint64 version = 0;
+    if (writable && Exec(query, QStringLiteral("PRAGMA user_version"), &engineText) && query.next())
+        version = query.value(0).toLongLong();
+    query.finish();
+    writable = writable && Exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), &engineText);
+    query.exec(QStringLiteral("ROLLBACK"));
+    if (!writable)
+        return QStringLiteral("База данных %1 недоступна для записи: %2").arg(path, engineText);
+
+    // A file made by other means may lack the indexes that de-duplication and
+    // the look-ups rely on; add them (nothing happens when they are there).
+    bool indexed = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    for (const QString &statement : kIndexes)
+        indexed = indexed && Exec(query, statement, &engineText);
+    indexed = indexed && Exec(query, QStringLiteral("COMMIT"), &engineText);
+    if (!indexed) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return QStringLiteral("Невозможно создать индексы таблицы Tests в базе данных %1: %2").arg(path, engineText);
+    }
+    return {};
+}
+
+constexpr int kMaxRowsPerInsert = 64;   // 512 values, far below the engine's limit
+
+// Where a column stands in the statements: every one lists the columns in
+// the table's order.
+int FieldOf(TestColumn column)
+{
+    return static_cast<int>(IndexOf(column));
+}
+
+// What a column stores. A null text is NULL for the engine: such a row is
+// refused by the NOT NULL columns instead of being stored without an
+// identity. An empty Info is no information.
+QVariant StoredValue(const TestRow &row, TestColumn column, qint64 counter)
+{
+    switch (column) {
+    case TestColumn::DeviceID:
+        return row.DeviceID.isNull() ? QVariant() : QVariant(row.DeviceID);
+    case TestColumn::SerialNo:
+        return row.SerialNo;
+    case TestColumn::DateTime:
+        return row.DateTime;
+    case TestColumn::Event:
+        return row.Event.isNull() ? QVariant() : QVariant(row.Event);
+    case TestColumn::EventCode:
+        return row.EventCode;
+    case TestColumn::Info:
+        return row.Info && !row.Info->isEmpty() ? QVariant(*row.Info) : QVariant();
+    case TestColumn::Result:
+        return row.Result ? QVariant(*row.Result) : QVariant();
+    case TestColumn::Counter:
+        return counter;
+    }
+    return {};
+}
+
+// A row id selected with the columns follows them.
+constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
+
+void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
+{
+    for (const TestColumnSpec &column : kTestColumns)
+        query.bindValue(FieldOf(column.id), StoredValue(row, column.id, counter));
+}
+
+TestRow ReadRow(const QSqlQuery &query)
+{
+    static_assert(kTestColumns.size() == 8, "a new column is read here too");
+    const auto value = [&query](TestColumn column) { return query.value(FieldOf(column)); };
+    TestRow row;
+    row.DeviceID = value(TestColumn::DeviceID).toString();
+    row.SerialNo = value(TestColumn::SerialNo).toLongLong();
+    row.DateTime = value(TestColumn::DateTime).toDouble();
+    row.Event = value(TestColumn::Event).toString();
+    row.EventCode = value(TestColumn::EventCode).toInt();
+    if (const QVariant info = value(TestColumn::Info); !info.isNull())
+        row.Info = info.toString();
+    if (const QVariant result = value(TestColumn::Result); !result.isNull())
+        row.Result = result.toDouble();
+    row.Counter = value(TestColumn::Counter).toLongLong();
+    return row;
+}
+
+QString NormalisedOrder(const QString &orderBy)
+{
+    static const QRegularExpression term(QStringLiteral("^(\\w+)(?:\\s+(ASC|DESC))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (orderBy.trimmed().isEmpty())
+        return kViewOrder;
+    QStringList parts;
+    for (const QString &piece : orderBy.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = term.match(piece.trimmed());
+        const std::optional<TestColumn> column = match.hasMatch() ? FindColumn(match.captured(1)) : std::nullopt;
+        if (!column)
+            return kViewOrder;
+        QString part = NameOf(*column);
+        if (!match.captured(2).isEmpty())
+            part += QLatin1Char(' ') + match.captured(2).toUpper();
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// The view's WHERE clause (with its leading blank, or empty) and values; the
+// view's own statement is the one place its conditions are written.
+QString Condition(const ViewFilter &filter, QVariantList *values)
+{
+    const SqliteTestStore::Statement view = SqliteTestStore::ViewStatement(filter);
+    *values = view.values;
+    const QString from = QStringLiteral(" FROM Tests");
+    const int start = view.sql.indexOf(from) + from.size();
+    const int end = view.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
+    return view.sql.mid(start, end - start);
+}
+
+// The schema name an exchange file is attached under while it is in use.
+const QString kExchangeAlias = QStringLiteral("vrd_exchange");
+
+bool Attach(QSqlDatabase db, const QString &path, const char *mode, QString *engineText)
+{
+    QSqlQuery query(db);
+    // A leftover from a run that could not detach would block the name.
+    query.exec(QStringLiteral("DETACH DATABASE ") + kExchangeAlias);
+    query.finish();
+    return Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
+                {UriFor(path, mode)});
+}
+
+bool Detach(QSqlDatabase db, QString *engineText)
+{
+    QSqlQuery query(db);
+    return Exec(query, QStringLiteral("DETACH DATABASE ") + kExchangeAlias, engineText);
+}
+
+} // namespace
+
+SqliteTestStore::SqliteTestStore()
+    : m_connectionName(QStringLiteral("vrd-store-%1").arg(++g_storeCount))
+{
+}
+
+SqliteTestStore::~SqliteTestStore()
+{
+    Close();
+}
+
+bool SqliteTestStore::CreateDatabase(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("Не задан путь к файлу базы данных."));
+    // NewOnly claims the name atomically, so a file that appears meanwhile is
+    // never overwritten. SQLite takes the empty file as an empty database.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path))
+            return fail(QStringLiteral("Файл уже существует: %1").arg(path));
+        return fail(QStringLiteral("Невозможно создать файл %1: %2").arg(path, file.errorString()));
+    }
+    file.close();
+
+    const QString name = QStringLiteral("vrd-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString engineText;
+    bool ok = false;
+    {
+        QSqlDatabase db = AddConnection(name, path);
+        if (!db.open()) {
+            engineText = EngineText(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            ok = Exec(query, QStringLiteral("BEGIN"), &engineText);
+            ok = ok && Exec(query, CreateTableSql(QStringLiteral("Tests"), true), &engineText);
+            for (const QString &statement : kIndexes)
+                ok = ok && Exec(query, statement, &engineText);
+            ok = ok && Exec(query, QStringLiteral("COMMIT"), &engineText);
+        }
+    }
+    Drop(name);
+    if (!ok) {
+        QFile::remove(path);
+        return fail(QStringLiteral("Невозможно создать базу данных %1: %2").arg(path, engineText));
+    }
+    return true;
+}
+
+QStringList SqliteTestStore::Candidates(const QString &programDir, const QString &systemDataDir)
+{
+    const QString relative = QStringLiteral("StatisticVRD/stat.mdb");
+    QStringList list;
+    list << QDir(programDir).filePath(QStringLiteral("stat.mdb"));
+    // $XDG_DATA_HOME, or ~/.local/share when it is not set
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!userData.isEmpty())
+        list << QDir(userData).filePath(relative);
+    if (!systemDataDir.isEmpty())
+        list << QDir(systemDataDir).filePath(relative);
+    return list;
+}
+
+bool SqliteTestStore::Fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool SqliteTestStore::Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error)
+{
+    query = std::make_unique<QSqlQuery>(Database());
+    if (query->prepare(sql))
+        return true;
+    return Fail(error, QStringLiteral("Ошибка подготовки запроса к базе данных %1: %2")
+                           .arg(m_path, EngineText(query->lastError())));
+}
+
+bool SqliteTestStore::Open(const QString &path, QString *error)
+{
+    Close();
+    if (path.isEmpty())
+        return Fail(error, QStringLiteral("Не задан путь к файлу базы данных."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Fail(error, QStringLiteral("Файл базы данных не найден: %1").arg(path));
+    if (!info.isFile())
+        return Fail(error, QStringLiteral("Это не файл базы данных: %1").arg(path));
+    // SQLite would quietly open such a file read-only and fail only at the
+    // first stored row; refuse it here. The write bits count even for root,
+    // who could write anyway: they are how the file was marked read-only.
+    if (!info.isWritable() || HasNoWriteBit(info))
+        return Fail(error, QStringLiteral("Файл базы данных доступен только для чтения: %1").arg(path));
+
+    QString failure;
+    {
+        QSqlDatabase db = AddConnection(m_connectionName, path);
+        if (!db.open()) {
+            failure = QStringLiteral("Ошибка открытия базы данных %1: %2").arg(path, EngineText(db.lastError()));
+        } else {
+            failure = CheckDatabase(db, path);
+        }
+    }
+    if (!failure.isEmpty()) {
+        Drop(m_connectionName);
+        return Fail(error, failure);
+    }
+
+    {
+        QSqlQuery query(Database());
+        // WAL with synchronous=NORMAL: a committed block survives a crash of
+        // the program, and a commit costs no disk flush, which one small
+        // transaction per download block needs. Close() turns the file back
+        // into a single self-contained file. If another program holds the
+        // file now, the mode stays as it is; storing is then only slower.
+        // Each checkpoint flushes the disk twice; with the default (every
+        // 1000 pages) a long download spent most of its time there. The log
+        // may grow to about 40 MB while the program runs.
+        RunSettings(query, {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                            "PRAGMA wal_autocheckpoint = 10000", "PRAGMA journal_size_limit = 67108864"});
+    }
+
+    m_path = path;
+    const bool prepared =
+        Prepare(m_begin, QStringLiteral("BEGIN IMMEDIATE"), error)
+        && Prepare(m_commit, QStringLiteral("COMMIT"), error)
+        && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
+        && Prepare(m_insert, kInsertSql, error)
+        && Prepare(m_maxCounter, kMaxCounterSql, error)
+        && Prepare(m_lastRow, kLastRowSql, error)
+        && Prepare(m_deviceIds, kDeviceIdsSql, error);
+    if (!prepared) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+sqlite3 *SqliteTestStore::Handle() const
+{
+    const QVariant handle = Database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+int SqliteTestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter, int *inserted, QString *engineText)
+{
+    *inserted = 0;
+    sqlite3 *db = Handle();
+    if (!db)
+        return SQLITE_MISUSE;
+    sqlite3_stmt *&statement = m_insertMany[static_cast<int>(rows.size())];
+    if (!statement) {
+        QStringList tuples(rows.size(), kRowMarks);
+        const QByteArray sql = (QStringLiteral("INSERT OR IGNORE INTO Tests (") + kColumns
+                                + QStringLiteral(") VALUES ") + tuples.join(QStringLiteral(", "))).toUtf8();
+        const int rc = sqlite3_prepare_v3(db, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            *engineText = QString::fromUtf8(sqlite3_errmsg(db));
+            m_insertMany.erase(static_cast<int>(rows.size()));
+            return rc;
+        }
+    }
+    // The texts stay alive for the whole call, so the engine may read them
+    // where they are. A null text is NULL for the engine: such a row is
+    // refused by the NOT NULL columns instead of being stored without an identity.
+    const auto bindText = [statement](int index, const QString &text) {
+        if (text.isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
+    };
+    static_assert(kTestColumns.size() == 8, "a new column is bound here too");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TestRow &row = rows.at(i);
+        // Each row's placeholders follow the previous row's, in the table's order.
+        const int first = static_cast<int>(i * qsizetype(kTestColumns.size())) + 1;
+        const auto at = [first](TestColumn column) { return first + FieldOf(column); };
+        bindText(at(TestColumn::DeviceID), row.DeviceID);
+        sqlite3_bind_int64(statement, at(TestColumn::SerialNo), row.SerialNo);
+        sqlite3_bind_double(statement, at(TestColumn::DateTime), row.DateTime);
+        bindText(at(TestColumn::Event), row.Event);
+        sqlite3_bind_int(statement, at(TestColumn::EventCode), row.EventCode);
+        if (row.Info && !row.Info->isEmpty())
+            bindText(at(TestColumn::Info), *row.Info);
+        else
+            sqlite3_bind_null(statement, at(TestColumn::Info));
+        if (row.Result)
+            sqlite3_bind_double(statement, at(TestColumn::Result), *row.Result);
+        else
+            sqlite3_bind_null(statement, at(TestColumn::Result));
+        sqlite3_bind_int64(statement, at(TestColumn::Counter), firstCounter + i);
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE)
+        *inserted = sqlite3_changes(db);
+    else
+        *engineText = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void SqliteTestStore::RestoreRollbackJournal()
+{
+    QSqlQuery query(Database());
+    // Do not wait for other programs here: if one still has the file open, it
+    // stays in WAL mode and SQLite folds the log in when the last one closes.
+    RunSettings(query, {"PRAGMA busy_timeout = 0", "PRAGMA wal_checkpoint(TRUNCATE)", "PRAGMA journal_mode = DELETE"});
+}
+
+void SqliteTestStore::Close()
+{
+    m_begin.reset();
+    m_commit.reset();
+    m_rollback.reset();
+    m_insert.reset();
+    for (auto &[rows, statement] : m_insertMany)
+        sqlite3_finalize(statement);
+    m_insertMany.clear();
+    m_maxCounter.reset();
+    m_counterCache = {};
+    m_lastRow.reset();
+    m_deviceIds.reset();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        if (Database().isOpen() && !m_path.isEmpty())
+            RestoreRollbackJournal();
+        Drop(m_connectionName);
+    }
+    m_path.clear();
+}
+
+bool SqliteTestStore::IsOpen() const
+{
+    return !m_path.isEmpty() && Database().isOpen();
+}
+
+QString SqliteTestStore::Path() const
+{
+    return m_path;
+}
+
+QSqlDatabase SqliteTestStore::Database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool SqliteTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
+                        QString *error)
+{
+    if (found)
+        *found = false;
+    if (serialNo)
+        *serialNo = 0;
+    if (dateTime)
+        *dateTime = 0;
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QSqlQuery &query = *m_lastRow;
+    query.addBindValue(deviceId);
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2")
+                               .arg(deviceId, EngineText(query.lastError())));
+    if (query.next()) {
+        if (found)
+            *found = true;
+        if (serialNo)
+            *serialNo = query.value(NameOf(TestColumn::SerialNo)).toLongLong();
+        if (dateTime)
+            *dateTime = query.value(NameOf(TestColumn::DateTime)).toDouble();
+    }
+    query.finish();   // no read lock left behind
+    return true;
+}
+
+bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
+{
+    if (stored)
+        *stored = 0;
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    if (rows.isEmpty())
+        return true;
+
+    // IMMEDIATE takes the write lock up front, so the busy time-out applies
+    // and the counters cannot interleave with another writer's.
+    if (!m_begin->exec())
+        return Fail(error, DatabaseWriteErrorText(EngineText(m_begin->lastError())));
+
+    const auto abandon = [this, error](const QSqlError &failure) {
+        m_rollback->exec();
+        m_counterCache.valid = false;
+        return Fail(error, DatabaseWriteErrorText(EngineText(failure)));
+    };
+    qint64 changes = 0;
+    qint64 version = 0;
+    if (!ReadChanges(&changes, &version))
+        return abandon(Database().lastError());
+    qint64 counter = 0;
+    if (m_counterCache.valid && m_counterCache.changes == changes && m_counterCache.version == version) {
+        counter = m_counterCache.highest;
+    } else {
+        if (!m_maxCounter->exec() || !m_maxCounter->next())
+            return abandon(m_maxCounter->lastError());
+        counter = m_maxCounter->value(0).toLongLong();
+        m_maxCounter->finish();
+    }
+    qint64 highest = counter;
+
+    // The whole block in one statement: far less work per row for the engine
+    // than one statement each. Counters are numbered by position, so a
+    // skipped row leaves a gap; they still grow in the order of storing.
+    int count = 0;
+    bool done = false;
+    if (rows.size() >= 2 && rows.size() <= kMaxRowsPerInsert) {
+        QString engineText;
+        const int rc = InsertBlock(rows, counter + 1, &count, &engineText);
+        if (rc == SQLITE_OK) {
+            highest = counter + rows.size();
+            done = true;
+        } else if (!IsRowResult(rc)) {
+            m_rollback->exec();
+            m_counterCache.valid = false;
+            return Fail(error, DatabaseWriteErrorText(engineText));
+        }
+        // else one row is refused (the statement undid itself): row by row below
+    }
+    QSqlQuery &insert = *m_insert;
+    for (int i = 0; !done && i < rows.size(); ++i) {
+        BindRow(insert, rows.at(i), counter + 1);
+        if (insert.exec()) {
+            if (insert.numRowsAffected() > 0) {
+                ++count;
+                ++counter;
+                highest = counter;
+            }
+            continue;
+        }
+        const QSqlError failure = insert.lastError();
+        if (!IsRowError(failure))
+            return abandon(failure);
+        // otherwise only this row is lost; the rest of the block goes on
+    }
+    if (!m_commit->exec()) {
+        const QString text = EngineText(m_commit->lastError());
+        m_rollback->exec();
+        m_counterCache.valid = false;
+        return Fail(error, DatabaseWriteErrorText(text));
+    }
+    m_counterCache.valid = ReadChanges(&m_counterCache.changes, &m_counterCache.version);
+    m_counterCache.highest = highest;
+    if (stored)
+        *stored = count;
+    return true;
+}
+
+bool SqliteTestStore::ReadChanges(qint64 *changes, qint64 *version)
+{
+    sqlite3 *db = Handle();
+    unsigned int dataVersion = 0;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK)
+        return false;
+    *changes = sqlite3_total_changes64(db);
+    *version = dataVersion;
+    return true;
+}
+
+bool SqliteTestStore::DeviceIds(QStringList *ids, QString *error)
+{
+    if (ids)
+        ids->clear();
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QSqlQuery &query = *m_deviceIds;
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка чтения списка приборов: %1").arg(EngineText(query.lastError())));
+    while (query.next())
+        if (ids)
+            ids->append(query.value(0).toString());
+    query.finish();
+    return true;
+}
+
+QStringList SqliteTestStore::HotStatements()
+{
+    QStringList list{kInsertSql, kMaxCounterSql, kLastRowSql, kDeviceIdsSql};
+    ViewFilter filter;
+    filter.UseDates = true;
+    filter.From = filter.To = QDate(2025, 3, 7);
+    list << ViewStatement(filter).sql;
+    filter.ResultsOnly = true;
+    list << ViewStatement(filter).sql;
+    filter.DeviceID = QStringLiteral("012345");
+    list << ViewStatement(filter).sql;
+    filter.UseDates = false;
+    list << ViewStatement(filter).sql;
+    return list;
+}
+
+SqliteTestStore::Statement SqliteTestStore::ViewStatement(const ViewFilter &filter, const QString &orderBy)
+{
+    Statement statement;
+    QStringList conditions;
+    if (filter.UseDates) {
+        // From midnight of the first day up to and including midnight after the last.
+        if (filter.From.isValid()) {
+            conditions << QStringLiteral("DateTime >= ?");
+            statement.values << ToOleDate(filter.From);
+        }
+        if (filter.To.isValid()) {
+            conditions << QStringLiteral("DateTime <= ?");
+            statement.values << ToOleDate(filter.To.addDays(1));
+        }
+    }
+    if (!filter.DeviceID.isEmpty()) {
+        conditions << QStringLiteral("DeviceID = ?");
+        statement.values << filter.DeviceID;
+    }
+    if (filter.ResultsOnly)
+        conditions << QStringLiteral("EventCode IN (4, 5)");   // below and above the threshold
+
+    statement.sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
+    if (!conditions.isEmpty())
+        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement.sql += QStringLiteral(" ORDER BY ") + NormalisedOrder(orderBy);
+    return statement;
+}
+
+bool SqliteTestStore::ForEachRow(const ViewFilter &filter, const QString &orderBy,
+                                 const std::function<bool(const TestRow &)> &each, QString *error)
+{
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);   // rows are stepped from the engine, never all held here
+    QString engineText;
+    const Statement statement = ViewStatement(filter, orderBy);
+    if (!Exec(query, statement.sql, &engineText, statement.values))
+        return Fail(error, DatabaseReadErrorText(engineText));
+    while (query.next()) {
+        if (!each(ReadRow(query)))
+            break;
+    }
+    const QSqlError last = query.lastError();
+    if (last.isValid())
+        return Fail(error, DatabaseReadErrorText(EngineText(last)));
+    return true;
+}
+
+bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *error)
+{
+    *hasRows = false;
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QVariantList values;
+    const QString where = Condition(filter, &values);
+    QSqlQuery query(Database());
+    QString engineText;
+    if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests") + where + QStringLiteral(")"),
+              &engineText, values)
+        || !query.next()) {
+        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
+    }
+    *hasRows = query.value(0).toBool();
+    return true;
+}
+
+bool SqliteTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+                               QList<qint64> *keys, QString *error)
+{
+    if (keys)
+        keys->clear();
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    Statement statement = ViewStatement(filter, orderBy);
+    // Same conditions and order as the view, ids only: answered from the
+    // index for the view's own order, without touching the rows.
+    const QString select = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
+    Q_ASSERT(statement.sql.startsWith(select));
+    statement.sql = QStringLiteral("SELECT rowid FROM Tests") + statement.sql.mid(select.size())
+                    + QStringLiteral(", rowid LIMIT ? OFFSET ?");
+    statement.values << qMax(0, limit) << qMax<qint64>(0, offset);
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    QString engineText;
+    if (!Exec(query, statement.sql, &engineText, statement.values))
+        return Fail(error, DatabaseReadErrorText(engineText));
+    while (query.next())
+        if (keys)
+            keys->append(query.value(0).toLongLong());
+    const QSqlError last = query.lastError();
+    query.finish();   // no statement left running between two pages
+    if (last.isValid())
+        return Fail(error, DatabaseReadErrorText(EngineText(last)));
+    return true;
+}
+
+bool SqliteTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
+{
+    if (rows)
+        rows->clear();
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    constexpr qsizetype kChunk = 500;   // well below the engine's limit of bound values
+    for (qsizetype first = 0; first < keys.size(); first += kChunk) {
+        const qsizetype count = qMin(kChunk, keys.size() - first);
+        QStringList marks(count, QStringLiteral("?"));
+        QSqlQuery query(Database());
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", rowid FROM Tests WHERE rowid IN (")
+                           + marks.join(QLatin1Char(',')) + QLatin1Char(')')))
+            return Fail(error, DatabaseReadErrorText(EngineText(query.lastError())));
+        for (qsizetype i = 0; i < count; ++i)
+            query.bindValue(static_cast<int>(i), keys.at(first + i));
+        if (!query.exec())
+            return Fail(error, DatabaseReadErrorText(EngineText(query.lastError())));
+        while (query.next())
+            if (rows)
+                rows->insert(query.value(kRowIdField).toLongLong(), ReadRow(query));
+        query.finish();
+    }
+    return true;
+}
+
+bool SqliteTestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
+{
+    if (deleted)
+        *deleted = false;
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QSqlQuery query(Database());
+    if (!query.prepare(QStringLiteral("DELETE FROM Tests WHERE rowid = ?")))
+        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
+    query.addBindValue(key);
+    if (!query.exec())
+        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
+    if (deleted)
+        *deleted = query.numRowsAffected() > 0;
+    return true;
+}
+
+bool SqliteTestStore::AttachExchangeFile(const QString &file, const char *mode, QString *engineText)
+{
+    if (!IsOpen()) {
+        *engineText = DatabaseNotOpenText();
+        return false;
+    }
+    return Attach(Database(), file, mode, engineText);
+}
+
+// The exchange table's name is the exchange file's own constant, never
+// outside input; values are bound as everywhere else.
+bool SqliteTestStore::ExportRows(const QString &file, const QString &table, const ViewFilter &filter,
+                                 qint64 *rows, bool *created, QString *engineText)
+{
+    *rows = 0;
+    *created = false;
+    if (!AttachExchangeFile(file, "rw", engineText))
+        return false;
+    QSqlDatabase db = Database();
+    QSqlQuery query(db);
+    const auto fail = [&] {
+        query.finish();
+        Detach(db, nullptr);
+        return false;
+    };
+    // No journal: the file is new and is thrown away on any failure.
+    query.exec(QStringLiteral("PRAGMA %1.journal_mode = OFF").arg(kExchangeAlias));
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(kExchangeAlias));
+    query.finish();
+    if (!Exec(query, CreateTableSql(kExchangeAlias + QLatin1Char('.') + table, false), engineText))
+        return fail();
+    *created = true;
+
+    QVariantList values;
+    const QString copy = QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM main.Tests")
+                             .arg(kExchangeAlias, table, kColumns)
+                         + Condition(filter, &values);
+    if (!Exec(query, copy, engineText, values))
+        return fail();
+    const qint64 copied = query.numRowsAffected();
+    query.finish();
+    if (!Detach(db, engineText))
+        return fail();
+    *rows = copied;
+    return true;
+}
+
+bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
+                                 QString *engineText)
+{
+    *total = *added = 0;
+    if (!AttachExchangeFile(file, "ro", engineText))
+        return false;
+    QSqlDatabase db = Database();
+    QSqlQuery query(db);
+    const auto abandon = [&](const QString &text, bool inTransaction) {
+        query.finish();
+        if (inTransaction)
+            query.exec(QStringLiteral("ROLLBACK"));
+        query.finish();
+        Detach(db, nullptr);
+        *engineText = text;
+        return false;
+    };
+
+    // The write lock first, so that nothing changes `Tests` between the
+    // look-ups and the insert.
+    QString text;
+    if (!Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &text))
+        return abandon(text, false);
+
+    // Also the check that the file is a database and holds the table.
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(kExchangeAlias, table), &text))
+        return abandon(text, true);
+    if (!query.next())
+        return abandon(EngineText(query.lastError()), true);
+    const qint64 rows = query.value(0).toLongLong();
+    query.finish();
+
+    // Exactly the columns of Tests, in any order: a file of another layout is
+    // not an exchange file of ours.
+    if (!Exec(query, QStringLiteral("PRAGMA %1.table_info(%2)").arg(kExchangeAlias, table), &text))
+        return abandon(text, true);
+    QSet<QString> found;
+    while (query.next())
+        found.insert(query.value(1).toString().toLower());
+    query.finish();
+    QSet<QString> wanted;
+    for (const TestColumnSpec &column : kTestColumns)
+        wanted.insert(QString::fromLatin1(column.name).toLower());
+    if (found != wanted)
+        return abandon(QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns),
+                       true);
+
+    // Rows with an identity already in Tests are skipped; so are repeats of
+    // one identity inside the file (its first row wins), which would
+    // otherwise all go in. The probe is answered from Tests_Identity; only
+    // the new rows are grouped, so a file imported again costs little.
+    const QString insert =
+        QStringLiteral("INSERT INTO main.Tests (%3)"
+                       " SELECT %3 FROM ("
+                       "  SELECT %3, MIN(f.rowid) FROM %1.%2 AS f"
+                       "  WHERE NOT EXISTS (SELECT 1 FROM main.Tests AS t WHERE %4)"
+                       "  GROUP BY %5)")
+            .arg(kExchangeAlias, table, kColumns,
+                 IdentityColumns(QStringLiteral("t.%1 = f.%1")).join(QStringLiteral(" AND ")),
+                 IdentityColumns(QStringLiteral("f.%1")).join(QStringLiteral(", ")));
+    if (!Exec(query, insert, &text))
+        return abandon(text, true);
+    const qint64 inserted = query.numRowsAffected();
+    query.finish();
+
+    if (!Exec(query, QStringLiteral("COMMIT"), &text))
+        return abandon(text, true);
+    query.finish();
+    Detach(db, nullptr);   // the rows are in; a file that stays attached is only reused by name
+
+    *total = rows;
+    *added = inserted;
+    return true;
+}
+
+} // namespace vrd::statistic

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "teststore.h"
+
+#include <QSqlDatabase>
+#include <QVariantList>
+
+#include <map>
+#include <memory>
+
+class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vrd::statistic {
+
+// The test database in an SQLite file (stat.mdb). Owns its connection, under
+// a name of its own, and every statement run on it. Values are always bound,
+// never written into the SQL text.
+class SqliteTestStore : public TestStore
+{
+public:
+    // A statement with its bound values.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+
+    SqliteTestStore();
+    ~SqliteTestStore() override;
+    SqliteTestStore(const SqliteTestStore &) = delete;
+    SqliteTestStore &operator=(const SqliteTestStore &) = delete;
+
+    // An empty database with `Tests` and its indexes. Never replaces an existing file.
+    static bool CreateDatabase(const QString &path, QString *error);
+
+    // Where the program looks for stat.mdb, in this order: its own folder, the
+    // user's data folder ($XDG_DATA_HOME or ~/.local/share), the system's.
+    static QStringList Candidates(const QString &programDir,
+                                  const QString &systemDataDir = QStringLiteral("/usr/local/share"));
+
+    // Opens an existing database read-write and shared. Fails for a missing
+    // file, a file that is no database, one without `Tests`, and one that
+    // cannot be written.
+    bool Open(const QString &path, QString *error) override;
+    void Close() override;
+    bool IsOpen() const override;
+    QString Path() const override;
+    // The connection itself, for tests and tools that look at the file as the
+    // engine sees it; the programs go through TestStore.
+    QSqlDatabase Database() const;
+
+    bool LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
+                 QString *error) override;
+    bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) override;
+    bool DeviceIds(QStringList *ids, QString *error) override;
+    using TestStore::ForEachRow;
+    bool ForEachRow(const ViewFilter &filter, const QString &orderBy,
+                    const std::function<bool(const TestRow &)> &each, QString *error) override;
+    bool HasRows(const ViewFilter &filter, bool *hasRows, QString *error) override;
+    bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+                  QList<qint64> *keys, QString *error) override;
+    bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;
+    bool DeleteRow(qint64 key, bool *deleted, QString *error) override;
+
+    // Both run on this connection with the file attached under a bound path,
+    // so any file name works (quotes, blanks, Cyrillic).
+    bool ExportRows(const QString &file, const QString &table, const ViewFilter &filter, qint64 *rows,
+                    bool *created, QString *engineText) override;
+    bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
+                    QString *engineText) override;
+
+    // The view as SQL and bound values (`orderBy` as for ForEachRow).
+    static Statement ViewStatement(const ViewFilter &filter, const QString &orderBy = {});
+
+    // The statements of storing, the newest-row look-up, the device list and
+    // the filtered views (by date, by device): each must be answered from an
+    // index, never by reading the whole table (checked by the tests).
+    static QStringList HotStatements();
+
+private:
+    bool Fail(QString *error, const QString &text);
+    bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
+    void RestoreRollbackJournal();
+    // The exchange file attached under its schema name, when the store is open.
+    bool AttachExchangeFile(const QString &file, const char *mode, QString *engineText);
+    // The block's rows in one statement, bound straight through the engine's
+    // own interface: the busiest statement of a download, and the binding of
+    // ~120 values per block through Qt cost a fifth of the storing time.
+    // Returns the engine's result code; `inserted` counts the rows written.
+    int InsertBlock(const QList<TestRow> &rows, qint64 firstCounter, int *inserted, QString *engineText);
+    sqlite3 *Handle() const;
+    bool ReadChanges(qint64 *changes, qint64 *version);
+
+    // The highest counter given out, valid while nobody else changed the file
+    // (the engine's data version) and this connection wrote nothing else
+    // (its change count): then the next block needs no search for it.
+    struct CounterCache {
+        bool valid = false;
+        qint64 highest = 0;
+        qint64 changes = 0;
+        qint64 version = 0;
+    };
+    CounterCache m_counterCache;
+
+    QString m_connectionName;
+    QString m_path;
+    std::unique_ptr<QSqlQuery> m_begin;
+    std::unique_ptr<QSqlQuery> m_commit;
+    std::unique_ptr<QSqlQuery> m_rollback;
+    std::unique_ptr<QSqlQuery> m_insert;
+    std::map<int, sqlite3_stmt *> m_insertMany;   // by number of rows
+    std::unique_ptr<QSqlQuery> m_maxCounter;
+    std::unique_ptr<QSqlQuery> m_lastRow;
+    std::unique_ptr<QSqlQuery> m_deviceIds;
+};
+
+} // namespace vrd::statistic
