@@ -24,4 +24,10 @@ QString RecordingMessageSeam::OpenFileName(const QString &caption, const QString
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
+QString RecordingMessageSeam::InputText(const QString &caption, const QString &prompt, const QString &value)
+{
+    inputs.append({caption, prompt, value});
+    return inputAnswers.isEmpty() ? value : inputAnswers.takeFirst();
+}
+
 } // namespace vrd::link

@@ -27,10 +27,14 @@ public:
                                  const QString &defaultSuffix) = 0;
     // An existing file to read; empty when cancelled.
     virtual QString OpenFileName(const QString &caption, const QString &filter) = 0;
+
+    // An input box proposing `value`; cancelling it gives `value` back.
+    virtual QString InputText(const QString &caption, const QString &prompt, const QString &value) = 0;
 };
 
-// Records every message and file dialog and answers from scripts: messages
-// Ok/Yes, file dialogs "cancelled" when their script runs out.
+// Records every message, file dialog and input box and answers from scripts:
+// messages Ok/Yes, file dialogs and input boxes "cancelled" when their script
+// runs out.
 class RecordingMessageSeam final : public MessageSeam
 {
 public:
@@ -53,11 +57,20 @@ public:
     QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
                          const QString &defaultSuffix) override;
     QString OpenFileName(const QString &caption, const QString &filter) override;
+    QString InputText(const QString &caption, const QString &prompt, const QString &value) override;
+
+    struct Input {
+        QString caption;
+        QString prompt;
+        QString value;
+    };
 
     QList<Message> messages;
     QList<Answer> answers;
     QList<FileDialog> fileDialogs;
     QStringList fileAnswers;   // an empty entry is a cancelled dialog
+    QList<Input> inputs;
+    QStringList inputAnswers;
 };
 
 } // namespace vrd::link

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace vrd::link {
 
-// Message boxes and file dialogs for real.
+// Message boxes, file dialogs and input boxes for real.
 class QtMessageSeam final : public MessageSeam
 {
 public:
@@ -16,6 +16,7 @@ public:
     QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
                          const QString &defaultSuffix) override;
     QString OpenFileName(const QString &caption, const QString &filter) override;
+    QString InputText(const QString &caption, const QString &prompt, const QString &value) override;
 
 private:
     QWidget *m_parent;
