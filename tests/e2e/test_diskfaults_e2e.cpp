@@ -133,7 +133,15 @@ TEST_F(DiskFaults, DiskFullWhileStoringKeepsEarlierBlocks)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("Ошибка записи в базу данных"))) << err.toStdString();
+    // The Russian message once, the engine's own (English) words after it on the same line.
+    const QString prefix = QStringLiteral("Ошибка записи в базу данных: ");
+    EXPECT_EQ(err.count(QStringLiteral("Ошибка записи в базу данных")), 1) << err.toStdString();
+    const qsizetype at = err.indexOf(prefix);
+    ASSERT_GE(at, 0) << err.toStdString();
+    const QString engine = err.mid(at + prefix.size()).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(engine.contains(QStringLiteral("full"), Qt::CaseInsensitive)
+                || engine.contains(QStringLiteral("I/O"), Qt::CaseInsensitive))
+        << err.toStdString();
 
     const int kept = Rows();
     EXPECT_GT(kept, 0);
