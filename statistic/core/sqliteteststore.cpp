@@ -50,8 +50,12 @@ const QString kMaxCounterSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
                    " FROM d WHERE d.id IS NOT NULL");
+// Only a row the download can take as its starting point: a record number
+// and a date-time the program can show (a row edited by hand or from a foreign
+// file may hold text or 1e300 there). Both checks are answered from the index.
 const QString kLastRowSql =
     QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
+                   " AND typeof(SerialNo) = 'integer' AND DateTime >= ? AND DateTime < ?"
                    " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
 // Jumps from one terminal to the next in the index instead of reading every
 // row, as SELECT DISTINCT would.
@@ -621,6 +625,8 @@ bool SqliteTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double 
         return Fail(error, DatabaseNotOpenText());
     QSqlQuery &query = *m_lastRow;
     query.addBindValue(deviceId);
+    query.addBindValue(kOleDateMin);
+    query.addBindValue(kOleDateEnd);
     if (!query.exec())
         return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2")
                                .arg(deviceId, EngineText(query.lastError())));
@@ -996,6 +1002,45 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
     if (found != wanted)
         return abandon(QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns),
                        true);
+
+    // Values the program could not match or show are refused before anything
+    // is written, naming the first such row: the file goes in whole or not at all.
+    const QString check =
+        QStringLiteral("SELECT r, DeviceID, SerialNo, DateTime, Counter, fault FROM ("
+                       " SELECT rowid AS r, DeviceID, SerialNo, DateTime, Counter, CASE"
+                       "  WHEN typeof(SerialNo) <> 'integer' THEN 1"
+                       "  WHEN typeof(DateTime) NOT IN ('integer', 'real') OR DateTime < ? OR DateTime >= ? THEN 2"
+                       "  WHEN Counter IS NULL THEN 3"
+                       "  WHEN typeof(Counter) <> 'integer' THEN 4 END AS fault"
+                       " FROM %1.%2)"
+                       " WHERE fault IS NOT NULL ORDER BY r LIMIT 1")
+            .arg(kExchangeAlias, table);
+    if (!Exec(query, check, &text, {kOleDateMin, kOleDateEnd}))
+        return abandon(text, true);
+    if (query.next()) {
+        const auto shown = [&query](int field) {
+            return query.isNull(field) ? QStringLiteral("NULL") : query.value(field).toString();
+        };
+        QString fault;
+        switch (query.value(5).toInt()) {
+        case 1:
+            fault = QStringLiteral("SerialNo не число: %1").arg(shown(2));
+            break;
+        case 2:
+            fault = QStringLiteral("DateTime не дата: %1").arg(shown(3));
+            break;
+        case 3:
+            fault = QStringLiteral("Counter не задан");
+            break;
+        default:
+            fault = QStringLiteral("Counter не число: %1").arg(shown(4));
+            break;
+        }
+        return abandon(QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): %5.")
+                           .arg(query.value(0).toString(), table, shown(1), shown(2), fault),
+                       true);
+    }
+    query.finish();
 
     // Rows with an identity already in Tests are skipped; so are repeats of
     // one identity inside the file (its first row wins), which would

@@ -97,7 +97,10 @@ public:
     // Adds the rows of the file's `table` that `Tests` does not hold yet (same
     // SerialNo, DeviceID, DateTime and Event), every column taken from the
     // file: all of them or none. A table without exactly the columns of
-    // `Tests` is refused. `total` counts the rows of the file's table.
+    // `Tests` is refused, and so is a file with a row whose SerialNo is no
+    // whole number, whose DateTime is no date the program can show, or whose
+    // Counter is missing (`engineText` names the row). `total` counts the rows
+    // of the file's table.
     virtual bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
                             QString *engineText) = 0;
 };

@@ -479,6 +479,18 @@ TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
     EXPECT_EQ(serial, 10);
     ASSERT_TRUE(m_store.LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
     EXPECT_FALSE(found) << "device numbers are text: 1 is not 000001";
+
+    // Rows another program wrote with values no download can start from (the
+    // date-time would be cast to whole days) are passed over, however high
+    // their counter.
+    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter) VALUES"
+                                  " ('000001', 7, 1e300, 'x', 0, 100), ('000001', 8, -1e300, 'x', 0, 101),"
+                                  " ('000001', 9, '2025-01-01', 'x', 0, 102), ('000001', 'abc', 45500, 'x', 0, 103),"
+                                  " ('000001', 10, 2958466, 'x', 0, 104)"));
+    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error)) << error.toStdString();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(serial, 3);
+    EXPECT_EQ(dateTime, 44000);
 }
 
 TEST_F(TestStoreTest, DeviceIdsAreDistinctAndSorted)
@@ -531,6 +543,12 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
         Result(QStringLiteral("000001"), 3, day8 + second, 0.0, false),   // E: a second too late
         Row(QStringLiteral("000002"), 3, day7, QStringLiteral("Калибровка."), 11),   // F: code 11 is no result
     });
+    // One row of every event code, before every range: only 4 and 5 are results.
+    QList<TestRow> everyCode;
+    for (int code = 0; code <= 11; ++code)
+        everyCode << Row(QStringLiteral("000003"), code, day6 - 1, QStringLiteral("Событие %1.").arg(code), code);
+    Store(everyCode);
+    const std::string allCodes = "3/0 3/1 3/2 3/3 3/4 3/5 3/6 3/7 3/8 3/9 3/10 3/11 ";
     auto serials = [this](const ViewFilter &filter) {
         std::string text;
         for (const TestRow &row : AllRows(m_store, filter))
@@ -544,15 +562,15 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
     };
     const QDate from(2025, 3, 6), to(2025, 3, 7);
     const std::vector<Case> cases = {
-        {"everything", {}, "1/1 1/2 1/3 2/1 2/2 2/3 "},
+        {"everything", {}, "1/1 1/2 1/3 2/1 2/2 2/3 " + allCodes},
         {"device", {QStringLiteral("000002"), false, {}, {}, false}, "2/1 2/2 2/3 "},
         {"dates", {{}, true, from, to, false}, "1/1 1/2 2/2 2/3 "},
         {"one day", {{}, true, to, to, false}, "1/2 2/2 2/3 "},
-        {"results", {{}, false, {}, {}, true}, "1/1 1/3 2/2 "},
+        {"results", {{}, false, {}, {}, true}, "1/1 1/3 2/2 3/4 3/5 "},
         {"device and dates", {QStringLiteral("000001"), true, from, to, false}, "1/1 1/2 "},
         {"all three", {QStringLiteral("000002"), true, from, to, true}, "2/2 "},
         {"unknown device", {QStringLiteral("999999"), false, {}, {}, false}, ""},
-        {"dates released ignore the range", {{}, false, to, to, true}, "1/1 1/3 2/2 "},
+        {"dates released ignore the range", {{}, false, to, to, true}, "1/1 1/3 2/2 3/4 3/5 "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(serials(c.filter), c.expected) << c.name;
