@@ -48,6 +48,9 @@ public:
     virtual bool IsOpen() const = 0;
     // What was opened; empty while closed.
     virtual QString Path() const = 0;
+    // What the user should know about the database the last Open() opened,
+    // once (a file holding repeated rows, kept as they are); usually empty.
+    virtual QString OpenNote() const = 0;
 
     // The newest stored row of a terminal (highest Counter).
     virtual bool LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,

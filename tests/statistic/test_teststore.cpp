@@ -191,14 +191,61 @@ TEST(TestStoreOpen, AFileMadeElsewhereGetsTheIndexesDeDuplicationNeeds)
         EXPECT_EQ(stored, 1);
     }
 
-    // Rows stored twice already: the unique index cannot be made; say so.
+    EXPECT_TRUE(SqliteTestStore().OpenNote().isEmpty());
+}
+
+// Rows stored twice already (another program, a hand edit): the file opens
+// with every row kept, the user is told once, and neither a download nor an
+// import adds a repeat of its own.
+TEST(TestStoreOpen, AFileHoldingRepeatedRowsOpensAndGetsNoNewRepeats)
+{
+    QTemporaryDir dir;
     const QString twice = dir.filePath(QStringLiteral("twice.mdb"));
-    ExecOn(twice, table);
+    ExecOn(twice, QStringLiteral("CREATE TABLE Tests (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
+                                 " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)"));
     ExecOn(twice, QStringLiteral("INSERT INTO Tests VALUES ('000001', 1, 45000, 'x', 0, NULL, NULL, 1),"
-                                 " ('000001', 1, 45000, 'x', 0, NULL, NULL, 2)"));
+                                 " ('000001', 1, 45000, 'x', 0, NULL, NULL, 2), ('000001', 2, 45000, 'x', 0, NULL, NULL, 3)"));
+    const auto count = [](SqliteTestStore &store) { return AllRows(store).size(); };
+    QString error;
+    {
+        SqliteTestStore store;
+        ASSERT_TRUE(store.Open(twice, &error)) << error.toStdString();
+        EXPECT_TRUE(store.OpenNote().contains(twice)) << store.OpenNote().toStdString();
+        EXPECT_TRUE(store.OpenNote().contains(QStringLiteral("потеряно"))) << store.OpenNote().toStdString();
+        EXPECT_EQ(count(store), 3u);
+
+        struct Case {
+            const char *name;
+            QList<TestRow> block;
+            int stored;
+        };
+        const TestRow old = Row(QStringLiteral("000001"), 1, 45000, QStringLiteral("x"));
+        const TestRow fresh = Row(QStringLiteral("000001"), 3, 45000, QStringLiteral("x"));
+        const TestRow otherTime = Row(QStringLiteral("000001"), 1, 45001, QStringLiteral("x"));
+        const std::vector<Case> cases = {
+            {"a row stored twice already", {old}, 0},
+            {"a block of known rows", {old, Row(QStringLiteral("000001"), 2, 45000, QStringLiteral("x"))}, 0},
+            {"a new row with a known one", {old, fresh}, 1},
+            {"a new row twice in one block", {otherTime, otherTime}, 1},
+        };
+        std::size_t rows = 3;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            int stored = -1;
+            ASSERT_TRUE(store.StoreBlock(c.block, &stored, &error)) << error.toStdString();
+            EXPECT_EQ(stored, c.stored);
+            rows += static_cast<std::size_t>(c.stored);
+            EXPECT_EQ(count(store), rows);
+        }
+    }
+    // Told once: the next open says nothing and still keeps repeats out.
     SqliteTestStore store;
-    EXPECT_FALSE(store.Open(twice, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("UNIQUE"))) << error.toStdString();
+    ASSERT_TRUE(store.Open(twice, &error)) << error.toStdString();
+    EXPECT_TRUE(store.OpenNote().isEmpty()) << store.OpenNote().toStdString();
+    int stored = -1;
+    ASSERT_TRUE(store.StoreBlock({Row(QStringLiteral("000001"), 3, 45000, QStringLiteral("x"))}, &stored, &error));
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(count(store), 5u);
 }
 
 TEST(TestStoreOpen, PathWithQuoteBlanksCyrillicAndUriCharactersWorks)
