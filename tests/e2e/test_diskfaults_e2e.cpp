@@ -151,3 +151,29 @@ TEST_F(DiskFaults, DiskFullWhileStoringKeepsEarlierBlocks)
     EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
     EXPECT_EQ(Rows(), 600);
 }
+
+// Rows stored twice by another program: every command still opens the file,
+// the first one says once that nothing is lost, and downloads go on.
+TEST_F(DiskFaults, RepeatedRowsAreKeptAndToldOnce)
+{
+    ASSERT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("repeats"));
+        other.setDatabaseName(db);
+        ASSERT_TRUE(other.open());
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP INDEX Tests_Identity")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Tests SELECT * FROM Tests WHERE rowid <= 5")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("repeats"));
+
+    const QString note = QStringLiteral("повторяющиеся записи");
+    const ProgramRun first = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), db});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.err.count(note), 1) << first.err.toStdString();
+    EXPECT_EQ(Rows(), 605);
+    const ProgramRun again = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), db});
+    EXPECT_FALSE(again.err.contains(note)) << again.err.toStdString();
+    EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    EXPECT_EQ(Rows(), 605);
+}
