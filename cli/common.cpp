@@ -62,16 +62,21 @@ link::PortLocator Port(const QCommandLineParser &parser)
 
 bool OpenStore(TestStore &store, const QCommandLineParser &parser)
 {
+    const auto opened = [&store] {
+        if (!store.OpenNote().isEmpty())
+            Err() << store.OpenNote() << "\n";
+        return true;
+    };
     QString error;
     if (parser.isSet(QStringLiteral("db"))) {
         if (store.Open(parser.value(QStringLiteral("db")), &error))
-            return true;
+            return opened();
         Err() << error << "\n";
         return false;
     }
-    QString opened;
-    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &opened, &error))
-        return true;
+    QString found;
+    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &found, &error))
+        return opened();
     Err() << DatabaseOpenFailedText() << "\n";
     if (!error.isEmpty())
         Err() << error << "\n";

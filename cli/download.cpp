@@ -80,7 +80,7 @@ int Download(const QStringList &args)
 
     if (!ok) {
         if (!downloader.DatabaseError.isEmpty())
-            Err() << "Ошибка записи в базу данных: " << downloader.DatabaseError << "\n";
+            Err() << downloader.DatabaseError << "\n";   // the store's message, the engine's text at its end
         else if (stopped)
             Err() << "Загрузка прервана.\n";
         else

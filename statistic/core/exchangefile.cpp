@@ -113,12 +113,10 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     if (IsStoreFile(store, path))
         return cannotCreate(QStringLiteral("Это файл открытой базы данных: %1").arg(path));
 
-    // The user has agreed to replace an existing file.
-    if (target.exists() || target.isSymLink()) {
-        QFile existing(path);
-        if (!existing.remove())
-            return cannotCreate(existing.errorString());
-    }
+    // The user has agreed to replace an existing file; it stays until the new
+    // one is complete and takes its name, so a failed export keeps it.
+    if (target.isDir())
+        return cannotCreate(QStringLiteral("Это папка: %1").arg(path));
 
     // A hidden name beside the target: same file system, so the final rename
     // is atomic. NewOnly never takes over someone else's file.

@@ -29,11 +29,12 @@ public:
 
     // Writes the rows of the filter's date range and terminal into a new
     // exchange file at `path`; ResultsOnly is ignored. An existing file is
-    // deleted first (the caller has asked, and has refused an empty view
-    // with NoDataMessage(): TestStore::HasRows). The file is built under a
-    // temporary name beside `path` and renamed at the end, so a failed export
-    // (full disk, engine error, killed program) never leaves a file that
-    // looks complete. The store's own database file is never replaced.
+    // replaced (the caller has asked, and has refused an empty view with
+    // NoDataMessage(): TestStore::HasRows). The file is built under a
+    // temporary name beside `path` and renamed over it at the end, so a failed
+    // export (full disk, engine error, killed program) keeps the earlier file
+    // and never leaves one that looks complete. The store's own database file
+    // is never replaced.
     static ExportResult Export(TestStore &store, const QString &path, const ViewFilter &rangeAndDevice);
 
     // Adds the rows of the file's TestsExport that `Tests` does not hold yet

@@ -26,10 +26,23 @@ inline double ToOleDate(const QDateTime &dt)
     return ToOleDate(dt.date(), dt.time());
 }
 
+// The date-times the program can show: years 100 to 9999, written with four
+// digits. A stored value outside (an edited or foreign file) is never
+// converted: casting it to whole days would overflow.
+inline constexpr double kOleDateMin = -657434.0;   // 01.01.0100 00:00:00
+inline constexpr double kOleDateEnd = 2958466.0;   // 01.01.10000 00:00:00, not included
+
+inline bool IsShowableOleDate(double value)
+{
+    return value >= kOleDateMin && value < kOleDateEnd;   // false for NaN as well
+}
+
 // Rounded to the millisecond, so that a value written from a whole second reads
-// back as that second.
+// back as that second. Invalid for a value the program cannot show.
 inline QDateTime FromOleDate(double value)
 {
+    if (!IsShowableOleDate(value))
+        return {};
     double whole = value < 0 ? -static_cast<double>(static_cast<qint64>(-value))
                              : static_cast<double>(static_cast<qint64>(value));
     const double fraction = value < 0 ? whole - value : value - whole;

@@ -50,8 +50,12 @@ const QString kMaxCounterSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
                    " FROM d WHERE d.id IS NOT NULL");
+// Only a row the download can take as its starting point: a record number
+// and a date-time the program can show (a row edited by hand or from a foreign
+// file may hold text or 1e300 there). Both checks are answered from the index.
 const QString kLastRowSql =
     QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
+                   " AND typeof(SerialNo) = 'integer' AND DateTime >= ? AND DateTime < ?"
                    " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
 // Jumps from one terminal to the next in the index instead of reading every
 // row, as SELECT DISTINCT would.
@@ -101,11 +105,34 @@ QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
     return columns;
 }
 
+// A row is identified by its identity columns: downloads and imports never
+// store one twice. Also serves the device list.
+const QString kIdentityIndex = QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (%1)")
+                                   .arg(IdentityColumns().join(QStringLiteral(", ")));
+// In a file that holds a row twice already (written by other means) the
+// unique index cannot be made; the same columns without it let the storing
+// look a row up before it writes it. The old repeats stay as they are.
+const QString kIdentityLookupName = QStringLiteral("Tests_IdentityLookup");
+const QString kIdentityLookupIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Tests (%2)")
+                                         .arg(kIdentityLookupName, IdentityColumns().join(QStringLiteral(", ")));
+
+// One row, stored only when no stored row has its identity: for a file
+// without the unique index. One row a statement, so a repeat inside the block
+// finds the row stored before it.
+const QString kInsertNewSql =
+    QStringLiteral("INSERT INTO Tests (%1) SELECT %1 FROM (SELECT %2) AS v"
+                   " WHERE NOT EXISTS (SELECT 1 FROM Tests AS t WHERE %3)")
+        .arg(kColumns,
+             [] {
+                 QStringList marks;
+                 for (const TestColumnSpec &column : kTestColumns)
+                     marks << QStringLiteral("? AS ") + QLatin1String(column.name);
+                 return marks.join(QStringLiteral(", "));
+             }(),
+             IdentityColumns(QStringLiteral("t.%1 = v.%1")).join(QStringLiteral(" AND ")));
+
+// The indexes every file gets besides the identity's.
 const QStringList kIndexes = {
-    // A row is identified by its identity columns: downloads and imports
-    // never store one twice. Also serves the device list.
-    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (%1)")
-        .arg(IdentityColumns().join(QStringLiteral(", "))),
     // newest row of a terminal, the highest counter, and the view's order for
     // one terminal or all
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
@@ -200,8 +227,21 @@ bool HasNoWriteBit(const QFileInfo &info)
     return (info.permissions() & write) == 0;
 }
 
+bool IndexExists(QSqlQuery &query, const QString &name, bool *exists, QString *engineText)
+{
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+              engineText, {name})
+        || !query.next())
+        return false;
+    *exists = query.value(0).toInt() > 0;
+    query.finish();
+    return true;
+}
+
 // Why an opened file cannot serve as the test database; empty when it can.
-QString CheckDatabase(const QSqlDatabase &db, const QString &path)
+// `unique` tells whether the identity is kept by a unique index; `note` is
+// for the user when this open had to do without one for the first time.
+QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique, QString *note)
 {
     QSqlQuery query(db);
     QString engineText;
@@ -229,7 +269,30 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path)
 
     // A file made by other means may lack the indexes that de-duplication and
     // the look-ups rely on; add them (nothing happens when they are there).
+    // A file that was found holding repeats keeps its lookup index: the unique
+    // one is not tried again on every open (that reads the whole table).
     bool indexed = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    bool lookup = false;
+    indexed = indexed && IndexExists(query, kIdentityLookupName, &lookup, &engineText);
+    *unique = !lookup;
+    if (indexed && !lookup) {
+        indexed = Exec(query, QStringLiteral("SAVEPOINT identity"), &engineText);
+        if (indexed && !Exec(query, kIdentityIndex, &engineText)) {
+            if (!IsRowError(query.lastError())) {
+                indexed = false;
+            } else {
+                query.exec(QStringLiteral("ROLLBACK TO identity"));
+                query.finish();
+                indexed = Exec(query, kIdentityLookupIndex, &engineText);
+                *unique = false;
+                *note = QStringLiteral("В базе данных %1 есть повторяющиеся записи. Ничего не удалено и не"
+                                       " потеряно: они остаются в базе как были, а загрузка и импорт новых"
+                                       " повторов не добавляют.")
+                            .arg(path);
+            }
+        }
+        indexed = indexed && Exec(query, QStringLiteral("RELEASE identity"), &engineText);
+    }
     for (const QString &statement : kIndexes)
         indexed = indexed && Exec(query, statement, &engineText);
     indexed = indexed && Exec(query, QStringLiteral("COMMIT"), &engineText);
@@ -395,6 +458,7 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error)
             QSqlQuery query(db);
             ok = Exec(query, QStringLiteral("BEGIN"), &engineText);
             ok = ok && Exec(query, CreateTableSql(QStringLiteral("Tests"), true), &engineText);
+            ok = ok && Exec(query, kIdentityIndex, &engineText);
             for (const QString &statement : kIndexes)
                 ok = ok && Exec(query, statement, &engineText);
             ok = ok && Exec(query, QStringLiteral("COMMIT"), &engineText);
@@ -441,6 +505,7 @@ bool SqliteTestStore::Prepare(std::unique_ptr<QSqlQuery> &query, const QString &
 bool SqliteTestStore::Open(const QString &path, QString *error)
 {
     Close();
+    m_openNote.clear();
     if (path.isEmpty())
         return Fail(error, QStringLiteral("Не задан путь к файлу базы данных."));
     const QFileInfo info(path);
@@ -460,7 +525,7 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
         if (!db.open()) {
             failure = QStringLiteral("Ошибка открытия базы данных %1: %2").arg(path, EngineText(db.lastError()));
         } else {
-            failure = CheckDatabase(db, path);
+            failure = CheckDatabase(db, path, &m_uniqueIdentity, &m_openNote);
         }
     }
     if (!failure.isEmpty()) {
@@ -487,7 +552,7 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
         Prepare(m_begin, QStringLiteral("BEGIN IMMEDIATE"), error)
         && Prepare(m_commit, QStringLiteral("COMMIT"), error)
         && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
-        && Prepare(m_insert, kInsertSql, error)
+        && Prepare(m_insert, m_uniqueIdentity ? kInsertSql : kInsertNewSql, error)
         && Prepare(m_maxCounter, kMaxCounterSql, error)
         && Prepare(m_lastRow, kLastRowSql, error)
         && Prepare(m_deviceIds, kDeviceIdsSql, error);
@@ -603,6 +668,11 @@ QString SqliteTestStore::Path() const
     return m_path;
 }
 
+QString SqliteTestStore::OpenNote() const
+{
+    return m_openNote;
+}
+
 QSqlDatabase SqliteTestStore::Database() const
 {
     return QSqlDatabase::database(m_connectionName, false);
@@ -621,6 +691,8 @@ bool SqliteTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double 
         return Fail(error, DatabaseNotOpenText());
     QSqlQuery &query = *m_lastRow;
     query.addBindValue(deviceId);
+    query.addBindValue(kOleDateMin);
+    query.addBindValue(kOleDateEnd);
     if (!query.exec())
         return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2")
                                .arg(deviceId, EngineText(query.lastError())));
@@ -675,7 +747,7 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
     // skipped row leaves a gap; they still grow in the order of storing.
     int count = 0;
     bool done = false;
-    if (rows.size() >= 2 && rows.size() <= kMaxRowsPerInsert) {
+    if (m_uniqueIdentity && rows.size() >= 2 && rows.size() <= kMaxRowsPerInsert) {
         QString engineText;
         const int rc = InsertBlock(rows, counter + 1, &count, &engineText);
         if (rc == SQLITE_OK) {
@@ -746,7 +818,7 @@ bool SqliteTestStore::DeviceIds(QStringList *ids, QString *error)
 
 QStringList SqliteTestStore::HotStatements()
 {
-    QStringList list{kInsertSql, kMaxCounterSql, kLastRowSql, kDeviceIdsSql};
+    QStringList list{kInsertSql, kInsertNewSql, kMaxCounterSql, kLastRowSql, kDeviceIdsSql};
     ViewFilter filter;
     filter.UseDates = true;
     filter.From = filter.To = QDate(2025, 3, 7);
@@ -996,6 +1068,45 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
     if (found != wanted)
         return abandon(QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns),
                        true);
+
+    // Values the program could not match or show are refused before anything
+    // is written, naming the first such row: the file goes in whole or not at all.
+    const QString check =
+        QStringLiteral("SELECT r, DeviceID, SerialNo, DateTime, Counter, fault FROM ("
+                       " SELECT rowid AS r, DeviceID, SerialNo, DateTime, Counter, CASE"
+                       "  WHEN typeof(SerialNo) <> 'integer' THEN 1"
+                       "  WHEN typeof(DateTime) NOT IN ('integer', 'real') OR DateTime < ? OR DateTime >= ? THEN 2"
+                       "  WHEN Counter IS NULL THEN 3"
+                       "  WHEN typeof(Counter) <> 'integer' THEN 4 END AS fault"
+                       " FROM %1.%2)"
+                       " WHERE fault IS NOT NULL ORDER BY r LIMIT 1")
+            .arg(kExchangeAlias, table);
+    if (!Exec(query, check, &text, {kOleDateMin, kOleDateEnd}))
+        return abandon(text, true);
+    if (query.next()) {
+        const auto shown = [&query](int field) {
+            return query.isNull(field) ? QStringLiteral("NULL") : query.value(field).toString();
+        };
+        QString fault;
+        switch (query.value(5).toInt()) {
+        case 1:
+            fault = QStringLiteral("SerialNo не число: %1").arg(shown(2));
+            break;
+        case 2:
+            fault = QStringLiteral("DateTime не дата: %1").arg(shown(3));
+            break;
+        case 3:
+            fault = QStringLiteral("Counter не задан");
+            break;
+        default:
+            fault = QStringLiteral("Counter не число: %1").arg(shown(4));
+            break;
+        }
+        return abandon(QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): %5.")
+                           .arg(query.value(0).toString(), table, shown(1), shown(2), fault),
+                       true);
+    }
+    query.finish();
 
     // Rows with an identity already in Tests are skipped; so are repeats of
     // one identity inside the file (its first row wins), which would

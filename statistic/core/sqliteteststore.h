@@ -46,6 +46,7 @@ public:
     void Close() override;
     bool IsOpen() const override;
     QString Path() const override;
+    QString OpenNote() const override;
     // The connection itself, for tests and tools that look at the file as the
     // engine sees it; the programs go through TestStore.
     QSqlDatabase Database() const;
@@ -105,6 +106,10 @@ private:
 
     QString m_connectionName;
     QString m_path;
+    QString m_openNote;
+    // Whether Tests_Identity keeps rows unique; without it every row is
+    // looked up before it is stored.
+    bool m_uniqueIdentity = true;
     std::unique_ptr<QSqlQuery> m_begin;
     std::unique_ptr<QSqlQuery> m_commit;
     std::unique_ptr<QSqlQuery> m_rollback;

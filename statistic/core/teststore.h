@@ -48,6 +48,9 @@ public:
     virtual bool IsOpen() const = 0;
     // What was opened; empty while closed.
     virtual QString Path() const = 0;
+    // What the user should know about the database the last Open() opened,
+    // once (a file holding repeated rows, kept as they are); usually empty.
+    virtual QString OpenNote() const = 0;
 
     // The newest stored row of a terminal (highest Counter).
     virtual bool LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
@@ -97,7 +100,10 @@ public:
     // Adds the rows of the file's `table` that `Tests` does not hold yet (same
     // SerialNo, DeviceID, DateTime and Event), every column taken from the
     // file: all of them or none. A table without exactly the columns of
-    // `Tests` is refused. `total` counts the rows of the file's table.
+    // `Tests` is refused, and so is a file with a row whose SerialNo is no
+    // whole number, whose DateTime is no date the program can show, or whose
+    // Counter is missing (`engineText` names the row). `total` counts the rows
+    // of the file's table.
     virtual bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
                             QString *engineText) = 0;
 };

@@ -133,7 +133,15 @@ TEST_F(DiskFaults, DiskFullWhileStoringKeepsEarlierBlocks)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("Ошибка записи в базу данных"))) << err.toStdString();
+    // The Russian message once, the engine's own (English) words after it on the same line.
+    const QString prefix = QStringLiteral("Ошибка записи в базу данных: ");
+    EXPECT_EQ(err.count(QStringLiteral("Ошибка записи в базу данных")), 1) << err.toStdString();
+    const qsizetype at = err.indexOf(prefix);
+    ASSERT_GE(at, 0) << err.toStdString();
+    const QString engine = err.mid(at + prefix.size()).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(engine.contains(QStringLiteral("full"), Qt::CaseInsensitive)
+                || engine.contains(QStringLiteral("I/O"), Qt::CaseInsensitive))
+        << err.toStdString();
 
     const int kept = Rows();
     EXPECT_GT(kept, 0);
@@ -142,4 +150,30 @@ TEST_F(DiskFaults, DiskFullWhileStoringKeepsEarlierBlocks)
     // Room again: the rest comes with no gap and no duplicate.
     EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
     EXPECT_EQ(Rows(), 600);
+}
+
+// Rows stored twice by another program: every command still opens the file,
+// the first one says once that nothing is lost, and downloads go on.
+TEST_F(DiskFaults, RepeatedRowsAreKeptAndToldOnce)
+{
+    ASSERT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("repeats"));
+        other.setDatabaseName(db);
+        ASSERT_TRUE(other.open());
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP INDEX Tests_Identity")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Tests SELECT * FROM Tests WHERE rowid <= 5")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("repeats"));
+
+    const QString note = QStringLiteral("повторяющиеся записи");
+    const ProgramRun first = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), db});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.err.count(note), 1) << first.err.toStdString();
+    EXPECT_EQ(Rows(), 605);
+    const ProgramRun again = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), db});
+    EXPECT_FALSE(again.err.contains(note)) << again.err.toStdString();
+    EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    EXPECT_EQ(Rows(), 605);
 }

@@ -197,7 +197,11 @@ TEST_F(ExchangeFixture, RoundTripKeepsEveryColumnAndSkipsKnownRows)
     QString error;
     ASSERT_TRUE(SqliteTestStore::CreateDatabase(otherPath, &error));
     ASSERT_TRUE(other.Open(otherPath, &error));
-    Store(other, {Row(QStringLiteral("555555"), 9, t0), rows[0], rows[2]});   // counters 1, 2, 3
+    // The record number of rows[1] came back with another time (the
+    // terminal's log was cleared meanwhile): that is another row.
+    TestRow sameNumberOtherTime = rows[1];
+    sameNumberOtherTime.DateTime = ToOleDate(t0.addDays(-30));
+    Store(other, {Row(QStringLiteral("555555"), 9, t0), rows[0], rows[2], sameNumberOtherTime});   // counters 1..4
 
     ExchangeFile::ImportResult imported = ExchangeFile::Import(other, file);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
@@ -209,7 +213,7 @@ TEST_F(ExchangeFixture, RoundTripKeepsEveryColumnAndSkipsKnownRows)
     // The new row arrives with every column of the file, its counter included.
     const QStringList source = Snapshot(store);
     const QStringList merged = Snapshot(other);
-    EXPECT_EQ(merged.size(), 4);
+    EXPECT_EQ(merged.size(), 5);
     EXPECT_TRUE(merged.contains(source[1])) << source[1].toStdString();   // 000123 #2: null Info and Result, counter 2
 
     // Again: everything is known now.
@@ -246,6 +250,18 @@ TEST_F(ExchangeFixture, ExportTakesDateRangeAndTerminalButNotResultsOnly)
         Row(b, 1, midnight.addSecs(3600), 0),     // b has no results in the range
         Row(b, 2, midnight.addDays(5)),
     });
+    // b's other events in the range, one of every code that is no result.
+    std::set<Identity> bEvents = {{b, 1}};
+    QList<TestRow> events;
+    for (int code : {1, 2, 3, 6, 7, 8, 9, 10, 11}) {
+        events << Row(b, 100 + code, midnight.addSecs(3600 + code), code);
+        bEvents.emplace(b, 100 + code);
+    }
+    Store(store, events);
+    const auto with = [](std::set<Identity> rows, const std::set<Identity> &more) {
+        rows.insert(more.begin(), more.end());
+        return rows;
+    };
     const auto range = [&](const QString &device, bool resultsOnly) {
         ViewFilter filter;
         filter.UseDates = true;
@@ -270,13 +286,13 @@ TEST_F(ExchangeFixture, ExportTakesDateRangeAndTerminalButNotResultsOnly)
     };
     const std::vector<Case> cases = {
         {"toggle released, every terminal: whole table", all, true,
-         {{a, 1}, {a, 2}, {a, 3}, {a, 4}, {b, 1}, {b, 2}}},
+         with({{a, 1}, {a, 2}, {a, 3}, {a, 4}, {b, 2}}, bEvents)},
         {"results only does not narrow the export", allResults, true,
-         {{a, 1}, {a, 2}, {a, 3}, {a, 4}, {b, 1}, {b, 2}}},
-        {"range, every terminal", range({}, false), true, {{a, 2}, {a, 3}, {b, 1}}},
-        {"range and results only: all events of the range", range({}, true), true, {{a, 2}, {a, 3}, {b, 1}}},
+         with({{a, 1}, {a, 2}, {a, 3}, {a, 4}, {b, 2}}, bEvents)},
+        {"range, every terminal", range({}, false), true, with({{a, 2}, {a, 3}}, bEvents)},
+        {"range and results only: all events of the range", range({}, true), true, with({{a, 2}, {a, 3}}, bEvents)},
         {"range and terminal", range(a, false), true, {{a, 2}, {a, 3}}},
-        {"range, terminal without results, results only: view empty", range(b, true), false, {{b, 1}}},
+        {"range, terminal without results, results only: view empty", range(b, true), false, bEvents},
         {"open end of the range", fromOnly, true, {{a, 3}, {a, 4}, {b, 2}}},
     };
     int n = 0;
@@ -345,6 +361,13 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
     const QString columns = QStringLiteral("DeviceID TEXT, SerialNo INTEGER, DateTime REAL, Event TEXT,"
                                            " EventCode INTEGER, Info TEXT, Result REAL");
     const QString good = QStringLiteral("'000002', 1, 46000.5, 'x', 4, NULL, 0.5, 7");
+    const QString table = QStringLiteral("CREATE TABLE TestsExport (") + columns + QStringLiteral(", Counter INTEGER)");
+    // A good row, then `bad` as the file's second row, then another good one.
+    const auto amid = [&](const QString &bad) {
+        return QStringList{table, QStringLiteral("INSERT INTO TestsExport VALUES (") + good + QStringLiteral(")"),
+                           QStringLiteral("INSERT INTO TestsExport VALUES (") + bad + QStringLiteral(")"),
+                           QStringLiteral("INSERT INTO TestsExport VALUES ('000003', 5, 46001.5, 'y', 0, NULL, NULL, 9)")};
+    };
     struct Case {
         const char *name;
         QStringList sql;          // builds the file; empty: a text file
@@ -360,12 +383,27 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
          {QStringLiteral("CREATE TABLE TestsExport (") + columns + QStringLiteral(", Counter INTEGER, Extra TEXT)"),
           QStringLiteral("INSERT INTO TestsExport VALUES (") + good + QStringLiteral(", 'x')")},
          "TestsExport"},
-        // One bad row among good ones: none of them goes in.
-        {"a row without a terminal number",
-         {QStringLiteral("CREATE TABLE TestsExport (") + columns + QStringLiteral(", Counter INTEGER)"),
-          QStringLiteral("INSERT INTO TestsExport VALUES (") + good + QStringLiteral(")"),
-          QStringLiteral("INSERT INTO TestsExport VALUES (NULL, 2, 46000.6, 'x', 4, NULL, 0.5, 8)")},
+        // One bad row among good ones: none of them goes in, wherever it sorts.
+        {"a row without a terminal number, sorting first", amid(QStringLiteral("NULL, 2, 46000.6, 'x', 4, NULL, 0.5, 8")),
          "NOT NULL"},
+        {"a row without an event, sorting last", amid(QStringLiteral("'999999', 2, 46000.6, NULL, 4, NULL, 0.5, 8")),
+         "NOT NULL"},
+        // Values no conversion may see: refused before anything is written.
+        {"a record number that is no number", amid(QStringLiteral("'000002', 'два', 46000.6, 'x', 4, NULL, 0.5, 8")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo два): SerialNo не число"},
+        {"a date-time written as text",
+         amid(QStringLiteral("'000002', 2, '01.03.2026 08:00', 'x', 4, NULL, 0.5, 8")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): DateTime не дата: 01.03.2026 08:00"},
+        {"a date-time no calendar holds", amid(QStringLiteral("'000002', 2, 1e300, 'x', 4, NULL, 0.5, 8")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): DateTime не дата"},
+        {"a date-time just past the last showable day", amid(QStringLiteral("'000002', 2, 2958466, 'x', 4, NULL, 0.5, 8")),
+         "SerialNo 2): DateTime не дата"},
+        {"a date-time before the first showable day", amid(QStringLiteral("'000002', 2, -657435, 'x', 4, NULL, 0.5, 8")),
+         "SerialNo 2): DateTime не дата"},
+        {"a missing date-time", amid(QStringLiteral("'000002', 2, NULL, 'x', 4, NULL, 0.5, 8")),
+         "SerialNo 2): DateTime не дата"},
+        {"a missing counter", amid(QStringLiteral("'000002', 2, 46000.6, 'x', 4, NULL, 0.5, NULL")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): Counter не задан"},
         {"a missing file", {QStringLiteral("-")}, "не найден"},
     };
     int n = 0;
@@ -409,35 +447,58 @@ TEST_F(ExchangeFixture, RepeatedRowsInsideAFileGoInOnce)
 }
 
 // A full disk, played by a file-size limit in a child process: the export
-// fails with the engine's text and leaves no file behind, not even a partial one.
-TEST_F(ExchangeFixture, ExportThatRunsOutOfSpaceLeavesNoFile)
+// fails with the engine's text and leaves no file behind, not even a partial
+// one; a file it was to replace is still there as it was.
+TEST_F(ExchangeFixture, ExportThatRunsOutOfSpaceKeepsTheFolderAsItWas)
 {
     Fill(store, 0, 20000);   // some 2 MB of exchange file
     store.Close();
-    const QString file = dir.filePath(QStringLiteral("full.mdb"));
-    const QStringList before = FolderEntries();
+    struct Case {
+        const char *name;
+        QByteArray earlier;   // the file already at the target; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a new file", {}},
+        {"over an earlier export", QByteArray("an earlier export, still wanted")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("full%1.mdb").arg(++n));
+        if (!c.earlier.isEmpty()) {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(c.earlier);
+        }
+        const QStringList before = FolderEntries();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{256 * 1024, 256 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        SqliteTestStore own;
-        QString error;
-        if (!own.Open(storePath, &error))
-            _exit(3);
-        const ExchangeFile::ExportResult exported = ExchangeFile::Export(own, file, {});
-        const bool asExpected = !exported.ok && !exported.cannotCreate
-                                && exported.error.startsWith(QStringLiteral("Ошибка экспорта данных!\n"))
-                                && exported.error.size() > 25;
-        _exit(asExpected ? 0 : 1);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256 * 1024, 256 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            SqliteTestStore own;
+            QString error;
+            if (!own.Open(storePath, &error))
+                _exit(3);
+            const ExchangeFile::ExportResult exported = ExchangeFile::Export(own, file, {});
+            const bool asExpected = !exported.ok && !exported.cannotCreate
+                                    && exported.error.startsWith(QStringLiteral("Ошибка экспорта данных!\n"))
+                                    && exported.error.size() > 25;
+            _exit(asExpected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(FolderEntries(), before);
+        if (!c.earlier.isEmpty()) {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), c.earlier);
+        }
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(FolderEntries(), before);
 }
 
 // The import is one transaction: killed half-way, Tests holds none of the

@@ -191,14 +191,61 @@ TEST(TestStoreOpen, AFileMadeElsewhereGetsTheIndexesDeDuplicationNeeds)
         EXPECT_EQ(stored, 1);
     }
 
-    // Rows stored twice already: the unique index cannot be made; say so.
+    EXPECT_TRUE(SqliteTestStore().OpenNote().isEmpty());
+}
+
+// Rows stored twice already (another program, a hand edit): the file opens
+// with every row kept, the user is told once, and neither a download nor an
+// import adds a repeat of its own.
+TEST(TestStoreOpen, AFileHoldingRepeatedRowsOpensAndGetsNoNewRepeats)
+{
+    QTemporaryDir dir;
     const QString twice = dir.filePath(QStringLiteral("twice.mdb"));
-    ExecOn(twice, table);
+    ExecOn(twice, QStringLiteral("CREATE TABLE Tests (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
+                                 " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)"));
     ExecOn(twice, QStringLiteral("INSERT INTO Tests VALUES ('000001', 1, 45000, 'x', 0, NULL, NULL, 1),"
-                                 " ('000001', 1, 45000, 'x', 0, NULL, NULL, 2)"));
+                                 " ('000001', 1, 45000, 'x', 0, NULL, NULL, 2), ('000001', 2, 45000, 'x', 0, NULL, NULL, 3)"));
+    const auto count = [](SqliteTestStore &store) { return AllRows(store).size(); };
+    QString error;
+    {
+        SqliteTestStore store;
+        ASSERT_TRUE(store.Open(twice, &error)) << error.toStdString();
+        EXPECT_TRUE(store.OpenNote().contains(twice)) << store.OpenNote().toStdString();
+        EXPECT_TRUE(store.OpenNote().contains(QStringLiteral("потеряно"))) << store.OpenNote().toStdString();
+        EXPECT_EQ(count(store), 3u);
+
+        struct Case {
+            const char *name;
+            QList<TestRow> block;
+            int stored;
+        };
+        const TestRow old = Row(QStringLiteral("000001"), 1, 45000, QStringLiteral("x"));
+        const TestRow fresh = Row(QStringLiteral("000001"), 3, 45000, QStringLiteral("x"));
+        const TestRow otherTime = Row(QStringLiteral("000001"), 1, 45001, QStringLiteral("x"));
+        const std::vector<Case> cases = {
+            {"a row stored twice already", {old}, 0},
+            {"a block of known rows", {old, Row(QStringLiteral("000001"), 2, 45000, QStringLiteral("x"))}, 0},
+            {"a new row with a known one", {old, fresh}, 1},
+            {"a new row twice in one block", {otherTime, otherTime}, 1},
+        };
+        std::size_t rows = 3;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            int stored = -1;
+            ASSERT_TRUE(store.StoreBlock(c.block, &stored, &error)) << error.toStdString();
+            EXPECT_EQ(stored, c.stored);
+            rows += static_cast<std::size_t>(c.stored);
+            EXPECT_EQ(count(store), rows);
+        }
+    }
+    // Told once: the next open says nothing and still keeps repeats out.
     SqliteTestStore store;
-    EXPECT_FALSE(store.Open(twice, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("UNIQUE"))) << error.toStdString();
+    ASSERT_TRUE(store.Open(twice, &error)) << error.toStdString();
+    EXPECT_TRUE(store.OpenNote().isEmpty()) << store.OpenNote().toStdString();
+    int stored = -1;
+    ASSERT_TRUE(store.StoreBlock({Row(QStringLiteral("000001"), 3, 45000, QStringLiteral("x"))}, &stored, &error));
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(count(store), 5u);
 }
 
 TEST(TestStoreOpen, PathWithQuoteBlanksCyrillicAndUriCharactersWorks)
@@ -479,6 +526,18 @@ TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
     EXPECT_EQ(serial, 10);
     ASSERT_TRUE(m_store.LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
     EXPECT_FALSE(found) << "device numbers are text: 1 is not 000001";
+
+    // Rows another program wrote with values no download can start from (the
+    // date-time would be cast to whole days) are passed over, however high
+    // their counter.
+    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter) VALUES"
+                                  " ('000001', 7, 1e300, 'x', 0, 100), ('000001', 8, -1e300, 'x', 0, 101),"
+                                  " ('000001', 9, '2025-01-01', 'x', 0, 102), ('000001', 'abc', 45500, 'x', 0, 103),"
+                                  " ('000001', 10, 2958466, 'x', 0, 104)"));
+    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error)) << error.toStdString();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(serial, 3);
+    EXPECT_EQ(dateTime, 44000);
 }
 
 TEST_F(TestStoreTest, DeviceIdsAreDistinctAndSorted)
@@ -531,6 +590,12 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
         Result(QStringLiteral("000001"), 3, day8 + second, 0.0, false),   // E: a second too late
         Row(QStringLiteral("000002"), 3, day7, QStringLiteral("Калибровка."), 11),   // F: code 11 is no result
     });
+    // One row of every event code, before every range: only 4 and 5 are results.
+    QList<TestRow> everyCode;
+    for (int code = 0; code <= 11; ++code)
+        everyCode << Row(QStringLiteral("000003"), code, day6 - 1, QStringLiteral("Событие %1.").arg(code), code);
+    Store(everyCode);
+    const std::string allCodes = "3/0 3/1 3/2 3/3 3/4 3/5 3/6 3/7 3/8 3/9 3/10 3/11 ";
     auto serials = [this](const ViewFilter &filter) {
         std::string text;
         for (const TestRow &row : AllRows(m_store, filter))
@@ -544,15 +609,15 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
     };
     const QDate from(2025, 3, 6), to(2025, 3, 7);
     const std::vector<Case> cases = {
-        {"everything", {}, "1/1 1/2 1/3 2/1 2/2 2/3 "},
+        {"everything", {}, "1/1 1/2 1/3 2/1 2/2 2/3 " + allCodes},
         {"device", {QStringLiteral("000002"), false, {}, {}, false}, "2/1 2/2 2/3 "},
         {"dates", {{}, true, from, to, false}, "1/1 1/2 2/2 2/3 "},
         {"one day", {{}, true, to, to, false}, "1/2 2/2 2/3 "},
-        {"results", {{}, false, {}, {}, true}, "1/1 1/3 2/2 "},
+        {"results", {{}, false, {}, {}, true}, "1/1 1/3 2/2 3/4 3/5 "},
         {"device and dates", {QStringLiteral("000001"), true, from, to, false}, "1/1 1/2 "},
         {"all three", {QStringLiteral("000002"), true, from, to, true}, "2/2 "},
         {"unknown device", {QStringLiteral("999999"), false, {}, {}, false}, ""},
-        {"dates released ignore the range", {{}, false, to, to, true}, "1/1 1/3 2/2 "},
+        {"dates released ignore the range", {{}, false, to, to, true}, "1/1 1/3 2/2 3/4 3/5 "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(serials(c.filter), c.expected) << c.name;

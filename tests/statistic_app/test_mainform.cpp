@@ -87,11 +87,12 @@ TEST_F(StatisticFilter, ControlsDecideRowsAndStatement)
     };
     const QDate first(2025, 3, 1), last(2025, 3, 7);
     const QList<Case> cases = {
-        {"everything", false, first, last, nullptr, false, {1, 2, 3, 4, 5, 6}, false},
+        {"everything", false, first, last, nullptr, false,
+         {1, 2, 3, 4, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 5, 6}, false},
         {"device only", false, first, last, "777777", false, {5, 6}, true},
         {"date range", true, first, last, nullptr, false, {1, 2, 3, 5}, true},
         {"one day", true, QDate(2025, 3, 7), QDate(2025, 3, 7), "012345", false, {2, 3}, true},
-        {"results only", false, first, last, nullptr, true, {2, 3, 4, 6}, true},
+        {"results only", false, first, last, nullptr, true, {2, 3, 4, 104, 105, 6}, true},
         {"all three", true, QDate(2025, 2, 28), last, "777777", true, {6}, true},
         {"empty range", true, last, first, nullptr, false, {}, true},
     };
@@ -102,6 +103,11 @@ TEST_F(StatisticFilter, ControlsDecideRowsAndStatement)
     auto *results = Control<QCheckBox>("OnlyResultCheckBox");
     ASSERT_EQ(device->count(), 3);
     EXPECT_EQ(device->itemText(0), QStringLiteral("Все"));
+    // One row of every event code, before every range: only 4 and 5 are results.
+    QList<TestRow> everyCode;
+    for (int code = 0; code <= 11; ++code)
+        everyCode << Row("333333", 100 + code, At(2025, 1, 15, 8, code), code);
+    Store(everyCode);
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
