@@ -49,6 +49,10 @@ int Download(const QStringList &args)
     const Downloader::Prepared prepared = downloader.Prepare();
     if (prepared != Downloader::Prepared::Ready) {
         Err() << downloader.PrepareNotice(prepared).text << "\n";
+        // The connection message carries the reason already; the window's
+        // texts for the other link failures have none, the command line adds it.
+        if (prepared != Downloader::Prepared::ConnectFailed && !downloader.LinkError.isEmpty())
+            Err() << downloader.LinkError << "\n";
         return prepared == Downloader::Prepared::NothingNew ? 0 : 1;
     }
     Err() << "Зав. номер: " << downloader.DeviceID << ": " << downloader.Version << "\n";
@@ -82,8 +86,10 @@ int Download(const QStringList &args)
             Err() << "Ошибка записи в базу данных: " << downloader.DatabaseError << "\n";
         else if (stopped)
             Err() << "Загрузка прервана.\n";
-        else
+        else if (downloader.LinkError.isEmpty())
             Err() << "Блок записей не получен: загрузка остановлена.\n";
+        else
+            Err() << "Блок записей не получен: загрузка остановлена.\n" << downloader.LinkError << "\n";
     }
     Out() << "Терминал " << downloader.DeviceID << ": сохранено записей: " << downloader.StoredRows;
     if (downloader.SkippedRows > 0)

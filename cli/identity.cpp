@@ -18,17 +18,19 @@ int Identity(const QStringList &args)
         return code;
     link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
-    if (!device.Open()) {
+    const auto failed = [&](const char *message) {
+        const QString why = device.Channel().LastError();
         device.Close();
-        Err() << "Ошибка подключения!\n";
+        Err() << message << "\n";
+        if (!why.isEmpty())
+            Err() << why << "\n";
         return 1;
-    }
-    const bool ok = device.ReadIdentity();
+    };
+    if (!device.Open())
+        return failed("Ошибка подключения!");
+    if (!device.ReadIdentity())
+        return failed("Ошибка получения параметров подключенного устройства!");
     device.Close();
-    if (!ok) {
-        Err() << "Ошибка получения параметров подключенного устройства!\n";
-        return 1;
-    }
     Out() << device.SerialNumber << ": " << device.Version << "\n";
     return 0;
 }

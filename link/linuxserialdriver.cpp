@@ -1,6 +1,7 @@
 #include "linuxserialdriver.h"
 
 #include "clock.h"
+#include "systemerrortext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,26 +44,51 @@ LinuxSerialDriver::~LinuxSerialDriver()
         ::close(m_fd);
 }
 
+DriverStatus LinuxSerialDriver::Fail(DriverStatus status, QString why)
+{
+    m_lastError = std::move(why);
+    return status;
+}
+
+DriverStatus LinuxSerialDriver::PortFailure(DriverStatus status, int errnum)
+{
+    return Fail(status, QStringLiteral("Порт %1: %2").arg(m_path, SystemErrorText(errnum)));
+}
+
+DriverStatus LinuxSerialDriver::NotOpen()
+{
+    return Fail(StatusInvalidHandle, QStringLiteral("Порт не открыт"));
+}
+
+DriverStatus LinuxSerialDriver::HungUp()
+{
+    return Fail(StatusIoError, QStringLiteral("Порт %1: связь с адаптером потеряна").arg(m_path));
+}
+
 DriverStatus LinuxSerialDriver::Open(int deviceIndex)
 {
+    m_lastError.clear();
     if (m_fd >= 0)
-        return StatusDeviceNotOpened;
+        return Fail(StatusDeviceNotOpened, QStringLiteral("Порт %1 уже открыт").arg(m_path));
     if (deviceIndex != 0)
-        return StatusDeviceNotFound;
+        return Fail(StatusDeviceNotFound, QStringLiteral("Устройство %1 не найдено").arg(deviceIndex));
     m_path = m_locator.Locate();
     if (m_path.isEmpty())
-        return StatusDeviceNotFound;
+        return Fail(StatusDeviceNotFound, QStringLiteral("Адаптер FTDI не найден: укажите порт (--port или VRD_PORT)"));
     const QByteArray path = QFile::encodeName(m_path);
     m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        return errno == ENOENT ? StatusDeviceNotFound : StatusDeviceNotOpened;
+    if (m_fd < 0) {
+        const int error = errno;
+        return PortFailure(error == ENOENT ? StatusDeviceNotFound : StatusDeviceNotOpened, error);
+    }
     m_hungUp = false;
     m_taken.clear();
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) {
+        const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        return StatusDeviceNotOpened;
+        return PortFailure(StatusDeviceNotOpened, error);
     }
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -94,22 +120,22 @@ void LinuxSerialDriver::LowerLatencyTimer()
 DriverStatus LinuxSerialDriver::SetBaudRate(std::uint32_t baud)
 {
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     const speed_t speed = BaudConstant(baud);
     if (speed == 0)
-        return StatusInvalidParameter;
+        return Fail(StatusInvalidParameter, QStringLiteral("Скорость %1 бод не поддерживается").arg(baud));
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
-        return StatusIoError;
+        return PortFailure(StatusIoError, errno);
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : StatusIoError;
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : PortFailure(StatusIoError, errno);
 }
 
 DriverStatus LinuxSerialDriver::SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs)
 {
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     m_readTimeoutMs = readMs;
     m_writeTimeoutMs = writeMs;
     return StatusOk;
@@ -119,15 +145,15 @@ DriverStatus LinuxSerialDriver::SetDataCharacteristics(std::uint8_t wordLength, 
                                                        std::uint8_t parity)
 {
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     if (wordLength != 8 || stopBits != 0 || parity != 0)
-        return StatusInvalidParameter;
+        return Fail(StatusInvalidParameter, QStringLiteral("Формат байта не поддерживается: только 8N1"));
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
-        return StatusIoError;
+        return PortFailure(StatusIoError, errno);
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
     tio.c_cflag |= CS8;
-    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : StatusIoError;
+    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0 ? StatusOk : PortFailure(StatusIoError, errno);
 }
 
 bool LinuxSerialDriver::WaitFd(short events, int timeoutMs)
@@ -147,7 +173,7 @@ DriverStatus LinuxSerialDriver::Write(const std::uint8_t *data, std::uint32_t co
 {
     *written = 0;
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_writeTimeoutMs);
     while (*written < count) {
         const ssize_t n = ::write(m_fd, data + *written, count - *written);
@@ -156,7 +182,7 @@ DriverStatus LinuxSerialDriver::Write(const std::uint8_t *data, std::uint32_t co
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return StatusIoError;
+            return PortFailure(StatusIoError, errno);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
@@ -170,15 +196,15 @@ DriverStatus LinuxSerialDriver::GetQueueStatus(std::uint32_t *queued)
 {
     *queued = 0;
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     int n = 0;
     if (::ioctl(m_fd, FIONREAD, &n) != 0)
-        return StatusIoError;
+        return PortFailure(StatusIoError, errno);
     const std::size_t total = m_taken.size() + static_cast<std::size_t>(n);
     // Nothing queued and the other end gone (the adapter was pulled out, the
     // simulator ended): waiting longer cannot help.
     if (total == 0 && m_hungUp)
-        return StatusIoError;
+        return HungUp();
     *queued = static_cast<std::uint32_t>(total);
     return StatusOk;
 }
@@ -187,7 +213,7 @@ DriverStatus LinuxSerialDriver::Read(std::uint8_t *data, std::uint32_t count, st
 {
     *returned = 0;
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     // Bytes taken from the kernel while waiting come first.
     const std::size_t early = std::min<std::size_t>(count, m_taken.size());
     std::copy_n(m_taken.begin(), early, data);
@@ -201,13 +227,13 @@ DriverStatus LinuxSerialDriver::Read(std::uint8_t *data, std::uint32_t count, st
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return StatusIoError;
+            return PortFailure(StatusIoError, errno);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             break;
         if (!WaitFd(POLLIN, static_cast<int>(left)) && m_hungUp)
-            return StatusIoError;
+            return HungUp();
     }
     return StatusOk;
 }
@@ -215,19 +241,20 @@ DriverStatus LinuxSerialDriver::Read(std::uint8_t *data, std::uint32_t count, st
 DriverStatus LinuxSerialDriver::PurgeRx()
 {
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     m_taken.clear();
-    return ::tcflush(m_fd, TCIFLUSH) == 0 ? StatusOk : StatusIoError;
+    return ::tcflush(m_fd, TCIFLUSH) == 0 ? StatusOk : PortFailure(StatusIoError, errno);
 }
 
 DriverStatus LinuxSerialDriver::Close()
 {
     if (m_fd < 0)
-        return StatusInvalidHandle;
+        return NotOpen();
     const int r = ::close(m_fd);
+    const int error = errno;
     m_fd = -1;
     m_taken.clear();
-    return r == 0 ? StatusOk : StatusIoError;
+    return r == 0 ? StatusOk : PortFailure(StatusIoError, error);
 }
 
 void LinuxSerialDriver::WaitForInput(Clock &clock, int ms, std::uint32_t wanted)

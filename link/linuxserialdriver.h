@@ -31,15 +31,22 @@ public:
     DriverStatus PurgeRx() override;
     DriverStatus Close() override;
     void WaitForInput(Clock &clock, int ms, std::uint32_t wanted) override;
+    QString LastError() const override { return m_lastError; }
 
     QString PortPath() const { return m_path; }
 
 private:
+    DriverStatus Fail(DriverStatus status, QString why);
+    // "Порт <path>: <the system's reason>".
+    DriverStatus PortFailure(DriverStatus status, int errnum);
+    DriverStatus NotOpen();
+    DriverStatus HungUp();
     bool WaitFd(short events, int timeoutMs);
     void LowerLatencyTimer();
 
     PortLocator m_locator;
     QString m_path;
+    QString m_lastError;
     int m_fd = -1;
     bool m_hungUp = false;
     // Bytes already read from the kernel while waiting for more; they count

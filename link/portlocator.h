@@ -19,7 +19,7 @@ public:
         QString sysClassTty = QStringLiteral("/sys/class/tty");
     };
 
-    explicit PortLocator(QString commandLinePort = {});
+    explicit PortLocator(QString commandLinePort = {}, QString sysClassTty = QStringLiteral("/sys/class/tty"));
 
     // The device path to open now, or an empty text when no port is named and
     // no adapter is plugged in. The environment, the settings and the adapters
@@ -33,6 +33,7 @@ public:
 
 private:
     QString m_commandLinePort;
+    QString m_sysClassTty;
 };
 
 } // namespace vrd::link

@@ -44,8 +44,12 @@ Downloader::Notice Downloader::PrepareNotice(Prepared outcome) const
     switch (outcome) {
     case Prepared::Ready:
         return {};
-    case Prepared::ConnectFailed:
-        return {QStringLiteral("Ошибка подключения!"), caption, Icon::Warning};
+    case Prepared::ConnectFailed: {
+        QString text = QStringLiteral("Ошибка подключения!");
+        if (!LinkError.isEmpty())
+            text += u'\n' + LinkError;
+        return {text, caption, Icon::Warning};
+    }
     case Prepared::IdentityFailed:
         return {QStringLiteral("Ошибка получения параметров подключенного устройства!"), caption, Icon::Error};
     case Prepared::DatabaseFailed:
@@ -64,8 +68,11 @@ Downloader::Prepared Downloader::Prepare()
     StoredRows = 0;
     SkippedRows = 0;
     DatabaseError.clear();
+    LinkError.clear();
 
     const auto fail = [this](Prepared outcome) {
+        if (outcome != Prepared::NothingNew && outcome != Prepared::DatabaseFailed)
+            LinkError = m_device.Channel().LastError();
         m_device.Close();
         return outcome;
     };
@@ -101,11 +108,13 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
     const std::uint32_t total = m_device.RecordCount;
     std::uint32_t read = 0;
     std::int64_t shownElapsed = -1;
+    LinkError.clear();
 
     while (read < total) {
         int entries = 0;
         const auto index = static_cast<std::uint16_t>((m_device.StartIndex + read) & 0xFFFF);
         if (!m_device.ReadRecordBlock(index, &entries)) {
+            LinkError = m_device.Channel().LastError();
             m_device.Running = false;
             return false;
         }
@@ -114,6 +123,7 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
             return false;
         }
         if (entries == 0) {
+            LinkError = QStringLiteral("Терминал не отдал ни одной записи с номера %1").arg(index);
             m_device.Running = false;
             return false;
         }

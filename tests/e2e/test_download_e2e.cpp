@@ -108,7 +108,9 @@ TEST_F(DownloadE2E, NoPortNoDatabase)
     const ProgramRun noPort = VrdStat({QStringLiteral("download"), QStringLiteral("--port"), dir.filePath(QStringLiteral("none")),
                                 QStringLiteral("--db"), db});
     EXPECT_EQ(noPort.exitCode, 1);
-    EXPECT_TRUE(noPort.err.contains(QStringLiteral("Ошибка подключения!"))) << noPort.err.toStdString();
+    EXPECT_TRUE(noPort.err.contains(QStringLiteral("Ошибка подключения!\nПорт %1: нет такого файла или каталога\n")
+                                        .arg(dir.filePath(QStringLiteral("none")))))
+        << noPort.err.toStdString();
 
     const ProgramRun noDb = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), dir.filePath(QStringLiteral("missing.mdb"))});
     EXPECT_EQ(noDb.exitCode, 1);
