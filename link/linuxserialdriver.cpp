@@ -11,8 +11,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,7 +42,20 @@ LinuxSerialDriver::LinuxSerialDriver(QString port) : m_locator(std::move(port)) 
 LinuxSerialDriver::~LinuxSerialDriver()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        CloseFd();
+}
+
+int LinuxSerialDriver::CloseFd()
+{
+    // The exclusive mode outlives our descriptor while anyone else keeps the
+    // tty open (the simulator keeps its slave side): give it back first. The
+    // lock goes with the descriptor.
+    if (m_exclusive)
+        ::ioctl(m_fd, TIOCNXCL);
+    m_exclusive = false;
+    const int error = ::close(m_fd) == 0 ? 0 : errno;
+    m_fd = -1;
+    return error;
 }
 
 DriverStatus LinuxSerialDriver::Fail(DriverStatus status, QString why)
@@ -58,6 +72,11 @@ DriverStatus LinuxSerialDriver::PortFailure(DriverStatus status, int errnum)
 DriverStatus LinuxSerialDriver::NotOpen()
 {
     return Fail(StatusInvalidHandle, QStringLiteral("Порт не открыт"));
+}
+
+DriverStatus LinuxSerialDriver::Busy()
+{
+    return Fail(StatusDeviceNotOpened, QStringLiteral("Порт %1 занят другой программой").arg(m_path));
 }
 
 DriverStatus LinuxSerialDriver::HungUp()
@@ -79,15 +98,30 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
     m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
+        if (error == EBUSY)
+            return Busy();   // another program holds it exclusively
         return PortFailure(error == ENOENT ? StatusDeviceNotFound : StatusDeviceNotOpened, error);
     }
+    // One program at a time: two on one adapter purge each other's answers.
+    // The lock holds against root too; TIOCEXCL also keeps out programs that
+    // never ask for a lock.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        CloseFd();
+        return error == EWOULDBLOCK ? Busy() : PortFailure(StatusDeviceNotOpened, error);
+    }
+    if (::ioctl(m_fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        CloseFd();
+        return PortFailure(StatusDeviceNotOpened, error);
+    }
+    m_exclusive = true;
     m_hungUp = false;
     m_taken.clear();
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) {
         const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
+        CloseFd();
         return PortFailure(StatusDeviceNotOpened, error);
     }
     ::cfmakeraw(&tio);
@@ -250,11 +284,9 @@ DriverStatus LinuxSerialDriver::Close()
 {
     if (m_fd < 0)
         return NotOpen();
-    const int r = ::close(m_fd);
-    const int error = errno;
-    m_fd = -1;
+    const int error = CloseFd();
     m_taken.clear();
-    return r == 0 ? StatusOk : PortFailure(StatusIoError, error);
+    return error == 0 ? StatusOk : PortFailure(StatusIoError, error);
 }
 
 void LinuxSerialDriver::WaitForInput(Clock &clock, int ms, std::uint32_t wanted)

@@ -10,7 +10,8 @@
 namespace vrd::link {
 
 // The adapter as a Linux tty: termios raw 8N1, FIONREAD for the queue count.
-// Device 0 is the port the locator names at the moment of the open.
+// Device 0 is the port the locator names at the moment of the open; it is
+// ours alone (flock and TIOCEXCL) until Close.
 class LinuxSerialDriver final : public SerialDriver
 {
 public:
@@ -40,7 +41,10 @@ private:
     // "Порт <path>: <the system's reason>".
     DriverStatus PortFailure(DriverStatus status, int errnum);
     DriverStatus NotOpen();
+    DriverStatus Busy();
     DriverStatus HungUp();
+    // Gives back the exclusive use and closes; the close's errno, or 0.
+    int CloseFd();
     bool WaitFd(short events, int timeoutMs);
     void LowerLatencyTimer();
 
@@ -48,6 +52,7 @@ private:
     QString m_path;
     QString m_lastError;
     int m_fd = -1;
+    bool m_exclusive = false;
     bool m_hungUp = false;
     // Bytes already read from the kernel while waiting for more; they count
     // as queued and are handed out first.

@@ -6,9 +6,53 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vrd::link;
+
+namespace {
+
+// A pseudo-terminal standing in for the adapter. The test keeps a descriptor
+// of the port side, opened before the driver's, to look at what the driver
+// leaves on the tty.
+class Pty
+{
+public:
+    Pty()
+    {
+        char name[256] = {};
+        if (::openpty(&m_master, &m_port, name, nullptr, nullptr) == 0)
+            m_path = QString::fromLocal8Bit(name);
+    }
+    ~Pty()
+    {
+        for (int fd : {m_port, m_master}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    bool Valid() const { return !m_path.isEmpty(); }
+    const QString &Path() const { return m_path; }
+    int Port() const { return m_port; }
+
+    // Whether new opens of the tty are refused to all but root.
+    bool Exclusive() const
+    {
+        int exclusive = 0;
+        return ::ioctl(m_port, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    }
+
+private:
+    int m_master = -1;
+    int m_port = -1;
+    QString m_path;
+};
+
+} // namespace
 
 TEST(LinuxSerialDriver, OpenFailuresNameThePortAndTheReason)
 {
@@ -48,4 +92,24 @@ TEST(LinuxSerialDriver, OpenFailuresNameThePortAndTheReason)
         EXPECT_EQ(driver.LastError(), c.why) << c.name;
         EXPECT_EQ(driver.Close(), StatusInvalidHandle) << c.name;  // nothing was left open
     }
+}
+
+TEST(LinuxSerialDriver, ThePortIsOursAloneUntilClosed)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.Valid());
+    LinuxSerialDriver first(pty.Path());
+    ASSERT_EQ(first.Open(0), StatusOk) << first.LastError().toStdString();
+    EXPECT_TRUE(pty.Exclusive());
+
+    // A second program (here a second driver: the lock is per open) is
+    // refused at once, and told who is to blame.
+    LinuxSerialDriver second(pty.Path());
+    EXPECT_EQ(second.Open(0), StatusDeviceNotOpened);
+    EXPECT_EQ(second.LastError(), QStringLiteral("Порт %1 занят другой программой").arg(pty.Path()));
+
+    EXPECT_EQ(first.Close(), StatusOk);
+    EXPECT_FALSE(pty.Exclusive());
+    EXPECT_EQ(second.Open(0), StatusOk) << second.LastError().toStdString();
+    EXPECT_EQ(second.Close(), StatusOk);
 }

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vrd;
@@ -16,6 +19,24 @@ namespace {
 
 class ConnectFailure : public WindowFixture
 {
+protected:
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    // A pseudo-terminal's port side, to stand in for an adapter.
+    QString OpenPty()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return {};
+        return QString::fromLocal8Bit(::ptsname(m_master));
+    }
+
+    int m_master = -1;
 };
 
 } // namespace
@@ -28,9 +49,14 @@ TEST_F(ConnectFailure, TheMessageNamesThePortAndTheReason)
         QString text;
     };
     const QString missing = m_dir.filePath(QStringLiteral("ttyGone"));
+    const QString pty = OpenPty();
+    ASSERT_FALSE(pty.isEmpty());
+    link::LinuxSerialDriver otherProgram(pty);
+    ASSERT_EQ(otherProgram.Open(0), link::StatusOk) << otherProgram.LastError().toStdString();
     const std::vector<Case> cases = {
         {"no such port", missing,
          QStringLiteral("Ошибка подключения!\nПорт %1: нет такого файла или каталога").arg(missing)},
+        {"port in use", pty, QStringLiteral("Ошибка подключения!\nПорт %1 занят другой программой").arg(pty)},
     };
     for (const Case &c : cases) {
         m_messages.messages.clear();
