@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -31,6 +32,18 @@ speed_t BaudConstant(std::uint32_t baud)
     case 115200: return B115200;
     default: return 0;
     }
+}
+
+// tcsetattr reports success once any one of the changes was taken, so what
+// the link cannot do without is read back.
+bool LineSettingsHold(int fd)
+{
+    termios now{};
+    if (::tcgetattr(fd, &now) != 0)
+        return false;
+    return (now.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL | CLOCAL | CREAD)) == (CS8 | CLOCAL | CREAD)
+           && (now.c_iflag & (IXON | IXOFF | IXANY)) == 0 && (now.c_lflag & ICANON) == 0
+           && ::cfgetispeed(&now) == B38400 && ::cfgetospeed(&now) == B38400;
 }
 
 } // namespace
@@ -124,11 +137,26 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
         CloseFd();
         return PortFailure(StatusDeviceNotOpened, error);
     }
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    ::tcsetattr(m_fd, TCSANOW, &tio);
+    // Every setting the link depends on, whatever an earlier program left:
+    // raw bytes both ways, 8N1, no flow control of either kind (with CRTSCTS
+    // an adapter whose CTS is low never sends), 38400 both ways, the modem
+    // lines neither obeyed nor dropped on close, reads that return at once.
+    tio.c_iflag = 0;
+    tio.c_oflag = 0;
+    tio.c_lflag = 0;
+    tio.c_cflag = CS8 | CREAD | CLOCAL;
+    std::fill(std::begin(tio.c_cc), std::end(tio.c_cc), cc_t{0});
+    ::cfsetispeed(&tio, B38400);
+    ::cfsetospeed(&tio, B38400);
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+        const int error = errno;
+        CloseFd();
+        return PortFailure(StatusDeviceNotOpened, error);
+    }
+    if (!LineSettingsHold(m_fd)) {
+        CloseFd();
+        return Fail(StatusDeviceNotOpened, QStringLiteral("Порт %1: настройки линии не приняты").arg(m_path));
+    }
     // Whatever a previous session left unread is no answer to us.
     ::tcflush(m_fd, TCIOFLUSH);
     // The waits between two queue polls are a few hundred microseconds; the

@@ -1,3 +1,5 @@
+#include "link/clock.h"
+#include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
 
 #include <QFile>
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -112,4 +115,59 @@ TEST(LinuxSerialDriver, ThePortIsOursAloneUntilClosed)
     EXPECT_FALSE(pty.Exclusive());
     EXPECT_EQ(second.Open(0), StatusOk) << second.LastError().toStdString();
     EXPECT_EQ(second.Close(), StatusOk);
+}
+
+// Settings other programs leave on a port (a terminal program with hardware
+// flow control, a cooked console) must not survive our open: each case spoils
+// the pseudo-terminal first, and the settings read back after the link opened
+// it must be the link's in every field it depends on.
+TEST(LinuxSerialDriver, OpenReplacesWhateverLineSettingsWereLeft)
+{
+    struct Case {
+        const char *name;
+        std::function<void(termios &)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"hardware flow control", [](termios &t) { t.c_cflag |= CRTSCTS; }},
+        {"software flow control", [](termios &t) { t.c_iflag |= IXON | IXOFF | IXANY; }},
+        {"hang-up on close", [](termios &t) { t.c_cflag |= HUPCL; }},
+        {"two stop bits", [](termios &t) { t.c_cflag |= CSTOPB; }},
+        {"modem lines obeyed", [](termios &t) { t.c_cflag &= ~CLOCAL; }},
+        {"cooked console",
+         [](termios &t) {
+             t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+             t.c_iflag |= ICRNL | INLCR | ISTRIP;
+             t.c_oflag |= OPOST | ONLCR;
+         }},
+        {"reads that block", [](termios &t) { t.c_cc[VMIN] = 1; t.c_cc[VTIME] = 10; }},
+        {"other speeds each way",
+         [](termios &t) {
+             ::cfsetispeed(&t, B9600);
+             ::cfsetospeed(&t, B115200);
+         }},
+    };
+    for (const Case &c : cases) {
+        Pty pty;
+        ASSERT_TRUE(pty.Valid());
+        termios t{};
+        ASSERT_EQ(::tcgetattr(pty.Port(), &t), 0);
+        c.spoil(t);
+        ASSERT_EQ(::tcsetattr(pty.Port(), TCSANOW, &t), 0) << c.name;
+
+        LinuxSerialDriver driver(pty.Path());
+        LinkChannel channel(driver, SystemClock::Instance(), LinkSettings::Statistics());
+        ASSERT_TRUE(channel.Open()) << c.name << ": " << channel.LastError().toStdString();
+        ASSERT_EQ(::tcgetattr(pty.Port(), &t), 0);
+        EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8)) << c.name;
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u) << c.name;
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD)) << c.name;
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK), 0u) << c.name;
+        EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.name;
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.name;
+        EXPECT_EQ(::cfgetispeed(&t), speed_t(B38400)) << c.name;
+        EXPECT_EQ(::cfgetospeed(&t), speed_t(B38400)) << c.name;
+        EXPECT_EQ(t.c_cc[VMIN], 0) << c.name;
+        EXPECT_EQ(t.c_cc[VTIME], 0) << c.name;
+        EXPECT_TRUE(channel.Close()) << c.name;
+    }
 }
