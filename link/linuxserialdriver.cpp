@@ -60,6 +60,7 @@ LinuxSerialDriver::~LinuxSerialDriver()
 
 int LinuxSerialDriver::CloseFd()
 {
+    RestoreOutsideSettings();
     // The exclusive mode outlives our descriptor while anyone else keeps the
     // tty open (the simulator keeps its slave side): give it back first. The
     // lock goes with the descriptor.
@@ -162,8 +163,10 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
     // The waits between two queue polls are a few hundred microseconds; the
     // kernel's default slack of 50 us on every wake-up would add up to a
     // tenth of a short exchange. Set for the calling thread, which is the one
-    // that talks to the adapter.
-    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // that talks to the adapter (and closes it: Close gives the old value back).
+    const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    if (slack > 1 && ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0)
+        m_restoreTimerSlack = static_cast<unsigned long>(slack);
     LowerLatencyTimer();
     return StatusOk;
 }
@@ -172,11 +175,36 @@ void LinuxSerialDriver::LowerLatencyTimer()
 {
     // FTDI adapters hold received bytes up to 16 ms by default. Where the
     // kernel offers the knob (and we may write it) make that 1 ms; a
-    // pseudo-terminal or a plain serial port has no such knob.
+    // pseudo-terminal or a plain serial port has no such knob. The adapter
+    // serves other programs after us, so the old value is kept for Close.
     const QString name = QFileInfo(m_path).canonicalFilePath().section(QLatin1Char('/'), -1);
-    QFile timer(QStringLiteral("/sys/class/tty/%1/device/latency_timer").arg(name));
-    if (timer.open(QIODevice::WriteOnly))
-        timer.write("1");
+    const QString path = QStringLiteral("%1/%2/device/latency_timer").arg(m_locator.SysClassTty(), name);
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray old = current.readAll();
+    current.close();
+    if (old.trimmed().isEmpty() || old.trimmed() == "1")
+        return;
+    QFile timer(path);
+    if (timer.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && timer.write("1") == 1) {
+        m_latencyTimerPath = path;
+        m_restoreLatency = old;
+    }
+}
+
+void LinuxSerialDriver::RestoreOutsideSettings()
+{
+    if (!m_latencyTimerPath.isEmpty()) {
+        QFile timer(m_latencyTimerPath);
+        if (timer.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            timer.write(m_restoreLatency);
+        m_latencyTimerPath.clear();
+    }
+    if (m_restoreTimerSlack != 0) {
+        ::prctl(PR_SET_TIMERSLACK, m_restoreTimerSlack, 0UL, 0UL, 0UL);
+        m_restoreTimerSlack = 0;
+    }
 }
 
 DriverStatus LinuxSerialDriver::SetBaudRate(std::uint32_t baud)

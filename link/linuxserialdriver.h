@@ -3,6 +3,7 @@
 #include "portlocator.h"
 #include "serialdriver.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -43,10 +44,12 @@ private:
     DriverStatus NotOpen();
     DriverStatus Busy();
     DriverStatus HungUp();
-    // Gives back the exclusive use and closes; the close's errno, or 0.
+    // Gives back what Open changed outside the program and the exclusive use,
+    // and closes; the close's errno, or 0.
     int CloseFd();
     bool WaitFd(short events, int timeoutMs);
     void LowerLatencyTimer();
+    void RestoreOutsideSettings();
 
     PortLocator m_locator;
     QString m_path;
@@ -58,6 +61,10 @@ private:
     // as queued and are handed out first.
     static constexpr std::size_t kMaxTaken = 4096;
     std::vector<std::uint8_t> m_taken;
+    // What Open changed outside the program, to be given back on close.
+    QString m_latencyTimerPath;
+    QByteArray m_restoreLatency;
+    unsigned long m_restoreTimerSlack = 0;
     std::uint32_t m_readTimeoutMs = 1000;
     std::uint32_t m_writeTimeoutMs = 1000;
 };

@@ -27,6 +27,9 @@ public:
     // is found on the next open.
     QString Locate() const;
 
+    // The /sys/class/tty the adapters (and their settings) are found in.
+    const QString &SysClassTty() const { return m_sysClassTty; }
+
     static QString Choose(const Sources &sources);
     // The first tty whose USB device has vendor 0403, as "/dev/ttyUSB0".
     static QString FindFtdiPort(const QString &sysClassTty = QStringLiteral("/sys/class/tty"));

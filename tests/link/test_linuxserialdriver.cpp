@@ -2,7 +2,9 @@
 #include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -11,6 +13,7 @@
 #include <functional>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +57,18 @@ private:
     int m_port = -1;
     QString m_path;
 };
+
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
 
 } // namespace
 
@@ -169,5 +184,41 @@ TEST(LinuxSerialDriver, OpenReplacesWhateverLineSettingsWereLeft)
         EXPECT_EQ(t.c_cc[VMIN], 0) << c.name;
         EXPECT_EQ(t.c_cc[VTIME], 0) << c.name;
         EXPECT_TRUE(channel.Close()) << c.name;
+    }
+}
+
+// The adapter's latency timer and the thread's timer slack are not the
+// program's own: what Open changed goes back on Close, and what it found
+// already as it wants them is left alone.
+TEST(LinuxSerialDriver, CloseGivesBackWhatOpenChangedOutsideTheProgram)
+{
+    struct Case {
+        const char *name;
+        QByteArray latencyBefore;
+    };
+    const std::vector<Case> cases = {
+        {"adapter at its default 16 ms", "16\n"},
+        {"adapter already at 1 ms", "1\n"},
+    };
+    for (const Case &c : cases) {
+        Pty pty;
+        ASSERT_TRUE(pty.Valid());
+        // A /sys of our own where the pseudo-terminal has the adapter's knob.
+        QTemporaryDir sys;
+        ASSERT_TRUE(sys.isValid());
+        const QString name = QFileInfo(pty.Path()).canonicalFilePath().section(QLatin1Char('/'), -1);
+        ASSERT_TRUE(QDir(sys.path()).mkpath(name + QStringLiteral("/device")));
+        const QString timer = sys.filePath(name + QStringLiteral("/device/latency_timer"));
+        ASSERT_TRUE(Write(timer, c.latencyBefore));
+        ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, 50000UL, 0UL, 0UL, 0UL), 0);
+
+        LinuxSerialDriver driver(PortLocator(pty.Path(), sys.path()));
+        ASSERT_EQ(driver.Open(0), StatusOk) << c.name << ": " << driver.LastError().toStdString();
+        EXPECT_EQ(Contents(timer).trimmed(), QByteArray("1")) << c.name;
+        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1) << c.name;
+
+        EXPECT_EQ(driver.Close(), StatusOk) << c.name;
+        EXPECT_EQ(Contents(timer), c.latencyBefore) << c.name;   // as it was, byte for byte
+        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 50000) << c.name;
     }
 }
