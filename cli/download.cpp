@@ -55,15 +55,17 @@ int Download(const QStringList &args)
             Err() << downloader.LinkError << "\n";
         return prepared == Downloader::Prepared::NothingNew ? 0 : 1;
     }
-    Err() << "Зав. номер: " << downloader.DeviceID << ": " << downloader.Version << "\n";
-    Err().flush();
-
+    // From here a Ctrl+C keeps what is stored: before the terminal's number is
+    // shown, so that one pressed on seeing it is heard.
     g_running = &device.Running;
     struct sigaction action {};
     action.sa_handler = StopOnSignal;
     action.sa_flags = SA_RESETHAND;  // a second Ctrl+C ends the program at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+
+    Err() << "Зав. номер: " << downloader.DeviceID << ": " << downloader.Version << "\n";
+    Err().flush();
 
     const bool tty = ::isatty(STDERR_FILENO);
     const bool ok = downloader.DownloadRecords([&](const DownloadProgress &p) {

@@ -97,12 +97,14 @@ Downloader::Prepared Downloader::Prepare()
         return fail(Prepared::RangeFailed);
     if (NewCount == 0)
         return fail(Prepared::NothingNew);
+    // Armed here rather than when the loop starts: a stop that comes in
+    // between (Ctrl+C right after the terminal answered) must not be undone.
+    m_device.Running = true;
     return Prepared::Ready;
 }
 
 bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh)
 {
-    m_device.Running = true;
     link::Clock &clock = m_device.Clock();
     const std::uint64_t start = clock.TickMs();
     const std::uint32_t total = m_device.RecordCount;

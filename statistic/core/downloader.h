@@ -53,7 +53,8 @@ public:
 
     Downloader(VRD &device, TestStore &store);
 
-    // On anything but Ready the link is closed again.
+    // On anything but Ready the link is closed again. Ready sets the device's
+    // Running: from then on, clearing it stops the download.
     Prepared Prepare();
     // Reads blocks from the device's StartIndex until RecordCount entries are
     // read, storing each block as one transaction. `refresh` is called when the
