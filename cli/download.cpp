@@ -88,10 +88,11 @@ int Download(const QStringList &args)
             Err() << "Ошибка записи в базу данных: " << downloader.DatabaseError << "\n";
         else if (stopped)
             Err() << "Загрузка прервана.\n";
-        else if (downloader.LinkError.isEmpty())
+        else {
             Err() << "Блок записей не получен: загрузка остановлена.\n";
-        else
-            Err() << "Блок записей не получен: загрузка остановлена.\n" << downloader.LinkError << "\n";
+            if (!downloader.LinkError.isEmpty())
+                Err() << downloader.LinkError << "\n";
+        }
     }
     Out() << "Терминал " << downloader.DeviceID << ": сохранено записей: " << downloader.StoredRows;
     if (downloader.SkippedRows > 0)

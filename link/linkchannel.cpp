@@ -121,8 +121,10 @@ bool LinkChannel::ReceiveFrame()
                                 : QStringLiteral("Ответ оборван: получено байт: %1").arg(queued));
     }
     const std::uint64_t headerTick = m_clock.TickMs();
-    if (m_driver.Read(m_rx, 2, &got) != StatusOk || got != 2)
+    if (m_driver.Read(m_rx, 2, &got) != StatusOk)
         return DriverFailed();
+    if (got != 2)
+        return Fail(QStringLiteral("Ответ оборван: получено байт: %1").arg(got));
 
     // Phase 2: the rest of the frame, as its length byte announces it. Lengths
     // 0 and 1 wrap to a count that never arrives, so they fail when the time
@@ -136,8 +138,12 @@ bool LinkChannel::ReceiveFrame()
         return Fail(n < 3 ? QStringLiteral("Неверная длина ответа: %1").arg(n)
                           : QStringLiteral("Ответ оборван: получено %1 из %2 байт").arg(queued + 2).arg(n));
     }
-    if (need > 0 && (m_driver.Read(m_rx + 2, need, &got) != StatusOk || got != need))
-        return DriverFailed();
+    if (need > 0) {
+        if (m_driver.Read(m_rx + 2, need, &got) != StatusOk)
+            return DriverFailed();
+        if (got != need)
+            return Fail(QStringLiteral("Ответ оборван: получено %1 из %2 байт").arg(got + 2).arg(n));
+    }
     m_received = n;
     if (n < 3)
         return Fail(QStringLiteral("Неверная длина ответа: %1").arg(n));
