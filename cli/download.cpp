@@ -50,17 +50,23 @@ int Download(const QStringList &args)
     const Downloader::Prepared prepared = downloader.Prepare();
     if (prepared != Downloader::Prepared::Ready) {
         Err() << downloader.PrepareNotice(prepared).text << "\n";
+        // The connection message carries the reason already; the window's
+        // texts for the other link failures have none, the command line adds it.
+        if (prepared != Downloader::Prepared::ConnectFailed && !downloader.LinkError.isEmpty())
+            Err() << downloader.LinkError << "\n";
         return prepared == Downloader::Prepared::NothingNew ? 0 : 1;
     }
-    Err() << "Зав. номер: " << downloader.DeviceID << ": " << downloader.Version << "\n";
-    Err().flush();
-
+    // From here a Ctrl+C keeps what is stored: before the terminal's number is
+    // shown, so that one pressed on seeing it is heard.
     g_running = &device.Running;
     struct sigaction action {};
     action.sa_handler = StopOnSignal;
     action.sa_flags = SA_RESETHAND;  // a second Ctrl+C ends the program at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+
+    Err() << "Зав. номер: " << downloader.DeviceID << ": " << downloader.Version << "\n";
+    Err().flush();
 
     const bool tty = ::isatty(STDERR_FILENO);
     const bool ok = downloader.DownloadRecords([&](const DownloadProgress &p) {
@@ -83,8 +89,11 @@ int Download(const QStringList &args)
             Err() << downloader.DatabaseError << "\n";   // the store's message, the engine's text at its end
         else if (stopped)
             Err() << "Загрузка прервана.\n";
-        else
+        else {
             Err() << "Блок записей не получен: загрузка остановлена.\n";
+            if (!downloader.LinkError.isEmpty())
+                Err() << downloader.LinkError << "\n";
+        }
     }
     Out() << "Терминал " << downloader.DeviceID << ": сохранено записей: " << downloader.StoredRows;
     if (downloader.SkippedRows > 0)

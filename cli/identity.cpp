@@ -19,17 +19,19 @@ int Identity(const QStringList &args)
         return code;
     link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
-    if (!device.Open()) {
+    const auto failed = [&](const QString &message) {
+        const QString why = device.Channel().LastError();
         device.Close();
-        Err() << ConnectFailedText() << "\n";
+        Err() << message << "\n";
+        if (!why.isEmpty())
+            Err() << why << "\n";
         return 1;
-    }
-    const bool ok = device.ReadIdentity();
+    };
+    if (!device.Open())
+        return failed(ConnectFailedText());
+    if (!device.ReadIdentity())
+        return failed(IdentityFailedText());
     device.Close();
-    if (!ok) {
-        Err() << IdentityFailedText() << "\n";
-        return 1;
-    }
     Out() << device.SerialNumber << ": " << device.Version << "\n";
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "frame.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -49,7 +51,9 @@ public:
     }
 
     // `frame` is a whole frame whose sum the channel has checked.
-    bool Matches(std::span<const std::uint8_t> frame) const;
+    bool Matches(std::span<const std::uint8_t> frame) const { return Mismatch(frame).isEmpty(); }
+    // What is wrong with `frame`, for the user; empty when it matches.
+    QString Mismatch(std::span<const std::uint8_t> frame) const;
 
     std::size_t PayloadBytes() const { return m_payloadBytes; }
 

@@ -2,6 +2,8 @@
 
 #include "frame.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <span>
 
@@ -55,8 +57,19 @@ public:
     // Drop any bytes waiting in the adapter's receive queue.
     bool PurgeInput();
 
+    // Why the last Open, SendFrame, ReceiveFrame or exchange failed, in words
+    // for the user (the port and the system's reason, a time-out, a bad sum);
+    // empty after a success or when the driver has no words for its status.
+    const QString &LastError() const { return m_lastError; }
+    // For the layer above the frames: the answer was whole but not the one
+    // asked for.
+    void SetLastError(QString why) { m_lastError = std::move(why); }
+
 private:
-    bool WaitQueued(std::uint32_t count, std::uint64_t since, std::uint32_t *queued);
+    enum class Wait { Queued, TimedOut, DriverFailed };
+    Wait WaitQueued(std::uint32_t count, std::uint64_t since, std::uint32_t *queued);
+    bool Fail(QString why);
+    bool DriverFailed();
     void Report(const char *what, std::uint32_t status);
 
     SerialDriver &m_driver;
@@ -66,6 +79,7 @@ private:
     bool m_open = false;
     std::size_t m_received = 0;
     FrameBuffer m_rx = {};
+    QString m_lastError;
 };
 
 } // namespace vrd::link

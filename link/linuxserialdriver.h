@@ -3,6 +3,7 @@
 #include "portlocator.h"
 #include "serialdriver.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -10,7 +11,8 @@
 namespace vrd::link {
 
 // The adapter as a Linux tty: termios raw 8N1, FIONREAD for the queue count.
-// Device 0 is the port the locator names at the moment of the open.
+// Device 0 is the port the locator names at the moment of the open; it is
+// ours alone (flock and TIOCEXCL) until Close.
 class LinuxSerialDriver final : public SerialDriver
 {
 public:
@@ -31,21 +33,38 @@ public:
     DriverStatus PurgeRx() override;
     DriverStatus Close() override;
     void WaitForInput(Clock &clock, int ms, std::uint32_t wanted) override;
+    QString LastError() const override { return m_lastError; }
 
     QString PortPath() const { return m_path; }
 
 private:
+    DriverStatus Fail(DriverStatus status, QString why);
+    // "Порт <path>: <the system's reason>".
+    DriverStatus PortFailure(DriverStatus status, int errnum);
+    DriverStatus NotOpen();
+    DriverStatus Busy();
+    DriverStatus HungUp();
+    // Gives back what Open changed outside the program and the exclusive use,
+    // and closes; the close's errno, or 0.
+    int CloseFd();
     bool WaitFd(short events, int timeoutMs);
     void LowerLatencyTimer();
+    void RestoreOutsideSettings();
 
     PortLocator m_locator;
     QString m_path;
+    QString m_lastError;
     int m_fd = -1;
+    bool m_exclusive = false;
     bool m_hungUp = false;
     // Bytes already read from the kernel while waiting for more; they count
     // as queued and are handed out first.
     static constexpr std::size_t kMaxTaken = 4096;
     std::vector<std::uint8_t> m_taken;
+    // What Open changed outside the program, to be given back on close.
+    QString m_latencyTimerPath;
+    QByteArray m_restoreLatency;
+    unsigned long m_restoreTimerSlack = 0;
     std::uint32_t m_readTimeoutMs = 1000;
     std::uint32_t m_writeTimeoutMs = 1000;
 };

@@ -9,7 +9,10 @@
 
 namespace vrd::link {
 
-PortLocator::PortLocator(QString commandLinePort) : m_commandLinePort(std::move(commandLinePort)) {}
+PortLocator::PortLocator(QString commandLinePort, QString sysClassTty)
+    : m_commandLinePort(std::move(commandLinePort)), m_sysClassTty(std::move(sysClassTty))
+{
+}
 
 QString PortLocator::Locate() const
 {
@@ -18,6 +21,7 @@ QString PortLocator::Locate() const
     sources.environment = qEnvironmentVariable("VRD_PORT");
     sources.settings =
         QSettings(QStringLiteral("zorvex"), QStringLiteral("VRD")).value(QStringLiteral("Link/Port")).toString();
+    sources.sysClassTty = m_sysClassTty;
     return Choose(sources);
 }
 

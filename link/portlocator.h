@@ -19,7 +19,7 @@ public:
         QString sysClassTty = QStringLiteral("/sys/class/tty");
     };
 
-    explicit PortLocator(QString commandLinePort = {});
+    explicit PortLocator(QString commandLinePort = {}, QString sysClassTty = QStringLiteral("/sys/class/tty"));
 
     // The device path to open now, or an empty text when no port is named and
     // no adapter is plugged in. The environment, the settings and the adapters
@@ -27,12 +27,16 @@ public:
     // is found on the next open.
     QString Locate() const;
 
+    // The /sys/class/tty the adapters (and their settings) are found in.
+    const QString &SysClassTty() const { return m_sysClassTty; }
+
     static QString Choose(const Sources &sources);
     // The first tty whose USB device has vendor 0403, as "/dev/ttyUSB0".
     static QString FindFtdiPort(const QString &sysClassTty = QStringLiteral("/sys/class/tty"));
 
 private:
     QString m_commandLinePort;
+    QString m_sysClassTty;
 };
 
 } // namespace vrd::link

@@ -9,4 +9,9 @@ void SerialDriver::WaitForInput(Clock &clock, int ms, std::uint32_t)
     clock.SleepMs(ms);
 }
 
+QString SerialDriver::LastError() const
+{
+    return {};
+}
+
 } // namespace vrd::link

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace vrd::link {
@@ -47,6 +49,11 @@ public:
     // ends the pause early, so an answer is picked up as soon as it is there
     // rather than up to a millisecond later.
     virtual void WaitForInput(Clock &clock, int ms, std::uint32_t wanted);
+
+    // Why the last failed call failed, in words for the user ("Порт
+    // /dev/ttyUSB0: нет такого файла или каталога"); empty when the driver
+    // has nothing to add to its status.
+    virtual QString LastError() const;
 };
 
 } // namespace vrd::link

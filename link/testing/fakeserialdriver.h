@@ -42,6 +42,7 @@ public:
     DriverStatus Read(std::uint8_t *data, std::uint32_t count, std::uint32_t *returned) override;
     DriverStatus PurgeRx() override;
     DriverStatus Close() override;
+    QString LastError() const override { return lastError; }
 
     // Injected results.
     DriverStatus openStatus = StatusOk;
@@ -53,6 +54,7 @@ public:
     DriverStatus readStatus = StatusOk;
     DriverStatus closeStatus = StatusOk;
     std::optional<std::uint32_t> shortWrite; // report this many bytes written
+    QString lastError;                       // the driver's words for a failure
 
     // What happened.
     QByteArray written;            // every byte written, in order

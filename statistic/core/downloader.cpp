@@ -45,8 +45,12 @@ Downloader::Notice Downloader::PrepareNotice(Prepared outcome) const
     switch (outcome) {
     case Prepared::Ready:
         return {};
-    case Prepared::ConnectFailed:
-        return {ConnectFailedText(), caption, Icon::Warning};
+    case Prepared::ConnectFailed: {
+        QString text = ConnectFailedText();
+        if (!LinkError.isEmpty())
+            text += u'\n' + LinkError;
+        return {text, caption, Icon::Warning};
+    }
     case Prepared::IdentityFailed:
         return {IdentityFailedText(), caption, Icon::Error};
     case Prepared::DatabaseFailed:
@@ -65,8 +69,11 @@ Downloader::Prepared Downloader::Prepare()
     StoredRows = 0;
     SkippedRows = 0;
     DatabaseError.clear();
+    LinkError.clear();
 
     const auto fail = [this](Prepared outcome) {
+        if (outcome != Prepared::NothingNew && outcome != Prepared::DatabaseFailed)
+            LinkError = m_device.Channel().LastError();
         m_device.Close();
         return outcome;
     };
@@ -91,22 +98,26 @@ Downloader::Prepared Downloader::Prepare()
         return fail(Prepared::RangeFailed);
     if (NewCount == 0)
         return fail(Prepared::NothingNew);
+    // Armed here rather than when the loop starts: a stop that comes in
+    // between (Ctrl+C right after the terminal answered) must not be undone.
+    m_device.Running = true;
     return Prepared::Ready;
 }
 
 bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh)
 {
-    m_device.Running = true;
     link::Clock &clock = m_device.Clock();
     const std::uint64_t start = clock.TickMs();
     const std::uint32_t total = m_device.RecordCount;
     std::uint32_t read = 0;
     std::int64_t shownElapsed = -1;
+    LinkError.clear();
 
     while (read < total) {
         int entries = 0;
         const auto index = static_cast<std::uint16_t>((m_device.StartIndex + read) & 0xFFFF);
         if (!m_device.ReadRecordBlock(index, &entries)) {
+            LinkError = m_device.Channel().LastError();
             m_device.Running = false;
             return false;
         }
@@ -115,6 +126,7 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
             return false;
         }
         if (entries == 0) {
+            LinkError = QStringLiteral("Терминал не отдал ни одной записи с номера %1").arg(index);
             m_device.Running = false;
             return false;
         }

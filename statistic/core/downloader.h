@@ -47,12 +47,14 @@ public:
         QString caption;
         link::MessageSeam::Icon icon;
     };
-    // The message for a preparation that did not end in Ready.
+    // The message for a preparation that did not end in Ready. A failed
+    // connection says why on a second line.
     Notice PrepareNotice(Prepared outcome) const;
 
     Downloader(VRD &device, TestStore &store);
 
-    // On anything but Ready the link is closed again.
+    // On anything but Ready the link is closed again. Ready sets the device's
+    // Running: from then on, clearing it stops the download.
     Prepared Prepare();
     // Reads blocks from the device's StartIndex until RecordCount entries are
     // read, storing each block as one transaction. `refresh` is called when the
@@ -72,6 +74,9 @@ public:
     int StoredRows = 0;      // rows written by this download
     int SkippedRows = 0;     // rows already stored before, or refused by the database
     QString DatabaseError;   // the engine's text of the last database failure
+    // Why the link failed last (the port and the system's reason, a time-out,
+    // a bad sum, a wrong answer); empty when nobody has the words.
+    QString LinkError;
 
 private:
     VRD &m_device;

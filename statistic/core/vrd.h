@@ -63,7 +63,9 @@ public:
     QString Version;
     std::uint16_t StartIndex = 0;
     std::uint16_t RecordCount = 0;
-    // Cleared by whoever wants the download to stop (a button, a signal).
+    // Set by a preparation that found new records, until the download ends;
+    // cleared by whoever wants it to stop (a button, a signal), also before
+    // the download loop has started.
     std::atomic<bool> Running{false};
 
 private:

@@ -133,7 +133,9 @@ TEST_F(DownloadE2E, NoPortNoDatabase)
     const ProgramRun noPort = VrdStat({QStringLiteral("download"), QStringLiteral("--port"), dir.filePath(QStringLiteral("none")),
                                 QStringLiteral("--db"), db});
     EXPECT_EQ(noPort.exitCode, 1);
-    EXPECT_TRUE(noPort.err.contains(QStringLiteral("Ошибка подключения!"))) << noPort.err.toStdString();
+    EXPECT_TRUE(noPort.err.contains(QStringLiteral("Ошибка подключения!\nПорт %1: нет такого файла или каталога\n")
+                                        .arg(dir.filePath(QStringLiteral("none")))))
+        << noPort.err.toStdString();
 
     const ProgramRun noDb = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), dir.filePath(QStringLiteral("missing.mdb"))});
     EXPECT_EQ(noDb.exitCode, 1);
@@ -142,6 +144,35 @@ TEST_F(DownloadE2E, NoPortNoDatabase)
 
     const ProgramRun again = VrdStat({QStringLiteral("init-db"), db});
     EXPECT_EQ(again.exitCode, 1);  // refuses to overwrite
+}
+
+// A second program on the adapter is refused at once, told the port is busy,
+// and the download that has the port goes on undisturbed.
+TEST_F(DownloadE2E, ASecondProgramIsToldThePortIsBusy)
+{
+    const int total = 90;
+    SimProcess sim(port, Scenario(QStringLiteral("000888"), 0, total, 5, QStringLiteral("4,5")),
+                   {QStringLiteral("--delay"), QStringLiteral("300")});
+    ASSERT_TRUE(sim.Ready());
+
+    QProcess first;
+    first.setReadChannel(QProcess::StandardError);
+    first.start(VrdStatPath(), {QStringLiteral("download"), QStringLiteral("--port"), port, QStringLiteral("--db"), db});
+    ASSERT_TRUE(first.waitForStarted());
+    // The identity line comes once the port is open and the terminal has answered.
+    QString firstErr;
+    while (!firstErr.contains(QStringLiteral("Зав. номер")) && first.waitForReadyRead(15000))
+        firstErr += QString::fromUtf8(first.readAllStandardError());
+    ASSERT_TRUE(firstErr.contains(QStringLiteral("Зав. номер"))) << firstErr.toStdString();
+
+    const ProgramRun second = VrdStat({QStringLiteral("identity"), QStringLiteral("--port"), port});
+    EXPECT_EQ(second.exitCode, 1) << second.out.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Ошибка подключения!\nПорт %1 занят другой программой\n").arg(port)))
+        << second.err.toStdString();
+
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0) << QString::fromUtf8(first.readAllStandardError()).toStdString();
+    EXPECT_EQ(Rows().size(), total);
 }
 
 namespace {

@@ -23,6 +23,7 @@ struct LineFault {
     QStringList simOptions;   // faults for the first simulator
     int killSimAfterMs;       // > 0: the simulator dies during the download
     const char *message;      // on standard error of the failed download
+    const char *reason;       // a line of its own that says why (null: the reason varies)
     int rowsKept;             // after the failed download; -1: some whole blocks
     bool sameSimulatorAfter;  // the next download talks to the same, now healthy, simulator
 };
@@ -41,23 +42,23 @@ TEST(LineFaultsE2E, EachFaultKeepsEarlierBlocksAndTheNextDownloadCompletes)
     const QString log = Scenario(QStringLiteral("000555"), 500, total, 4, QStringLiteral("4,5"));
     const std::vector<LineFault> cases = {
         {"no answer to the third block", {QStringLiteral("--fault"), QStringLiteral("none@E6#3")}, 0,
-         "Блок записей не получен", 30, false},
+         "Блок записей не получен", "\nНет ответа от терминала\n", 30, false},
         {"wrong sum on the third block", {QStringLiteral("--fault"), QStringLiteral("sum@E6#3")}, 0,
-         "Блок записей не получен", 30, false},
+         "Блок записей не получен", "\nНеверная контрольная сумма ответа\n", 30, false},
         {"third block cut short", {QStringLiteral("--fault"), QStringLiteral("cut:20@E6#3")}, 0,
-         "Блок записей не получен", 30, false},
+         "Блок записей не получен", "\nОтвет оборван: получено ", 30, false},
         {"noise before the second block", {QStringLiteral("--fault"), QStringLiteral("noise:3@E6#2")}, 0,
-         "Блок записей не получен", 15, false},
+         "Блок записей не получен", nullptr, 15, false},
         {"noise before the serial number", {QStringLiteral("--fault"), QStringLiteral("noise:3@C2#1")}, 0,
-         "Ошибка получения параметров подключенного устройства!", 0, true},
+         "Ошибка получения параметров подключенного устройства!", nullptr, 0, true},
         {"wrong marker on the range", {QStringLiteral("--fault"), QStringLiteral("marker@E2#1")}, 0,
-         "Ошибка получения параметров БД устройства!", 0, true},
+         "Ошибка получения параметров БД устройства!", "\nНеверный ответ: ", 0, true},
         // The late answer lands in the queue after the client gave up; the
         // next download on the same port must not take it for its own.
         {"late answer left in the queue", {QStringLiteral("--fault"), QStringLiteral("late:10600@E6#2")}, 0,
-         "Блок записей не получен", 15, true},
+         "Блок записей не получен", "\nНет ответа от терминала\n", 15, true},
         {"simulator killed mid-download", {QStringLiteral("--baud"), QStringLiteral("38400")}, 150,
-         nullptr, -1, false},
+         nullptr, nullptr, -1, false},
     };
 
     for (const LineFault &c : cases) {
@@ -91,6 +92,9 @@ TEST(LineFaultsE2E, EachFaultKeepsEarlierBlocksAndTheNextDownloadCompletes)
         EXPECT_EQ(failed.exitCode, 1) << c.name << failed.err.toStdString();
         if (c.message) {
             EXPECT_TRUE(failed.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << failed.err.toStdString();
+        }
+        if (c.reason) {
+            EXPECT_TRUE(failed.err.contains(QString::fromUtf8(c.reason))) << c.name << ": " << failed.err.toStdString();
         }
         const int kept = Count(VrdStat(list).out);
         if (c.rowsKept >= 0)

@@ -20,10 +20,14 @@ QByteArray Frame(std::uint8_t address, const QByteArray &payload)
     return QByteArray(reinterpret_cast<const char *>(out), static_cast<qsizetype>(n));
 }
 
+std::span<const std::uint8_t> Bytes(const QByteArray &frame)
+{
+    return std::span(reinterpret_cast<const std::uint8_t *>(frame.constData()), static_cast<std::size_t>(frame.size()));
+}
+
 bool Matches(const Expect &expect, const QByteArray &frame)
 {
-    return expect.Matches(std::span(reinterpret_cast<const std::uint8_t *>(frame.constData()),
-                                    static_cast<std::size_t>(frame.size())));
+    return expect.Matches(Bytes(frame));
 }
 
 } // namespace
@@ -42,23 +46,28 @@ TEST(Exchange, AnswersAreCheckedForMarkerAndLength)
         Expect expect;
         const char *payloadHex;
         bool ok;
+        const char *why = "";   // what the user is told when it does not match
     };
     const Case cases[] = {
         {"serial number, whole", Expect::Read(0xC2, 5), "2c00012345", true},
-        {"serial number, one byte short", Expect::Read(0xC2, 5), "2c000123", false},
+        {"serial number, one byte short", Expect::Read(0xC2, 5), "2c000123", false, "Неполный ответ: 4 из 5 байт данных"},
         {"serial number, longer than read", Expect::Read(0xC2, 5), "2c0001234599", true},
-        {"wrong marker", Expect::Read(0xC2, 5), "3c00012345", false},
+        {"wrong marker", Expect::Read(0xC2, 5), "3c00012345", false, "Неверный ответ: 3C вместо 2C"},
         {"second marker taken", Expect::Read(0xE6, 1).Or(0x1E), "1e", true},
         {"first marker of two", Expect::Read(0xE6, 1).Or(0x1E), "6e", true},
+        {"neither of two markers", Expect::Read(0xE6, 1).Or(0x1E), "2e", false, "Неверный ответ: 2E вместо 6E или 1E"},
         {"marker 0 when allowed", Expect::Read(0xC4, 1).Or(0x00), "00", true},
-        {"marker 0 when not allowed", Expect::Read(0xC4, 1), "00", false},
+        {"marker 0 when not allowed", Expect::Read(0xC4, 1), "00", false, "Неверный ответ: 00 вместо 4C"},
         {"accepted", Expect::Acknowledge(), "01", true},
-        {"refused with 0", Expect::Acknowledge(), "00", false},
-        {"refused with 2", Expect::Acknowledge(), "02", false},
-        {"acknowledgement missing", Expect::Acknowledge(), "", false},
+        {"refused with 0", Expect::Acknowledge(), "00", false, "Неверный ответ: 00 вместо 01"},
+        {"refused with 2", Expect::Acknowledge(), "02", false, "Неверный ответ: 02 вместо 01"},
+        {"acknowledgement missing", Expect::Acknowledge(), "", false, "Неполный ответ: 0 из 1 байт данных"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Matches(c.expect, Frame(0, QByteArray::fromHex(c.payloadHex))), c.ok) << c.name;
+    for (const Case &c : cases) {
+        const QByteArray frame = Frame(0, QByteArray::fromHex(c.payloadHex));
+        EXPECT_EQ(Matches(c.expect, frame), c.ok) << c.name;
+        EXPECT_EQ(c.expect.Mismatch(Bytes(frame)).toStdString(), c.why) << c.name;
+    }
 }
 
 TEST(Exchange, SendsToTheUnitDropsStaleBytesAndCopiesTheAnswer)
@@ -85,5 +94,6 @@ TEST(Exchange, SendsToTheUnitDropsStaleBytesAndCopiesTheAnswer)
     const std::uint8_t serviceMode[] = {0xD0, 1};
     EXPECT_FALSE(Exchange(channel, GasAnalyser, serviceMode, Expect::Acknowledge(), answer));
     EXPECT_EQ(answer[4], 2);
+    EXPECT_EQ(channel.LastError(), QStringLiteral("Неверный ответ: 02 вместо 01"));  // kept for the caller to show
     EXPECT_TRUE(channel.Close());
 }

@@ -127,6 +127,7 @@ TEST_F(ChannelFixture, SendFrame)
 
     driver.shortWrite = 5;               // status 0 but one byte short
     EXPECT_FALSE(channel.SendFrame(0, kSerialRequest));
+    EXPECT_EQ(channel.LastError(), QStringLiteral("Запрос передан не полностью: 5 из 6 байт"));
     driver.shortWrite.reset();
     driver.writeStatus = StatusIoError;
     EXPECT_FALSE(channel.SendFrame(0, kSerialRequest));
@@ -145,6 +146,7 @@ struct ReceiveCase {
     bool ok;
     std::uint64_t endsAtMs;   // virtual time when ReceiveFrame returns
     int leftOver;             // bytes still queued or on their way afterwards
+    const char *why = "";     // the channel's words for a failure
 };
 
 } // namespace
@@ -154,16 +156,16 @@ TEST_F(ChannelFixture, ReceiveFrame)
     const std::vector<ReceiveCase> cases = {
         {"answer at once", {{"aa0a00a12c00012345ea", 0}}, true, 0, 0},
         {"answer after 2 s", {{"aa0a00a12c00012345ea", 2000}}, true, 2000, 0},
-        {"bad sum is consumed", {{"aa0a00a12c00012345eb", 0}}, false, 0, 0},
+        {"bad sum is consumed", {{"aa0a00a12c00012345eb", 0}}, false, 0, 0, "Неверная контрольная сумма ответа"},
         {"foreign start byte and address", {{"550a02a12c0001234597", 0}}, true, 0, 0},
         {"bytes after the frame stay queued", {{"aa0600a12c7daa06", 0}}, true, 0, 2},
         {"two bytes do not end the first phase", {{"aa06", 0}, {"00a12c7d", 5000}}, true, 5000, 0},
-        {"no answer", {}, false, 10001, 0},
-        {"two bytes only", {{"aa06", 0}}, false, 10001, 2},
-        {"remainder never comes", {{"aa0a00", 3000}}, false, 13001, 1},
+        {"no answer", {}, false, 10001, 0, "Нет ответа от терминала"},
+        {"two bytes only", {{"aa06", 0}}, false, 10001, 2, "Ответ оборван: получено байт: 2"},
+        {"remainder never comes", {{"aa0a00", 3000}}, false, 13001, 1, "Ответ оборван: получено 3 из 10 байт"},
         {"remainder 9 s after the head", {{"aa0600", 1000}, {"a12c7d", 10000}}, true, 10000, 0},
-        {"length 2 reads no more", {{"aa0200", 0}}, false, 0, 1},
-        {"length 1 waits out the second phase", {{"aa0100", 0}}, false, 10001, 1},
+        {"length 2 reads no more", {{"aa0200", 0}}, false, 0, 1, "Неверная длина ответа: 2"},
+        {"length 1 waits out the second phase", {{"aa0100", 0}}, false, 10001, 1, "Неверная длина ответа: 1"},
     };
     for (const ReceiveCase &c : cases) {
         VirtualClock clock;
@@ -173,6 +175,7 @@ TEST_F(ChannelFixture, ReceiveFrame)
         for (const Arrival &a : c.arrivals)
             driver.Feed(QByteArray::fromHex(a.hex), a.atMs);
         EXPECT_EQ(channel.ReceiveFrame(), c.ok) << c.name;
+        EXPECT_EQ(channel.LastError().toStdString(), c.why) << c.name;
         EXPECT_EQ(clock.TickMs(), c.endsAtMs) << c.name;
         EXPECT_EQ(driver.PendingBytes(), c.leftOver) << c.name;
     }
@@ -183,11 +186,14 @@ TEST_F(ChannelFixture, ReceiveFailsWhenTheDriverDoes)
     LinkChannel channel = Statistics();
     ASSERT_TRUE(channel.Open());
     driver.Feed(QByteArray::fromHex("aa0600a12c7d"));
+    driver.lastError = QStringLiteral("Порт /dev/ttyUSB0: связь с адаптером потеряна");
     driver.queueStatus = StatusIoError;
     EXPECT_FALSE(channel.ReceiveFrame());
+    EXPECT_EQ(channel.LastError(), driver.lastError);  // the driver's words, not a time-out
     driver.queueStatus = StatusOk;
     driver.readStatus = StatusIoError;
     EXPECT_FALSE(channel.ReceiveFrame());
+    EXPECT_EQ(channel.LastError(), driver.lastError);
 }
 
 TEST_F(ChannelFixture, StatisticsReadsInPlaceConfiguratorGetsACopy)

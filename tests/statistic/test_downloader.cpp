@@ -31,10 +31,7 @@ struct DownloadFixture : ::testing::Test {
 
     void SetUp() override
     {
-        const QString path = dir.filePath(QStringLiteral("stat.mdb"));
-        QString error;
-        ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
-        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+        OpenEmptyDatabase(QStringLiteral("stat.mdb"));
         driver.responder = [this](const QByteArray &frame) {
             if (static_cast<std::uint8_t>(frame[4]) == VRD::RecordBlockCommand
                 && ++blockRequests == failBlockRequest)
@@ -42,6 +39,14 @@ struct DownloadFixture : ::testing::Test {
             return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
                                      static_cast<std::size_t>(frame.size())});
         };
+    }
+
+    void OpenEmptyDatabase(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QString error;
+        ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error)) << error.toStdString();
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
     }
 
     void UseLog(std::uint16_t start, int count, std::uint32_t seed = 7, std::vector<int> codes = {4, 5, 1})
@@ -167,17 +172,34 @@ TEST_F(DownloadFixture, UnconfirmedPositionRestartsWithoutDuplicates)
 
 TEST_F(DownloadFixture, StopKeepsEarlierBlocksOnly)
 {
-    UseLog(0, 45);
-    Downloader downloader(device, store);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    bool ok = true;
-    // The stop comes while the first block is shown: the second block is read
-    // but not stored.
-    Run(downloader, &ok, [&](const DownloadProgress &) { device.Running = false; });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(blockRequests, 2);
-    EXPECT_EQ(Rows(), 15);
-    EXPECT_FALSE(driver.isOpen);
+    struct Case {
+        const char *name;
+        bool beforeTheLoop;   // else while the first block is shown
+        int blockRequests;
+        int rows;
+    };
+    const Case cases[] = {
+        // Ctrl+C between the preparation and the first block: the block being
+        // read is the last, and it is not stored.
+        {"stop before the loop starts", true, 1, 0},
+        // The second block is read but not stored.
+        {"stop while the first block is shown", false, 2, 15},
+    };
+    for (const Case &c : cases) {
+        OpenEmptyDatabase(QString::fromUtf8(c.name) + QStringLiteral(".mdb"));
+        blockRequests = 0;
+        UseLog(0, 45);
+        Downloader downloader(device, store);
+        ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready) << c.name;
+        if (c.beforeTheLoop)
+            device.Running = false;
+        bool ok = true;
+        Run(downloader, &ok, [&](const DownloadProgress &) { device.Running = false; });
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(blockRequests, c.blockRequests) << c.name;
+        EXPECT_EQ(Rows(), c.rows) << c.name;
+        EXPECT_FALSE(driver.isOpen) << c.name;
+    }
 }
 
 TEST_F(DownloadFixture, FailingBlockKeepsEarlierBlocksAndTheNextDownloadContinues)
