@@ -1,5 +1,6 @@
 // The statistics window over a large `Tests` table: time from ApplyFilter to
-// the first painted rows, the device list, and the memory the view costs.
+// the first painted rows, the device list, the memory the view costs and
+// Ctrl+End to the last row.
 //   view_bench [rows]        (default 1000000; runs offscreen)
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSqlError>
@@ -211,15 +213,30 @@ int main(int argc, char *argv[])
               model->sort(TestsModel::EventColumn, Qt::AscendingOrder);
               grid->viewport()->repaint();
           }), 0);
-    shown();
-    QElapsedTimer scroll;
-    scroll.start();
-    while (model->canFetchMore()) {
-        model->fetchMore();
+    // Ctrl+End on a freshly opened view: the last row current and painted.
+    std::vector<double> ends;
+    for (int i = 0; i < kRounds; ++i) {
+        shown();
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 0));
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(grid, &press);
+        grid->viewport()->repaint();
+        ends.push_back(timer.nsecsElapsed() / 1e6);
+        if (grid->currentIndex().row() != model->rowCount() - 1) {
+            std::fprintf(stderr, "Ctrl+End stopped at row %d of %d\n", grid->currentIndex().row(), model->rowCount());
+            return 1;
+        }
     }
-    grid->scrollToBottom();
-    grid->viewport()->repaint();
-    std::printf("scroll to the last of %d rows: %.1f ms, resident %.1f MB (+%.1f MB over the empty view)\n",
-                model->rowCount(), scroll.nsecsElapsed() / 1e6, RssMb(), RssMb() - emptyRss);
+    Figures end;
+    end.first = ends.front();
+    std::sort(ends.begin(), ends.end());
+    end.median = ends[ends.size() / 2];
+    end.worst = ends.back();
+    std::printf("\n");
+    Print("Ctrl+End to the last row, every row", end, 200, model->rowCount());
+    std::printf("resident after Ctrl+End %.1f MB (+%.1f MB over the empty view)\n", RssMb(), RssMb() - emptyRss);
     return 0;
 }

@@ -111,6 +111,8 @@ const QStringList kIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
     // the date range of the view
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
+    // the size of a results-only view, counted without reading the rows
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_EventCode ON Tests (EventCode)"),
 };
 
 // Every store has a connection name of its own: two stores in one program
@@ -825,6 +827,22 @@ bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *
         return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
     }
     *hasRows = query.value(0).toBool();
+    return true;
+}
+
+bool SqliteTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *error)
+{
+    *count = 0;
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QVariantList values;
+    const QString where = Condition(filter, &values);
+    QSqlQuery query(Database());
+    QString engineText;
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests") + where, &engineText, values) || !query.next())
+        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
+    *count = query.value(0).toLongLong();
+    query.finish();
     return true;
 }
 

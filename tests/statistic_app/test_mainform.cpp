@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -333,7 +335,7 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
 
     window.move(40, 50);
     window.resize(700, 500);
-    window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 123);
+    window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 93);
     m_messages.answers = {Answer::No};
     EXPECT_FALSE(window.close());   // "No" keeps the program running, nothing saved
     EXPECT_TRUE(window.isVisible());
@@ -351,7 +353,7 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     again.show();
     EXPECT_EQ(again.pos(), QPoint(40, 50));
     EXPECT_EQ(again.size(), QSize(700, 500));
-    EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 123);
+    EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 93);
     QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
     EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("700"));
 }
@@ -380,4 +382,102 @@ TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
     QApplication::processEvents();
     ASSERT_GT(window.Model()->rowCount(), 0);
     EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main.png"))));
+}
+
+// Far more rows than one fetch: the grid has the view's size from the start,
+// Ctrl+End reaches the true last row and the count under the filter follows
+// the view.
+TEST_F(StatisticWindow, TheGridHasTheWholeViewFromTheStart)
+{
+    constexpr int kRows = 10000;
+    QList<TestRow> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << Row("012345", i + 1, At(2025, 1, 1).addSecs(60 * i), i % 2 ? 4 : 1, i % 2 ? std::optional(0.1) : std::nullopt);
+    Store(rows);
+    Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    auto *count = Control<QLabel>("RecordCountLabel");
+
+    EXPECT_EQ(m_window->Model()->rowCount(), kRows);
+    EXPECT_EQ(count->text(), QStringLiteral("Записей: 10000"));
+    QApplication::processEvents();
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), kRows - 100);
+    grid->setFocus();
+    grid->setCurrentIndex(m_window->Model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
+    EXPECT_EQ(m_window->Model()->Row(kRows - 1).value_or(TestRow{}).SerialNo, kRows);
+    // Rows in the middle are read where the grid looks, in the view's order.
+    EXPECT_EQ(m_window->Model()->Row(kRows / 2).value_or(TestRow{}).SerialNo, kRows / 2 + 1);
+
+    Control<QCheckBox>("OnlyResultCheckBox")->click();
+    EXPECT_EQ(m_window->Model()->rowCount(), kRows / 2);
+    EXPECT_EQ(count->text(), QStringLiteral("Записей: 5000"));
+
+    grid->setCurrentIndex(m_window->Model()->index(0, 0));
+    m_messages.answers = {Answer::Yes};
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("Записей: 4999"));
+    EXPECT_EQ(m_window->Model()->Row(4998).value_or(TestRow{}).SerialNo, kRows);
+}
+
+// The last column takes the room the window has; widths saved in a wider
+// window are narrowed until every column is on the grid; at the width the
+// window asks for, long event and information texts are not cut.
+TEST_F(StatisticWindow, ColumnsUseTheWindow)
+{
+    TestRow longest = Row("012345", 1, At(2025, 1, 1), 5, 0.27,
+                          QStringLiteral("Концентрация: 0.27 мг/л. Код карты: 251-52843."));
+    longest.Event = QStringLiteral("Выход из измерения из-за прерванного выдоха.");
+    TestRow other = Row("012345", 2, At(2025, 1, 1, 0, 1), 4, 0.01, QStringLiteral("Концентрация: 0.01 мг/л."));
+    other.Event = QStringLiteral("Изменение открытых настроек газоанализатора.");
+    Store({longest, other});
+
+    const auto settle = [] { QApplication::processEvents(); };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+
+    // The width the window asks for where the screen has room (this test's
+    // screen is smaller): given it, no column is cut.
+    const int preferred = Window().PreferredWidth();
+    m_window.reset();
+    QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), preferred);
+    TMainForm &window = Window();
+    window.show();
+    settle();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    window.ApplyFilter();
+    QTableView *grid = window.Grid();
+    QHeaderView *header = grid->horizontalHeader();
+    EXPECT_EQ(window.width(), preferred);
+    for (int r = 0; r < window.Model()->rowCount(); ++r)
+        for (int c = 0; c < TestsModel::ColumnCount; ++c) {
+            const QString text = window.Model()->index(r, c).data().toString();
+            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(text) + 6) << text.toStdString();
+        }
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+
+    const int last = header->sectionSize(TestsModel::InfoColumn);
+    window.resize(window.width() + 200, window.height());
+    settle();
+    EXPECT_EQ(header->sectionSize(TestsModel::InfoColumn), last + 200);
+
+    // Widths from a much wider screen come back to a small window.
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        header->resizeSection(c, 500);
+    window.SaveWindowLayout();
+    QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), 853);
+    m_window.reset();
+    TMainForm &again = Window();
+    again.show();
+    settle();
+    QHeaderView *restored = again.Grid()->horizontalHeader();
+    EXPECT_EQ(again.Grid()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(restored->sectionSize(TestsModel::InfoColumn), metrics.horizontalAdvance(QStringLiteral("Информация")));
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        EXPECT_LE(restored->sectionViewportPosition(c) + restored->sectionSize(c), again.Grid()->viewport()->width())
+            << c;
 }
