@@ -650,7 +650,18 @@ void TMainForm::SortByColumn(int column)
                                                                                 : Qt::AscendingOrder;
     m_sortColumn = column;
     m_grid->horizontalHeader()->setSortIndicator(column, m_sortOrder);
+    // The user's place survives the new order: the same row stays current
+    // and is brought into view where it now is.
+    const QModelIndex current = m_grid->currentIndex();
+    const qint64 key = current.isValid() ? m_model->Key(current.row()) : -1;
+    const int currentColumn = current.isValid() ? current.column() : 0;
     m_model->sort(column, m_sortOrder);
+    const int row = m_model->RowOfKey(key);
+    if (row >= 0) {
+        const QModelIndex moved = m_model->index(row, currentColumn);
+        m_grid->setCurrentIndex(moved);
+        m_grid->scrollTo(moved, QAbstractItemView::PositionAtCenter);
+    }
 }
 
 void TMainForm::DateChange()

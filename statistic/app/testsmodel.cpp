@@ -139,6 +139,28 @@ std::optional<TestRow> TestsModel::Row(int row) const
     return cached ? *cached : std::nullopt;
 }
 
+int TestsModel::RowOfKey(qint64 key)
+{
+    if (key < 0 || !m_active)
+        return -1;
+    for (auto it = m_keyPages.cbegin(); it != m_keyPages.cend(); ++it) {
+        const qsizetype at = it->indexOf(key);
+        if (at >= 0)
+            return it.key() * kKeyPageRows + static_cast<int>(at);
+    }
+    // Not on a page seen yet: the whole view's ids in one query (a few
+    // megabytes for a million rows), kept as pages for the scrolling to come.
+    QList<qint64> keys;
+    QString error;
+    if (!m_store.ViewKeys(m_filter, m_orderBy, 0, m_count, &keys, &error)) {
+        emit DatabaseFailed(error);
+        return -1;
+    }
+    for (qsizetype first = 0; first < keys.size(); first += kKeyPageRows)
+        m_keyPages.insert(static_cast<int>(first / kKeyPageRows), keys.mid(first, kKeyPageRows));
+    return static_cast<int>(keys.indexOf(key));
+}
+
 qint64 TestsModel::Key(int row) const
 {
     const QList<qint64> *page = KeyPage(row, nullptr);

@@ -42,6 +42,8 @@ public:
     // The row, read through the cache; nothing for a row deleted meanwhile.
     std::optional<TestRow> Row(int row) const;
     qint64 Key(int row) const;
+    // Where the row with this id is in the view now; -1 when it is not there.
+    int RowOfKey(qint64 key);
     // Deletes the row from `Tests` and from the view.
     bool DeleteRow(int row, QString *error);
     // The first row after `from` (then from the top again) whose shown text

@@ -782,7 +782,10 @@ SqliteTestStore::Statement SqliteTestStore::ViewStatement(const ViewFilter &filt
         statement.values << filter.DeviceID;
     }
     if (filter.ResultsOnly)
-        conditions << QStringLiteral("EventCode IN (4, 5)");   // below and above the threshold
+        // Below and above the threshold. The unary plus keeps the engine from
+        // reading the view through the EventCode index and sorting it all:
+        // the view's order comes from its own index; only counting uses this one.
+        conditions << QStringLiteral("+EventCode IN (4, 5)");
 
     statement.sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
     if (!conditions.isEmpty())
@@ -836,7 +839,8 @@ bool SqliteTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString
     if (!IsOpen())
         return Fail(error, DatabaseNotOpenText());
     QVariantList values;
-    const QString where = Condition(filter, &values);
+    QString where = Condition(filter, &values);
+    where.replace(QStringLiteral("+EventCode"), QStringLiteral("EventCode"));   // counted from the index
     QSqlQuery query(Database());
     QString engineText;
     if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests") + where, &engineText, values) || !query.next())

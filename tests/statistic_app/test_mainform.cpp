@@ -481,3 +481,44 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
         EXPECT_LE(restored->sectionViewportPosition(c) + restored->sectionSize(c), again.Grid()->viewport()->width())
             << c;
 }
+
+// A click on a title re-sorts the view and leaves the user where they were:
+// the same row current, in view where it now is.
+TEST_F(StatisticWindow, SortingKeepsTheCurrentRowCurrentAndInView)
+{
+    constexpr int kRows = 2000;
+    QList<TestRow> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << Row("012345", i + 1, At(2025, 1, 1).addSecs(60 * i), i % 2 ? 4 : 1);
+    Store(rows);
+    Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    QHeaderView *header = grid->horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+        QApplication::processEvents();
+    };
+    const auto inView = [&] {
+        return grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()).center());
+    };
+    // Serial 1000 is the 500th of the "Событие 4" rows, which sort after the
+    // thousand "Событие 1" rows.
+    grid->setCurrentIndex(m_window->Model()->index(999, TestsModel::SerialNoColumn));
+    grid->scrollTo(grid->currentIndex());
+    click(TestsModel::EventColumn);
+    EXPECT_EQ(grid->currentIndex().row(), 1499);
+    EXPECT_EQ(grid->currentIndex().column(), TestsModel::SerialNoColumn);
+    EXPECT_EQ(m_window->Model()->Row(grid->currentIndex().row()).value_or(TestRow{}).SerialNo, 1000);
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    click(TestsModel::EventColumn);   // descending: the "Событие 4" rows first, newest id last among equals
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(m_window->Model()->Row(grid->currentIndex().row()).value_or(TestRow{}).SerialNo, 1000);
+    EXPECT_TRUE(inView());
+    EXPECT_TRUE(header->grab().save(ScreenshotPath(QStringLiteral("statistic_sorted_header.png"))));
+}
