@@ -1,7 +1,8 @@
 // The statistics window over a large `Tests` table: time from ApplyFilter to
 // the first painted rows, the device list, the memory the view costs and
 // Ctrl+End to the last row.
-//   view_bench [rows]        (default 1000000; runs offscreen)
+//   view_bench [rows [folder]]   (default 1000000; runs offscreen; with a folder,
+//                                 screenshots of the window are saved there)
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
@@ -14,12 +15,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -238,5 +241,19 @@ int main(int argc, char *argv[])
     std::printf("\n");
     Print("Ctrl+End to the last row, every row", end, 200, model->rowCount());
     std::printf("resident after Ctrl+End %.1f MB (+%.1f MB over the empty view)\n", RssMb(), RssMb() - emptyRss);
+
+    // With a folder named, what the window looks like on this table, for people to look at.
+    if (argc > 2) {
+        const QDir folder(QString::fromLocal8Bit(argv[2]));
+        window.grab().save(folder.filePath(QStringLiteral("view_end.png")));
+        grid->setCurrentIndex(model->index(model->rowCount() / 3, TestsModel::EventColumn));
+        grid->scrollTo(grid->currentIndex());
+        emit grid->horizontalHeader()->sectionClicked(TestsModel::EventColumn);   // as a title click
+        QApplication::processEvents();
+        window.grab().save(folder.filePath(QStringLiteral("view_sorted.png")));
+        window.resize(window.minimumSize());
+        QApplication::processEvents();
+        window.grab().save(folder.filePath(QStringLiteral("view_minimum.png")));
+    }
     return 0;
 }
