@@ -499,6 +499,16 @@ void TMainForm::FitColumnsToWindow()
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         if (c != last)
             others += header->sectionSize(c);
+    // The event texts give way first, down to their title: the short columns
+    // (number, date, result) are of no use cut.
+    if (others + lastLeast > available && last != TestsModel::EventColumn) {
+        const int event = header->sectionSize(TestsModel::EventColumn);
+        const int narrower = qMax(TitleWidth(TestsModel::EventColumn), event - (others + lastLeast - available));
+        if (narrower < event) {
+            header->resizeSection(TestsModel::EventColumn, narrower);
+            others -= event - narrower;
+        }
+    }
     if (others + lastLeast > available) {
         const double scale = static_cast<double>(qMax(0, available - lastLeast)) / others;
         for (int c = 0; c < TestsModel::ColumnCount; ++c)

@@ -334,7 +334,7 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     EXPECT_EQ(window.size(), QSize(designWidth, 600));
 
     window.move(40, 50);
-    window.resize(700, 500);
+    window.resize(840, 500);   // room for the saved widths: none is narrowed
     window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 93);
     m_messages.answers = {Answer::No};
     EXPECT_FALSE(window.close());   // "No" keeps the program running, nothing saved
@@ -352,10 +352,10 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     TMainForm &again = Window();
     again.show();
     EXPECT_EQ(again.pos(), QPoint(40, 50));
-    EXPECT_EQ(again.size(), QSize(700, 500));
+    EXPECT_EQ(again.size(), QSize(840, 500));
     EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 93);
     QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
-    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("700"));
+    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("840"));
 }
 
 TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
