@@ -166,6 +166,10 @@ bool TMainForm::OpenDatabase()
 
 void TMainForm::BuildWindow()
 {
+    // Russian whatever the system's locale: the children inherit it, so the
+    // calendars show Russian month and day names like the rest of the window.
+    setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+
     // Right panel: database buttons, the maker, exit.
     auto *rightPanel = new QWidget(this);
     rightPanel->setObjectName(QStringLiteral("RightPanel"));

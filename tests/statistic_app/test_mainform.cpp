@@ -6,6 +6,7 @@
 #include "statistic/app/inputnumberform.h"
 #include "statistic/app/searchform.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -521,4 +522,18 @@ TEST_F(StatisticWindow, SortingKeepsTheCurrentRowCurrentAndInView)
     EXPECT_EQ(m_window->Model()->Row(grid->currentIndex().row()).value_or(TestRow{}).SerialNo, 1000);
     EXPECT_TRUE(inView());
     EXPECT_TRUE(header->grab().save(ScreenshotPath(QStringLiteral("statistic_sorted_header.png"))));
+}
+
+// The calendars speak Russian even when the system's locale does not.
+TEST_F(StatisticWindow, CalendarsAreRussianWhateverTheSystemLocale)
+{
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Window().show();
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+        QCalendarWidget *calendar = Control<QDateEdit>(name)->calendarWidget();
+        EXPECT_EQ(calendar->locale().language(), QLocale::Russian) << name;
+        EXPECT_EQ(calendar->locale().standaloneMonthName(3), QStringLiteral("март")) << name;
+    }
+    QLocale::setDefault(system);
 }
