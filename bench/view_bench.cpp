@@ -1,6 +1,8 @@
 // The statistics window over a large `Tests` table: time from ApplyFilter to
-// the first painted rows, the device list, and the memory the view costs.
-//   view_bench [rows]        (default 1000000; runs offscreen)
+// the first painted rows, the device list, the memory the view costs and
+// Ctrl+End to the last row.
+//   view_bench [rows [folder]]   (default 1000000; runs offscreen; with a folder,
+//                                 screenshots of the window are saved there)
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
@@ -13,11 +15,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -211,15 +216,44 @@ int main(int argc, char *argv[])
               model->sort(TestsModel::EventColumn, Qt::AscendingOrder);
               grid->viewport()->repaint();
           }), 0);
-    shown();
-    QElapsedTimer scroll;
-    scroll.start();
-    while (model->canFetchMore()) {
-        model->fetchMore();
+    // Ctrl+End on a freshly opened view: the last row current and painted.
+    std::vector<double> ends;
+    for (int i = 0; i < kRounds; ++i) {
+        shown();
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 0));
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(grid, &press);
+        grid->viewport()->repaint();
+        ends.push_back(timer.nsecsElapsed() / 1e6);
+        if (grid->currentIndex().row() != model->rowCount() - 1) {
+            std::fprintf(stderr, "Ctrl+End stopped at row %d of %d\n", grid->currentIndex().row(), model->rowCount());
+            return 1;
+        }
     }
-    grid->scrollToBottom();
-    grid->viewport()->repaint();
-    std::printf("scroll to the last of %d rows: %.1f ms, resident %.1f MB (+%.1f MB over the empty view)\n",
-                model->rowCount(), scroll.nsecsElapsed() / 1e6, RssMb(), RssMb() - emptyRss);
+    Figures end;
+    end.first = ends.front();
+    std::sort(ends.begin(), ends.end());
+    end.median = ends[ends.size() / 2];
+    end.worst = ends.back();
+    std::printf("\n");
+    Print("Ctrl+End to the last row, every row", end, 200, model->rowCount());
+    std::printf("resident after Ctrl+End %.1f MB (+%.1f MB over the empty view)\n", RssMb(), RssMb() - emptyRss);
+
+    // With a folder named, what the window looks like on this table, for people to look at.
+    if (argc > 2) {
+        const QDir folder(QString::fromLocal8Bit(argv[2]));
+        window.grab().save(folder.filePath(QStringLiteral("view_end.png")));
+        grid->setCurrentIndex(model->index(model->rowCount() / 3, TestsModel::EventColumn));
+        grid->scrollTo(grid->currentIndex());
+        emit grid->horizontalHeader()->sectionClicked(TestsModel::EventColumn);   // as a title click
+        QApplication::processEvents();
+        window.grab().save(folder.filePath(QStringLiteral("view_sorted.png")));
+        window.resize(window.minimumSize());
+        QApplication::processEvents();
+        window.grab().save(folder.filePath(QStringLiteral("view_minimum.png")));
+    }
     return 0;
 }

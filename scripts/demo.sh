@@ -51,8 +51,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$dir/statistic/app/StatisticVRD"
 else
   echo "No display: downloading with vrd-stat instead of the window."
-  "$stat" download --db "$db" || true
-  "$stat" list --db "$db" --from "$(date -d '-6 days' +%F)" | head -n 30
-  echo "... ($("$stat" list --db "$db" --csv | tail -n +2 | wc -l) rows in $db)"
-  "$stat" download --db "$db" || true
+  "$stat" download --db "$db"
+  # The list goes to a file first: `head` closing the pipe early would end
+  # vrd-stat with SIGPIPE, and the script with it under pipefail.
+  "$stat" list --db "$db" --from "$(date -d '-6 days' +%F)" >"$demo/list.txt"
+  head -n 30 "$demo/list.txt"
+  "$stat" list --db "$db" --csv >"$demo/list.csv"
+  echo "... ($(tail -n +2 "$demo/list.csv" | wc -l) rows in $db)"
+  echo "Once more: the terminal has nothing new now."
+  "$stat" download --db "$db"
 fi

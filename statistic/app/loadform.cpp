@@ -81,10 +81,21 @@ TLoadForm::TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &
     buttons->addWidget(m_stopClose);
     buttons->addStretch();
 
+    // Empty while all goes well; says what went wrong when the download stops short.
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("StateLabel"));
+    m_state->setAlignment(Qt::AlignCenter);
+    m_state->setWordWrap(true);
+    m_state->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    m_state->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(m_progress);
+    layout->addWidget(m_state);
     layout->addLayout(buttons);
+    // Grows when the failure line appears rather than squeezing the rows.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumSize(289, 150);
 
     m_showTimer.setObjectName(QStringLiteral("ShowTimer"));
@@ -103,13 +114,27 @@ bool TLoadForm::Prepare()
 {
     setWindowTitle(QStringLiteral("Загрузка данных"));
     m_stopClose->setText(QStringLiteral("Отмена"));
-    m_progress->setValue(0);
+    m_stopClose->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_stopClose->setEnabled(false);   // nothing to stop yet: the answers are awaited
+    m_state->clear();
+    m_state->hide();
+    m_progress->setRange(0, 0);       // busy until the terminal answers
     m_idText->setText(QStringLiteral("---"));
+    m_recordsText->setText(QString());
+    m_passText->setText(QString());
+    m_elapsedText->setText(QString());
+    // The first answers may take the link's whole time-out: the user sees
+    // that the program is connecting rather than a window that does nothing.
+    m_idText->setText(ConnectingText());
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     const Downloader::Prepared outcome = m_downloader.Prepare();
+    m_stopClose->setEnabled(true);
     if (outcome != Downloader::Prepared::Ready) {
         // The core has closed the link already.
         m_linkOpen = false;
+        hide();
         const Downloader::Notice notice = m_downloader.PrepareNotice(outcome);
         m_messages.Show(notice.text, notice.caption, notice.icon);
         return false;
@@ -123,6 +148,9 @@ bool TLoadForm::Prepare()
     m_elapsedText->setText(start.RemainingText());
     m_progress->setRange(0, static_cast<int>(m_downloader.NewCount));
     m_progress->setValue(0);
+    // Shown already, so no show event will start the download.
+    if (isVisible())
+        m_showTimer.start();
     return true;
 }
 
@@ -157,6 +185,8 @@ void TLoadForm::ShowTimerTimer()
         m_progress->setValue(m_progress->maximum());
     }
     m_downloading = false;
+    if (!completed && !m_stopRequested)
+        ShowFailure();
 
     // A block that could not be stored is the engine's failure, not the link's.
     if (!completed && !m_stopRequested && !m_downloader.DatabaseError.isEmpty())
@@ -170,6 +200,27 @@ void TLoadForm::ShowTimerTimer()
     }
     m_stopClose->setText(QStringLiteral("Закрыть"));
     m_stopClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+QString TLoadForm::ConnectingText()
+{
+    return QStringLiteral("Подключение...");
+}
+
+void TLoadForm::ShowFailure()
+{
+    // The counter and the bar show what was stored, not what was read: the
+    // block that failed is not in the database.
+    const int stored = m_downloader.StoredRows;
+    m_recordsText->setText(QString::number(stored) + QStringLiteral(" из ") + QString::number(m_downloader.NewCount));
+    m_progress->setValue(qMin(stored, m_progress->maximum()));
+    m_elapsedText->setText(QStringLiteral("Не завершено"));
+    setWindowTitle(QStringLiteral("Загрузка данных: ошибка"));
+    const QString why = m_downloader.DatabaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
+                                                             : QStringLiteral("Ошибка записи в базу данных.");
+    m_state->setText(QStringLiteral("Загрузка не завершена. ") + why
+                     + QStringLiteral("\nСохранено записей: ") + QString::number(stored));
+    m_state->show();
 }
 
 void TLoadForm::StopCloseBitBtnClick()

@@ -40,6 +40,8 @@ public:
     bool Downloading() const { return m_downloading; }
     VRD &Device() { return m_device; }
     const Downloader &Loader() const { return m_downloader; }
+    // What the dialog shows while the terminal's first answers are awaited.
+    static QString ConnectingText();
 
 public slots:
     void StopCloseBitBtnClick();
@@ -59,6 +61,9 @@ private slots:
     void ShowTimerTimer();
 
 private:
+    // A download that ended short: what failed and how many rows were stored.
+    void ShowFailure();
+
     link::MessageSeam &m_messages;
     VRD m_device;
     Downloader m_downloader;
@@ -71,6 +76,7 @@ private:
     QLabel *m_passText;
     QLabel *m_elapsedText;
     QProgressBar *m_progress;
+    QLabel *m_state;
     QPushButton *m_stopClose;
     QTimer m_showTimer;
 };

@@ -11,6 +11,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Dates, numbers and Qt's own dialogs in Russian whatever the system's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication::setOrganizationName(QStringLiteral("zorvex"));
     QApplication::setApplicationName(QStringLiteral("StatisticVRD"));
 

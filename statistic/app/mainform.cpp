@@ -166,6 +166,10 @@ bool TMainForm::OpenDatabase()
 
 void TMainForm::BuildWindow()
 {
+    // Russian whatever the system's locale: the children inherit it, so the
+    // calendars show Russian month and day names like the rest of the window.
+    setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+
     // Right panel: database buttons, the maker, exit.
     auto *rightPanel = new QWidget(this);
     rightPanel->setObjectName(QStringLiteral("RightPanel"));
@@ -282,7 +286,15 @@ void TMainForm::BuildWindow()
     filterLayout->setContentsMargins(6, 2, 6, 4);
     filterLayout->setSpacing(2);
     filterLayout->addLayout(filterRow);
-    filterLayout->addWidget(m_onlyResults);
+    // The size of the view the grid shows, as the filter left it.
+    m_recordCount = new QLabel(filterBox);
+    m_recordCount->setObjectName(QStringLiteral("RecordCountLabel"));
+    m_recordCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *resultsRow = new QHBoxLayout;
+    resultsRow->addWidget(m_onlyResults);
+    resultsRow->addStretch();
+    resultsRow->addWidget(m_recordCount);
+    filterLayout->addLayout(resultsRow);
 
     m_grid = new QTableView(mainPanel);
     m_grid->setObjectName(QStringLiteral("StatDBGridEh"));
@@ -301,20 +313,10 @@ void TMainForm::BuildWindow()
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    {
-        // The titles and the widest values must fit in this font.
-        QFont bold = m_grid->font();
-        bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        for (int c = 0; c < TestsModel::ColumnCount; ++c) {
-            const TestColumnSpec &column = SpecOf(*TestsModel::ShownColumn(c));
-            const int needed = qMax(metrics.horizontalAdvance(QString::fromLatin1(column.widest)),
-                                    metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 14)
-                               + 12;
-            header->resizeSection(c, qMax(column.gridWidth, needed));
-        }
-    }
+    // The last column takes what the window has to spare, and follows it.
+    header->setStretchLastSection(true);
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        header->resizeSection(c, DefaultColumnWidth(c));
 
     auto *mainLayout = new QVBoxLayout(mainPanel);
     mainLayout->setContentsMargins(0, 0, 0, 0);
@@ -329,7 +331,12 @@ void TMainForm::BuildWindow()
     root->addWidget(rightPanel);
 
     setMinimumSize(640, 480);
+    // Wide enough for every column's longer texts where the screen allows.
     resize(853, 583);
+    const int wanted = PreferredWidth();
+    const QScreen *screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() : wanted;
+    resize(qBound(853, wanted, qMax(853, room)), 583);
 
     connect(m_loadButton, &QPushButton::clicked, this, &TMainForm::LoadBitBtnClick);
     connect(m_printButton, &QPushButton::clicked, this, &TMainForm::PrintBitBtnClick);
@@ -344,6 +351,8 @@ void TMainForm::BuildWindow()
     connect(header, &QHeaderView::sectionClicked, this, &TMainForm::SortByColumn);
     connect(m_grid, &QTableView::doubleClicked, this, &TMainForm::StatDBGridEhDblClick);
     connect(m_model, &TestsModel::DatabaseFailed, this, &TMainForm::ShowDatabaseError);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TMainForm::ShowRecordCount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::ShowRecordCount);
     // A date typed in takes effect at the next query; closing the calendar
     // queries at once.
     m_dateFrom->calendarWidget()->installEventFilter(this);
@@ -421,9 +430,101 @@ void TMainForm::LoadWindowLayout()
         header->restoreState(columns);
         // Order and widths only; the view decides the rest.
         header->setSortIndicator(-1, Qt::AscendingOrder);
-        for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        for (int c = 0; c < TestsModel::ColumnCount; ++c) {
             header->setSectionHidden(c, false);
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+        }
+        header->setStretchLastSection(true);
     }
+    FitColumnsToWindow();
+}
+
+int TMainForm::PreferredWidth()
+{
+    if (layout())
+        layout()->activate();
+    int wanted = width() - GridWidth();   // the buttons' panel, margins, frame and scroll bar
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        wanted += DefaultColumnWidth(c);
+    return wanted;
+}
+
+int TMainForm::DefaultColumnWidth(int column) const
+{
+    const std::optional<TestColumn> shown = TestsModel::ShownColumn(column);
+    if (!shown)
+        return 0;
+    // The titles and the longer values must fit in the grid's bold font.
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const TestColumnSpec &spec = SpecOf(*shown);
+    QString widest = QString::fromLatin1(spec.widest);
+    if (*shown == TestColumn::Event)
+        widest = QStringLiteral("Выход из измерения из-за прерванного выдоха.");
+    else if (*shown == TestColumn::Info)
+        widest = QStringLiteral("Концентрация: 0.00 мг/л. Код карты: 000-00000.");
+    return qMax(spec.gridWidth, qMax(metrics.horizontalAdvance(widest) + 12, TitleWidth(column)));
+}
+
+int TMainForm::TitleWidth(int column) const
+{
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    // Room for the sort arrow beside the title.
+    return QFontMetrics(bold).horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + 26;
+}
+
+int TMainForm::GridWidth() const
+{
+    // From the grid's own geometry, which is current even before the window
+    // is shown (the viewport's follows only with the resize event).
+    return m_grid->width() - 2 * m_grid->frameWidth()
+           - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+}
+
+void TMainForm::FitColumnsToWindow()
+{
+    QHeaderView *header = m_grid->horizontalHeader();
+    if (layout())
+        layout()->activate();
+    const int available = GridWidth();
+    if (available <= 0)
+        return;
+    // Columns squeezed to nothing come back to their own width.
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        if (header->sectionSize(c) < header->minimumSectionSize() * 2)
+            header->resizeSection(c, DefaultColumnWidth(c));
+    // Saved widths from a wider window: every column but the stretching last
+    // one is narrowed alike until the last one is on screen again.
+    const int last = header->logicalIndex(TestsModel::ColumnCount - 1);
+    const int lastLeast = qMin(TitleWidth(last), available / 4);
+    int others = 0;
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        if (c != last)
+            others += header->sectionSize(c);
+    // The event texts give way first, down to their title: the short columns
+    // (number, date, result) are of no use cut.
+    if (others + lastLeast > available && last != TestsModel::EventColumn) {
+        const int event = header->sectionSize(TestsModel::EventColumn);
+        const int narrower = qMax(TitleWidth(TestsModel::EventColumn), event - (others + lastLeast - available));
+        if (narrower < event) {
+            header->resizeSection(TestsModel::EventColumn, narrower);
+            others -= event - narrower;
+        }
+    }
+    if (others + lastLeast > available) {
+        const double scale = static_cast<double>(qMax(0, available - lastLeast)) / others;
+        for (int c = 0; c < TestsModel::ColumnCount; ++c)
+            if (c != last)
+                header->resizeSection(c, qMax(header->minimumSectionSize(),
+                                              static_cast<int>(header->sectionSize(c) * scale)));
+    }
+    // The stretching column keeps a saved width wider than the room left
+    // unless it is made narrow first; stretching then fills what remains.
+    header->setStretchLastSection(false);
+    header->resizeSection(last, lastLeast);
+    header->setStretchLastSection(true);
 }
 
 void TMainForm::SaveWindowLayout()
@@ -536,6 +637,16 @@ void TMainForm::ApplyFilter()
         ShowDatabaseError(error);
 }
 
+void TMainForm::ShowRecordCount()
+{
+    m_recordCount->setText(RecordCountText(m_model->rowCount()));
+}
+
+QString TMainForm::RecordCountText(int rows)
+{
+    return QStringLiteral("Записей: ") + QString::number(rows);
+}
+
 void TMainForm::SelectDevice(const QString &id)
 {
     int index = m_deviceCombo->findText(id, Qt::MatchFixedString);
@@ -553,7 +664,18 @@ void TMainForm::SortByColumn(int column)
                                                                                 : Qt::AscendingOrder;
     m_sortColumn = column;
     m_grid->horizontalHeader()->setSortIndicator(column, m_sortOrder);
+    // The user's place survives the new order: the same row stays current
+    // and is brought into view where it now is.
+    const QModelIndex current = m_grid->currentIndex();
+    const qint64 key = current.isValid() ? m_model->Key(current.row()) : -1;
+    const int currentColumn = current.isValid() ? current.column() : 0;
     m_model->sort(column, m_sortOrder);
+    const int row = m_model->RowOfKey(key);
+    if (row >= 0) {
+        const QModelIndex moved = m_model->index(row, currentColumn);
+        m_grid->setCurrentIndex(moved);
+        m_grid->scrollTo(moved, QAbstractItemView::PositionAtCenter);
+    }
 }
 
 void TMainForm::DateChange()

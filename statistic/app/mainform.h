@@ -94,10 +94,18 @@ public:
 
     void FillDeviceList();
     void ApplyFilter();
+    // "Записей: N" under the filter, for a view of `rows` rows.
+    static QString RecordCountText(int rows);
     void SelectDevice(const QString &id);
 
     void LoadWindowLayout();
     void SaveWindowLayout();
+    // The window's width at which every column has its default width.
+    int PreferredWidth();
+    // A column's width when nothing was saved: its title and longer values fit.
+    int DefaultColumnWidth(int column) const;
+    // The title's width with room for the sort arrow.
+    int TitleWidth(int column) const;
 
 public slots:
     void LoadBitBtnClick();
@@ -124,6 +132,11 @@ private:
     bool LoadReportTemplate();
     void SortByColumn(int column);
     void ShowDatabaseError(const QString &text);
+    void ShowRecordCount();
+    // Narrows saved widths that would push the last column off the grid.
+    void FitColumnsToWindow();
+    // The width the grid's columns have, with room for its vertical scroll bar.
+    int GridWidth() const;
     void SetMakerLabelHot(bool hot);
     void RunPrintJob(const PrintJob &job);
     void ShowPreview(const PrintJob &job);
@@ -170,6 +183,7 @@ private:
     QToolButton *m_filterButton = nullptr;
     QPushButton *m_findButton = nullptr;
     QCheckBox *m_onlyResults = nullptr;
+    QLabel *m_recordCount = nullptr;
     QTableView *m_grid = nullptr;
 };
 

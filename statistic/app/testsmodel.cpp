@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include <array>
+#include <limits>
 
 namespace vrd::statistic {
 
@@ -42,12 +43,16 @@ bool TestsModel::SetView(const ViewFilter &filter, const QString &orderBy, QStri
     beginResetModel();
     m_filter = filter;
     m_orderBy = orderBy;
-    m_keys.clear();
     DropCache();
     m_active = true;
-    m_atEnd = false;
-    // The first page now, so that the grid paints rows at once.
-    const bool ok = FetchKeys(kFirstFetch, error);
+    m_count = 0;
+    qint64 count = 0;
+    bool ok = m_store.CountRows(m_filter, &count, error);
+    // The grid addresses rows by int; a view beyond that shows its first part.
+    m_count = ok ? static_cast<int>(qMin<qint64>(count, std::numeric_limits<int>::max())) : 0;
+    // The first page of ids now, so that the grid paints rows at once.
+    if (ok && m_count > 0)
+        ok = KeyPage(0, error) != nullptr;
     endResetModel();
     return ok;
 }
@@ -55,54 +60,25 @@ bool TestsModel::SetView(const ViewFilter &filter, const QString &orderBy, QStri
 void TestsModel::Clear()
 {
     beginResetModel();
-    m_keys.clear();
     DropCache();
     m_active = false;
-    m_atEnd = true;
+    m_count = 0;
     endResetModel();
 }
 
-bool TestsModel::FetchKeys(int count, QString *error)
+const QList<qint64> *TestsModel::KeyPage(int row, QString *error) const
 {
-    QList<qint64> keys;
-    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, error)) {
-        m_atEnd = true;
-        return false;
+    if (row < 0 || row >= m_count)
+        return nullptr;
+    const int page = row / kKeyPageRows;
+    auto it = m_keyPages.find(page);
+    if (it == m_keyPages.end()) {
+        QList<qint64> keys;
+        if (!m_store.ViewKeys(m_filter, m_orderBy, qint64(page) * kKeyPageRows, kKeyPageRows, &keys, error))
+            return nullptr;
+        it = m_keyPages.insert(page, std::move(keys));
     }
-    if (keys.size() < count)
-        m_atEnd = true;
-    m_keys.append(keys);
-    return true;
-}
-
-bool TestsModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && m_active && !m_atEnd;
-}
-
-void TestsModel::fetchMore(const QModelIndex &parent)
-{
-    if (!canFetchMore(parent))
-        return;
-    // Growing steps: a long scroll costs a few queries, not thousands.
-    const int count = static_cast<int>(qBound(qsizetype(kFirstFetch), m_keys.size(), qsizetype(kMaxFetch)));
-    QList<qint64> keys;
-    QString text;
-    if (!m_store.ViewKeys(m_filter, m_orderBy, m_keys.size(), count, &keys, &text)) {
-        m_atEnd = true;
-        emit DatabaseFailed(text);
-        return;
-    }
-    if (keys.size() < count)
-        m_atEnd = true;
-    if (keys.isEmpty())
-        return;
-    const int first = static_cast<int>(m_keys.size());
-    beginInsertRows({}, first, first + static_cast<int>(keys.size()) - 1);
-    m_keys.append(keys);
-    // The last page may have been cached short.
-    m_pages.remove(first / kPageRows);
-    endInsertRows();
+    return &*it;
 }
 
 void TestsModel::sort(int column, Qt::SortOrder order)
@@ -120,11 +96,12 @@ void TestsModel::sort(int column, Qt::SortOrder order)
 void TestsModel::DropCache() const
 {
     m_pages.clear();
+    m_keyPages.clear();
 }
 
 const std::optional<TestRow> *TestsModel::CachedRow(int row) const
 {
-    if (row < 0 || row >= m_keys.size())
+    if (row < 0 || row >= m_count)
         return nullptr;
     const int pageIndex = row / kPageRows;
     auto it = m_pages.find(pageIndex);
@@ -136,8 +113,10 @@ const std::optional<TestRow> *TestsModel::CachedRow(int row) const
                     oldest = p;
             m_pages.erase(oldest);
         }
-        const int first = pageIndex * kPageRows;
-        const QList<qint64> keys = m_keys.mid(first, kPageRows);
+        const QList<qint64> *keyPage = KeyPage(row, nullptr);
+        if (!keyPage)
+            return nullptr;   // shown blank; the next paint asks again
+        const QList<qint64> keys = keyPage->mid(pageIndex * kPageRows % kKeyPageRows, kPageRows);
         QHash<qint64, TestRow> rows;
         Page page;
         if (!m_store.RowsByKey(keys, &rows, nullptr))
@@ -160,23 +139,50 @@ std::optional<TestRow> TestsModel::Row(int row) const
     return cached ? *cached : std::nullopt;
 }
 
+int TestsModel::RowOfKey(qint64 key)
+{
+    if (key < 0 || !m_active)
+        return -1;
+    for (auto it = m_keyPages.cbegin(); it != m_keyPages.cend(); ++it) {
+        const qsizetype at = it->indexOf(key);
+        if (at >= 0)
+            return it.key() * kKeyPageRows + static_cast<int>(at);
+    }
+    // Not on a page seen yet: the whole view's ids in one query (a few
+    // megabytes for a million rows), kept as pages for the scrolling to come.
+    QList<qint64> keys;
+    QString error;
+    if (!m_store.ViewKeys(m_filter, m_orderBy, 0, m_count, &keys, &error)) {
+        emit DatabaseFailed(error);
+        return -1;
+    }
+    for (qsizetype first = 0; first < keys.size(); first += kKeyPageRows)
+        m_keyPages.insert(static_cast<int>(first / kKeyPageRows), keys.mid(first, kKeyPageRows));
+    return static_cast<int>(keys.indexOf(key));
+}
+
 qint64 TestsModel::Key(int row) const
 {
-    return row >= 0 && row < m_keys.size() ? m_keys.at(row) : -1;
+    const QList<qint64> *page = KeyPage(row, nullptr);
+    const int offset = row % kKeyPageRows;
+    return page && offset < page->size() ? page->at(offset) : -1;
 }
 
 bool TestsModel::DeleteRow(int row, QString *error)
 {
-    if (row < 0 || row >= m_keys.size())
+    const qint64 key = Key(row);
+    if (key < 0)
         return false;
     bool deleted = false;
-    if (!m_store.DeleteRow(m_keys.at(row), &deleted, error))
+    if (!m_store.DeleteRow(key, &deleted, error))
         return false;
     beginRemoveRows({}, row, row);
-    m_keys.removeAt(row);
-    // Pages from this one on have shifted.
+    --m_count;
+    // Pages from this one on have shifted; they are read again from the store.
     for (auto it = m_pages.begin(); it != m_pages.end();)
         it = it.key() >= row / kPageRows ? m_pages.erase(it) : std::next(it);
+    for (auto it = m_keyPages.begin(); it != m_keyPages.end();)
+        it = it.key() >= row / kKeyPageRows ? m_keyPages.erase(it) : std::next(it);
     endRemoveRows();
     return true;
 }
@@ -201,18 +207,10 @@ int TestsModel::FindNext(int from, const QString &text, int column)
         return false;
     };
     const int start = qMax(0, from);
-    for (int row = start;; ++row) {
-        if (row >= m_keys.size()) {
-            if (!canFetchMore())
-                break;
-            fetchMore();
-            if (row >= m_keys.size())
-                break;
-        }
+    for (int row = start; row < m_count; ++row)
         if (matches(row))
             return row;
-    }
-    for (int row = 0; row < qMin<qsizetype>(start, m_keys.size()); ++row)
+    for (int row = 0; row < qMin(start, m_count); ++row)
         if (matches(row))
             return row;
     return -1;
@@ -220,7 +218,7 @@ int TestsModel::FindNext(int from, const QString &text, int column)
 
 int TestsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_keys.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 int TestsModel::columnCount(const QModelIndex &parent) const

@@ -11,10 +11,12 @@
 
 namespace vrd::statistic {
 
-// The filtered view of `Tests` for the grid. Only row ids are fetched, a page
-// at a time as the grid scrolls; the rows themselves are read by id for the
-// pages on screen and kept in a small cache, so a view of millions of rows
-// costs a few megabytes and opens as fast as the first page.
+// The filtered view of `Tests` for the grid. The view's row count is asked
+// once, so the grid has its full size (scroll bar, Ctrl+End) from the start;
+// row ids are fetched a page at a time where the grid looks, and the rows
+// themselves are read by id for the pages on screen and kept in a small cache,
+// so a view of millions of rows costs a few megabytes and opens as fast as
+// its first page.
 class TestsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,11 +42,13 @@ public:
     // The row, read through the cache; nothing for a row deleted meanwhile.
     std::optional<TestRow> Row(int row) const;
     qint64 Key(int row) const;
+    // Where the row with this id is in the view now; -1 when it is not there.
+    int RowOfKey(qint64 key);
     // Deletes the row from `Tests` and from the view.
     bool DeleteRow(int row, QString *error);
     // The first row after `from` (then from the top again) whose shown text
     // contains `text`, ignoring case; in one column or, with -1, in any.
-    // Fetches further rows as it goes. -1 when there is none.
+    // Reads rows as it goes. -1 when there is none.
     int FindNext(int from, const QString &text, int column);
     // The text a cell shows.
     static QString DisplayText(const TestRow &row, int column);
@@ -53,8 +57,6 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent = {}) const override;
-    void fetchMore(const QModelIndex &parent = {}) override;
     // Sorted by the engine: the view runs again with that column's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -64,19 +66,21 @@ signals:
 private:
     static constexpr int kPageRows = 128;
     static constexpr int kCachedPages = 48;
-    static constexpr int kFirstFetch = 256;
-    static constexpr int kMaxFetch = 65536;
+    // A multiple of kPageRows, so that a page of rows lies in one page of ids.
+    static constexpr int kKeyPageRows = 4096;
+    static_assert(kKeyPageRows % kPageRows == 0);
 
     const std::optional<TestRow> *CachedRow(int row) const;
+    // The ids of the key page holding `row`, fetched when first needed.
+    const QList<qint64> *KeyPage(int row, QString *error) const;
     void DropCache() const;
-    bool FetchKeys(int count, QString *error);
 
     TestStore &m_store;
     ViewFilter m_filter;
     QString m_orderBy;
     bool m_active = false;
-    bool m_atEnd = true;
-    QList<qint64> m_keys;
+    int m_count = 0;
+    mutable QHash<int, QList<qint64>> m_keyPages;
 
     struct Page {
         QList<std::optional<TestRow>> rows;

@@ -138,6 +138,8 @@ const QStringList kIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
     // the date range of the view
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
+    // the size of a results-only view, counted without reading the rows
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_EventCode ON Tests (EventCode)"),
 };
 
 // Every store has a connection name of its own: two stores in one program
@@ -852,7 +854,10 @@ SqliteTestStore::Statement SqliteTestStore::ViewStatement(const ViewFilter &filt
         statement.values << filter.DeviceID;
     }
     if (filter.ResultsOnly)
-        conditions << QStringLiteral("EventCode IN (4, 5)");   // below and above the threshold
+        // Below and above the threshold. The unary plus keeps the engine from
+        // reading the view through the EventCode index and sorting it all:
+        // the view's order comes from its own index; only counting uses this one.
+        conditions << QStringLiteral("+EventCode IN (4, 5)");
 
     statement.sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
     if (!conditions.isEmpty())
@@ -897,6 +902,23 @@ bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *
         return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
     }
     *hasRows = query.value(0).toBool();
+    return true;
+}
+
+bool SqliteTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *error)
+{
+    *count = 0;
+    if (!IsOpen())
+        return Fail(error, DatabaseNotOpenText());
+    QVariantList values;
+    QString where = Condition(filter, &values);
+    where.replace(QStringLiteral("+EventCode"), QStringLiteral("EventCode"));   // counted from the index
+    QSqlQuery query(Database());
+    QString engineText;
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests") + where, &engineText, values) || !query.next())
+        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
+    *count = query.value(0).toLongLong();
+    query.finish();
     return true;
 }
 

@@ -59,6 +59,7 @@ public:
     bool ForEachRow(const ViewFilter &filter, const QString &orderBy,
                     const std::function<bool(const TestRow &)> &each, QString *error) override;
     bool HasRows(const ViewFilter &filter, bool *hasRows, QString *error) override;
+    bool CountRows(const ViewFilter &filter, qint64 *count, QString *error) override;
     bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
                   QList<qint64> *keys, QString *error) override;
     bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;

@@ -83,6 +83,9 @@ public:
     // the user scrolls.
     virtual bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
                           QList<qint64> *keys, QString *error) = 0;
+    // How many rows the view holds, so that a grid knows its size before it
+    // has fetched any of them.
+    virtual bool CountRows(const ViewFilter &filter, qint64 *count, QString *error) = 0;
     // The rows with these ids; an id that is no longer stored is left out.
     virtual bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) = 0;
     // Deletes one row by its id; `deleted` tells whether it was still there.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -571,6 +572,9 @@ TEST_F(TestStoreTest, ClosedStoreReportsInsteadOfCrashing)
     QStringList ids;
     EXPECT_FALSE(m_store.DeviceIds(&ids, &error));
     EXPECT_FALSE(m_store.ForEachRow({}, [](const TestRow &) { return true; }, &error));
+    qint64 count = -1;
+    EXPECT_FALSE(m_store.CountRows({}, &count, &error));
+    EXPECT_EQ(count, 0);
 }
 
 // ---- the filtered view -------------------------------------------------------
@@ -619,8 +623,14 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
         {"unknown device", {QStringLiteral("999999"), false, {}, {}, false}, ""},
         {"dates released ignore the range", {{}, false, to, to, true}, "1/1 1/3 2/2 3/4 3/5 "},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(serials(c.filter), c.expected) << c.name;
+        // The grid's size comes from the count: the same conditions as the rows.
+        qint64 count = -1;
+        QString error;
+        EXPECT_TRUE(m_store.CountRows(c.filter, &count, &error)) << error.toStdString();
+        EXPECT_EQ(count, std::count(c.expected.begin(), c.expected.end(), ' ')) << c.name;
+    }
 }
 
 TEST_F(TestStoreTest, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)

@@ -83,12 +83,10 @@ protected:
         return control;
     }
 
-    // Every row of the view (fetching as a scrolling grid would), by SerialNo.
+    // Every row of the view, by SerialNo.
     QList<qint64> Shown() const
     {
         TestsModel *model = m_window->Model();
-        while (model->canFetchMore())
-            model->fetchMore();
         QList<qint64> serials;
         for (int r = 0; r < model->rowCount(); ++r)
             serials << model->Row(r).value_or(TestRow{}).SerialNo;

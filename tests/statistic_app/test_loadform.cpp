@@ -16,11 +16,58 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
+
 using namespace vrd;
 using namespace vrd::statistic;
 using namespace vrd::statistic::testing;
 
 namespace {
+
+// The real driver, with a look at the window each time the link is opened.
+class WatchedDriver final : public link::SerialDriver
+{
+public:
+    explicit WatchedDriver(std::unique_ptr<link::SerialDriver> real) : m_real(std::move(real)) {}
+
+    link::DriverStatus Open(int deviceIndex) override
+    {
+        if (onOpen)
+            onOpen();
+        return m_real->Open(deviceIndex);
+    }
+    link::DriverStatus SetBaudRate(std::uint32_t baud) override { return m_real->SetBaudRate(baud); }
+    link::DriverStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override
+    {
+        return m_real->SetTimeouts(readMs, writeMs);
+    }
+    link::DriverStatus SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
+                                              std::uint8_t parity) override
+    {
+        return m_real->SetDataCharacteristics(wordLength, stopBits, parity);
+    }
+    link::DriverStatus Write(const std::uint8_t *data, std::uint32_t count, std::uint32_t *written) override
+    {
+        return m_real->Write(data, count, written);
+    }
+    link::DriverStatus GetQueueStatus(std::uint32_t *queued) override { return m_real->GetQueueStatus(queued); }
+    link::DriverStatus Read(std::uint8_t *data, std::uint32_t count, std::uint32_t *returned) override
+    {
+        return m_real->Read(data, count, returned);
+    }
+    link::DriverStatus PurgeRx() override { return m_real->PurgeRx(); }
+    link::DriverStatus Close() override { return m_real->Close(); }
+    void WaitForInput(link::Clock &clock, int ms, std::uint32_t wanted) override
+    {
+        m_real->WaitForInput(clock, ms, wanted);
+    }
+
+    std::function<void()> onOpen;
+
+private:
+    std::unique_ptr<link::SerialDriver> m_real;
+};
 
 // vrd-sim with its default terminal: 012345, version 3.05, 40 log entries
 // read in blocks of 15, 15 and 10.
@@ -32,13 +79,14 @@ protected:
         WindowFixture::SetUp();
         m_link = m_dir.filePath(QStringLiteral("port"));
         m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_sim.start(QStringLiteral(VRD_BINARY_DIR "/sim/vrd-sim"), {QStringLiteral("--link"), m_link});
-        ASSERT_TRUE(m_sim.waitForStarted(5000)) << m_sim.errorString().toStdString();
-        ASSERT_TRUE(m_sim.waitForReadyRead(5000));
-        ASSERT_EQ(m_sim.readLine().trimmed(), QFile::encodeName(m_link));
+        StartSim({});
 
         const QString link = m_link;
-        Window([link] { return std::make_unique<link::LinuxSerialDriver>(link); }).show();
+        Window([this, link] {
+            auto driver = std::make_unique<WatchedDriver>(std::make_unique<link::LinuxSerialDriver>(link));
+            m_driver = driver.get();
+            return driver;
+        }).show();
         // The simulated log is not from this week: show every date.
         Control<QToolButton>("FilterSpeedButton")->setChecked(false);
         m_window->ApplyFilter();
@@ -47,10 +95,25 @@ protected:
     void TearDown() override
     {
         WindowFixture::TearDown();
+        StopSim();
+    }
+
+    void StopSim()
+    {
         if (m_sim.state() != QProcess::NotRunning) {
             m_sim.terminate();
             m_sim.waitForFinished(5000);
         }
+    }
+
+    // (Re)starts the simulator on the same link, with `options` such as faults.
+    void StartSim(const QStringList &options)
+    {
+        StopSim();
+        m_sim.start(QStringLiteral(VRD_BINARY_DIR "/sim/vrd-sim"), QStringList{QStringLiteral("--link"), m_link} + options);
+        ASSERT_TRUE(m_sim.waitForStarted(5000)) << m_sim.errorString().toStdString();
+        ASSERT_TRUE(m_sim.waitForReadyRead(5000));
+        ASSERT_EQ(m_sim.readLine().trimmed(), QFile::encodeName(m_link));
     }
 
     int StoredRows()
@@ -66,6 +129,7 @@ protected:
 
     QString m_link;
     QProcess m_sim;
+    WatchedDriver *m_driver = nullptr;
 };
 
 TEST_F(StatisticDownload, CompletesAndTheWindowShowsTheTerminal)
@@ -153,6 +217,67 @@ TEST_F(StatisticDownload, StoppingKeepsTheBlocksBeforeOnly)
         // Not OK: the view stays as it was.
         EXPECT_EQ(Control<QComboBox>("DeviceComboBox")->currentIndex(), before);
         EXPECT_TRUE(m_messages.messages.isEmpty());
+    }
+}
+
+// A block that cannot be read ends the download in a state that says so, with
+// the count of what was stored; before the first answer the dialog says it is
+// connecting.
+TEST_F(StatisticDownload, AFailedBlockShowsTheFailureAndWhatWasStored)
+{
+    struct Case {
+        const char *fault;
+        int stored;
+    };
+    // Blocks of 15, 15 and 10: a wrong sum ends the download at that block.
+    const QList<Case> cases = {{"sum@E6#1", 0}, {"sum@E6#2", 15}, {"sum@E6#3", 30}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        QSqlQuery(dynamic_cast<SqliteTestStore &>(m_window->Store()).Database()).exec(QStringLiteral("DELETE FROM Tests"));
+        StartSim({QStringLiteral("--fault"), QString::fromLatin1(c.fault)});
+        TLoadForm *dialog = m_window->LoadForm();
+        auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("LoadProgressBar"));
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"));
+        auto *state = dialog->findChild<QLabel *>(QStringLiteral("StateLabel"));
+        bool visibleWhileConnecting = false;
+        QString idWhileConnecting;
+        m_driver->onOpen = [&] {
+            visibleWhileConnecting = dialog->isVisible();
+            idWhileConnecting = Text("IDStaticText");
+        };
+        QString records, remaining, title, stateText;
+        bool stateShown = false;
+        int barValue = -1;
+        const auto connection = QObject::connect(dialog, &TLoadForm::DownloadFinished, dialog, [&](bool completed) {
+            EXPECT_FALSE(completed);
+            QTimer::singleShot(0, dialog, [&] {
+                records = Text("RecordsCountStaticText");
+                remaining = Text("ElapsedStaticText");
+                title = dialog->windowTitle();
+                stateShown = state->isVisible();
+                stateText = state->text();
+                barValue = bar->value();
+                if (c.stored == 15) {
+                    EXPECT_TRUE(dialog->grab().save(ScreenshotPath(QStringLiteral("statistic_download_failed.png"))));
+                }
+                button->click();
+            });
+        });
+        QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+        QObject::disconnect(connection);
+        m_driver->onOpen = nullptr;
+
+        EXPECT_TRUE(visibleWhileConnecting);
+        EXPECT_EQ(idWhileConnecting, TLoadForm::ConnectingText());
+        EXPECT_EQ(StoredRows(), c.stored);
+        EXPECT_EQ(records, QStringLiteral("%1 из 40").arg(c.stored));
+        EXPECT_EQ(barValue, c.stored);
+        EXPECT_NE(remaining, QStringLiteral("00:00:00"));
+        EXPECT_NE(remaining, QStringLiteral("Завершено"));
+        EXPECT_TRUE(title.contains(QStringLiteral("ошибка")));
+        EXPECT_TRUE(stateShown);
+        EXPECT_TRUE(stateText.contains(QStringLiteral("Сохранено записей: %1").arg(c.stored))) << stateText.toStdString();
+        EXPECT_FALSE(dialog->Device().Channel().IsOpen());
     }
 }
 

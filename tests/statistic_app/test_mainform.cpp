@@ -6,12 +6,15 @@
 #include "statistic/app/inputnumberform.h"
 #include "statistic/app/searchform.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -338,8 +341,8 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     EXPECT_EQ(window.size(), QSize(designWidth, 600));
 
     window.move(40, 50);
-    window.resize(700, 500);
-    window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 123);
+    window.resize(840, 500);   // room for the saved widths: none is narrowed
+    window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 93);
     m_messages.answers = {Answer::No};
     EXPECT_FALSE(window.close());   // "No" keeps the program running, nothing saved
     EXPECT_TRUE(window.isVisible());
@@ -356,10 +359,10 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     TMainForm &again = Window();
     again.show();
     EXPECT_EQ(again.pos(), QPoint(40, 50));
-    EXPECT_EQ(again.size(), QSize(700, 500));
-    EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 123);
+    EXPECT_EQ(again.size(), QSize(840, 500));
+    EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 93);
     QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
-    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("700"));
+    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("840"));
 }
 
 TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
@@ -386,4 +389,157 @@ TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
     QApplication::processEvents();
     ASSERT_GT(window.Model()->rowCount(), 0);
     EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main.png"))));
+}
+
+// Far more rows than one fetch: the grid has the view's size from the start,
+// Ctrl+End reaches the true last row and the count under the filter follows
+// the view.
+TEST_F(StatisticWindow, TheGridHasTheWholeViewFromTheStart)
+{
+    constexpr int kRows = 10000;
+    QList<TestRow> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << Row("012345", i + 1, At(2025, 1, 1).addSecs(60 * i), i % 2 ? 4 : 1, i % 2 ? std::optional(0.1) : std::nullopt);
+    Store(rows);
+    Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    auto *count = Control<QLabel>("RecordCountLabel");
+
+    EXPECT_EQ(m_window->Model()->rowCount(), kRows);
+    EXPECT_EQ(count->text(), QStringLiteral("Записей: 10000"));
+    QApplication::processEvents();
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), kRows - 100);
+    grid->setFocus();
+    grid->setCurrentIndex(m_window->Model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex().row(), kRows - 1);
+    EXPECT_EQ(m_window->Model()->Row(kRows - 1).value_or(TestRow{}).SerialNo, kRows);
+    // Rows in the middle are read where the grid looks, in the view's order.
+    EXPECT_EQ(m_window->Model()->Row(kRows / 2).value_or(TestRow{}).SerialNo, kRows / 2 + 1);
+
+    Control<QCheckBox>("OnlyResultCheckBox")->click();
+    EXPECT_EQ(m_window->Model()->rowCount(), kRows / 2);
+    EXPECT_EQ(count->text(), QStringLiteral("Записей: 5000"));
+
+    grid->setCurrentIndex(m_window->Model()->index(0, 0));
+    m_messages.answers = {Answer::Yes};
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("Записей: 4999"));
+    EXPECT_EQ(m_window->Model()->Row(4998).value_or(TestRow{}).SerialNo, kRows);
+}
+
+// The last column takes the room the window has; widths saved in a wider
+// window are narrowed until every column is on the grid; at the width the
+// window asks for, long event and information texts are not cut.
+TEST_F(StatisticWindow, ColumnsUseTheWindow)
+{
+    TestRow longest = Row("012345", 1, At(2025, 1, 1), 5, 0.27,
+                          QStringLiteral("Концентрация: 0.27 мг/л. Код карты: 251-52843."));
+    longest.Event = QStringLiteral("Выход из измерения из-за прерванного выдоха.");
+    TestRow other = Row("012345", 2, At(2025, 1, 1, 0, 1), 4, 0.01, QStringLiteral("Концентрация: 0.01 мг/л."));
+    other.Event = QStringLiteral("Изменение открытых настроек газоанализатора.");
+    Store({longest, other});
+
+    const auto settle = [] { QApplication::processEvents(); };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+
+    // The width the window asks for where the screen has room (this test's
+    // screen is smaller): given it, no column is cut.
+    const int preferred = Window().PreferredWidth();
+    m_window.reset();
+    QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), preferred);
+    TMainForm &window = Window();
+    window.show();
+    settle();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    window.ApplyFilter();
+    QTableView *grid = window.Grid();
+    QHeaderView *header = grid->horizontalHeader();
+    EXPECT_EQ(window.width(), preferred);
+    for (int r = 0; r < window.Model()->rowCount(); ++r)
+        for (int c = 0; c < TestsModel::ColumnCount; ++c) {
+            const QString text = window.Model()->index(r, c).data().toString();
+            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(text) + 6) << text.toStdString();
+        }
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+
+    const int last = header->sectionSize(TestsModel::InfoColumn);
+    window.resize(window.width() + 200, window.height());
+    settle();
+    EXPECT_EQ(header->sectionSize(TestsModel::InfoColumn), last + 200);
+
+    // Widths from a much wider screen come back to a small window.
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        header->resizeSection(c, 500);
+    window.SaveWindowLayout();
+    QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), 853);
+    m_window.reset();
+    TMainForm &again = Window();
+    again.show();
+    settle();
+    QHeaderView *restored = again.Grid()->horizontalHeader();
+    EXPECT_EQ(again.Grid()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(restored->sectionSize(TestsModel::InfoColumn), metrics.horizontalAdvance(QStringLiteral("Информация")));
+    for (int c = 0; c < TestsModel::ColumnCount; ++c)
+        EXPECT_LE(restored->sectionViewportPosition(c) + restored->sectionSize(c), again.Grid()->viewport()->width())
+            << c;
+}
+
+// A click on a title re-sorts the view and leaves the user where they were:
+// the same row current, in view where it now is.
+TEST_F(StatisticWindow, SortingKeepsTheCurrentRowCurrentAndInView)
+{
+    constexpr int kRows = 2000;
+    QList<TestRow> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << Row("012345", i + 1, At(2025, 1, 1).addSecs(60 * i), i % 2 ? 4 : 1);
+    Store(rows);
+    Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    QHeaderView *header = grid->horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+        QApplication::processEvents();
+    };
+    const auto inView = [&] {
+        return grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()).center());
+    };
+    // Serial 1000 is the 500th of the "Событие 4" rows, which sort after the
+    // thousand "Событие 1" rows.
+    grid->setCurrentIndex(m_window->Model()->index(999, TestsModel::SerialNoColumn));
+    grid->scrollTo(grid->currentIndex());
+    click(TestsModel::EventColumn);
+    EXPECT_EQ(grid->currentIndex().row(), 1499);
+    EXPECT_EQ(grid->currentIndex().column(), TestsModel::SerialNoColumn);
+    EXPECT_EQ(m_window->Model()->Row(grid->currentIndex().row()).value_or(TestRow{}).SerialNo, 1000);
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    click(TestsModel::EventColumn);   // descending: the "Событие 4" rows first, newest id last among equals
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(m_window->Model()->Row(grid->currentIndex().row()).value_or(TestRow{}).SerialNo, 1000);
+    EXPECT_TRUE(inView());
+    EXPECT_TRUE(header->grab().save(ScreenshotPath(QStringLiteral("statistic_sorted_header.png"))));
+}
+
+// The calendars speak Russian even when the system's locale does not.
+TEST_F(StatisticWindow, CalendarsAreRussianWhateverTheSystemLocale)
+{
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Window().show();
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+        QCalendarWidget *calendar = Control<QDateEdit>(name)->calendarWidget();
+        EXPECT_EQ(calendar->locale().language(), QLocale::Russian) << name;
+        EXPECT_EQ(calendar->locale().standaloneMonthName(3), QStringLiteral("март")) << name;
+    }
+    QLocale::setDefault(system);
 }
