@@ -2,7 +2,10 @@
 // of bytes, then opened, painted and saved on every pair; the dialog opened
 // from a full table until it has painted; and random edits of a full table
 // with every reference checked after each.
-//   rules_bench [edits]        (default 10000; runs offscreen)
+//   rules_bench [--quick] [edits]   (default 10000 edits; runs offscreen)
+// --quick leaves out opening the dialog modally on every pair (a quarter of
+// an hour). Times are wall clock and, where the machine is shared, the
+// thread's own processor time.
 #include "setup/app/teventeditform.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/ruletableeditor.h"
@@ -17,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +29,13 @@
 using namespace vrd::setup;
 
 namespace {
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 // Opens the real dialog modally and, as soon as it has painted once, presses
 // "Сохранить" (or "Отмена").
@@ -37,10 +49,12 @@ public:
     {
         m_painted = false;
         m_clock.start();
+        m_cpuStart = ThreadCpuMs();
         const std::optional<Rule> result = m_form.Open(rule);
         return result;
     }
     double LastMs() const { return m_ms; }
+    double LastCpuMs() const { return m_cpuMs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -50,6 +64,7 @@ protected:
             // The whole window has painted when the event loop turns again.
             QTimer::singleShot(0, &m_form, [this] {
                 m_ms = m_clock.nsecsElapsed() / 1e6;
+                m_cpuMs = ThreadCpuMs() - m_cpuStart;
                 const char *button = m_save ? "LoadAllDeviceParamButton" : "CloseButton";
                 m_form.findChild<QPushButton *>(QString::fromLatin1(button))->click();
             });
@@ -63,6 +78,8 @@ private:
     QElapsedTimer m_clock;
     bool m_painted = false;
     double m_ms = 0;
+    double m_cpuStart = 0;
+    double m_cpuMs = 0;
 };
 
 // The rule a scripted dialog gives back: random bytes.
@@ -94,7 +111,7 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void DialogRoundTrips(TEventEditForm &form)
+void DialogRoundTrips(TEventEditForm &form, bool everyOpen)
 {
     // The controls alone: set from the bytes, composed back.
     int changed = 0;
@@ -113,6 +130,8 @@ void DialogRoundTrips(TEventEditForm &form)
     std::printf("dialog: 65536 pairs set and composed in %.0f ms (%.1f us a pair); %d changed, %d kept as bytes\n",
                 ms, ms * 1000 / 65536, changed, kept);
 
+    if (!everyOpen)
+        return;
     // The dialog itself: opened modally on each pair, painted, saved.
     TimedDialog dialog(form, true);
     std::vector<double> times;
@@ -145,14 +164,17 @@ void DialogOpening(TEventEditForm &form)
     RuleTableEditor editor(table, dialog, messages);
 
     std::vector<double> times;
+    std::vector<double> cpu;
     for (int i = 0; i < 200; ++i) {
         table.SetCurrent((i * 37) % table.Count());
         editor.Edit();
         times.push_back(dialog.LastMs());
+        cpu.push_back(dialog.LastCpuMs());
     }
-    std::printf("dialog: opened from a full table until painted: first %.1f ms, median %.1f ms, max %.1f ms"
-                " (%zu openings)\n",
-                times.front(), Median(times), *std::max_element(times.begin(), times.end()), times.size());
+    std::printf("dialog: opened from a full table until painted (%zu openings): first %.1f ms (processor %.1f ms), median %.1f ms,"
+                " max %.1f ms; processor time median %.1f ms, max %.1f ms\n",
+                times.size(), times.front(), cpu.front(), Median(times), *std::max_element(times.begin(), times.end()),
+                Median(cpu), *std::max_element(cpu.begin(), cpu.end()));
 }
 
 // Every rule's reference, by the identity of the row it names; -1 when it
@@ -267,11 +289,18 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int edits = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    bool quick = false;
+    int edits = 10000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else
+            edits = std::max(1, std::atoi(argv[i]));
+    }
 
     vrd::link::RecordingMessageSeam messages;
     TEventEditForm form(messages);
-    DialogRoundTrips(form);
+    DialogRoundTrips(form, !quick);
     DialogOpening(form);
     TableEdits(edits);
     return 0;

@@ -54,6 +54,9 @@ TEventEditForm::TEventEditForm(MessageSeam &messages, QWidget *parent)
     ConnectEdits();
     connect(m_ui->LoadAllDeviceParamButton, &QPushButton::clicked, this, &TEventEditForm::Save);
     connect(m_ui->CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Styles, layout and glyphs are settled once here, at start-up, so that
+    // the first edit opens as fast as the others.
+    grab();
 }
 
 TEventEditForm::~TEventEditForm() = default;
