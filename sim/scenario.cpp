@@ -200,9 +200,13 @@ Scenario ParseObject(const QJsonObject &root)
         CheckKeys(settings, QStringLiteral("settings"),
                   {QStringLiteral("gasAnalyser"), QStringLiteral("interface"), QStringLiteral("rs485"),
                    QStringLiteral("calibration"), QStringLiteral("manufactured"), QStringLiteral("displayTexts"),
-                   QStringLiteral("rs485Serial")});
+                   QStringLiteral("rs485Serial"), QStringLiteral("interfaceSerial"), QStringLiteral("interfaceRules"),
+                   QStringLiteral("interfaceTexts")});
         for (auto it = settings.begin(); it != settings.end(); ++it)
             scenario.settings[it.key()] = HexAt(it.value(), QStringLiteral("settings.") + it.key());
+        const auto rules = scenario.settings.find(QStringLiteral("interfaceRules"));
+        if (rules != scenario.settings.end() && (rules->second.size() % 2 != 0 || rules->second.size() > 256))
+            Fail(QStringLiteral("settings.interfaceRules"), QStringLiteral("holds 0 to 128 rules of two bytes"));
     }
     return scenario;
 }

@@ -23,7 +23,8 @@ struct Scenario {
     bool rs485Unit = false;
     EventLog log;
     // Raw settings block per unit: keys "gasAnalyser", "interface", "rs485",
-    // and "calibration", "manufactured", "displayTexts", "rs485Serial".
+    // and "calibration", "manufactured", "displayTexts", "rs485Serial",
+    // "interfaceSerial", "interfaceRules", "interfaceTexts".
     std::map<QString, QByteArray> settings;
     // Fault options, not from the file: (unit address, command) answered
     // with acknowledgement 2 and not carried out.

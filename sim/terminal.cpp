@@ -2,6 +2,7 @@
 
 #include "gasanalyser.h"
 #include "gasanalysersettings.h"
+#include "interfaceunit.h"
 #include "rs485unit.h"
 
 #include "link/frame.h"
@@ -23,6 +24,10 @@ void Terminal::RegisterUnits()
     m_gasAnalyser->Register(*this);
     m_gasAnalyserSettings = std::make_unique<GasAnalyserSettings>(m_scenario);
     m_gasAnalyserSettings->Register(*this);
+    if (m_scenario.interfaceUnit) {
+        m_interfaceUnit = std::make_unique<InterfaceUnit>(m_scenario, *m_gasAnalyserSettings);
+        m_interfaceUnit->Register(*this);
+    }
     if (m_scenario.rs485Unit) {
         m_rs485Unit = std::make_unique<Rs485Unit>(m_scenario, *m_gasAnalyserSettings);
         m_rs485Unit->Register(*this);

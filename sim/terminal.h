@@ -16,6 +16,7 @@ namespace vrd::sim {
 
 class GasAnalyser;
 class GasAnalyserSettings;
+class InterfaceUnit;
 class Rs485Unit;
 
 // The terminal as its units answer on the bus: a request frame in, the answer
@@ -51,6 +52,7 @@ private:
     std::map<std::pair<std::uint8_t, std::uint8_t>, Handler> m_handlers;
     std::unique_ptr<GasAnalyser> m_gasAnalyser;
     std::unique_ptr<GasAnalyserSettings> m_gasAnalyserSettings;
+    std::unique_ptr<InterfaceUnit> m_interfaceUnit;
     std::unique_ptr<Rs485Unit> m_rs485Unit;
 };
 

@@ -7,8 +7,10 @@
 #include "setup/core/commands.h"
 #include "setup/core/controlflows.h"
 #include "setup/core/gasanalyserblock.h"
+#include "setup/core/interfaceblock.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/rs485block.h"
+#include "setup/core/ruletable.h"
 #include "setup/core/units.h"
 #include "setup/core/unitsbutton.h"
 
@@ -34,10 +36,10 @@ struct SimRoundTrip : ::testing::Test {
     link::RecordingMessageSeam messages;
     std::unique_ptr<link::LinkChannel> channel;
 
-    void Start(const QStringList &options = {})
+    void Start(const QStringList &options = {}, const QString &terminal = kTerminal)
     {
         ASSERT_TRUE(dir.isValid());
-        sim = std::make_unique<SimProcess>(dir.filePath(QStringLiteral("tty")), kTerminal, options);
+        sim = std::make_unique<SimProcess>(dir.filePath(QStringLiteral("tty")), terminal, options);
         ASSERT_TRUE(sim->Ready());
         driver = std::make_unique<link::LinuxSerialDriver>(sim->Port());
         channel = std::make_unique<link::LinkChannel>(*driver, link::SystemClock::Instance(),
@@ -170,4 +172,124 @@ TEST_F(SimRoundTrip, ClockSetInServiceModeOrRefused)
     EXPECT_FALSE(SynchroniseClock(*channel, messages, when, false));
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!"));
+}
+
+namespace {
+
+// Rules 1..count, every third a jump and every fifth a block naming another
+// rule, so that a rule out of place shows as a wrong reference too.
+std::vector<Rule> ReferencingRules(int count)
+{
+    std::vector<Rule> rules;
+    for (int i = 0; i < count; ++i) {
+        Rule rule{static_cast<std::uint8_t>((i % 30) * 8 + 2), static_cast<std::uint8_t>(i)};
+        if (i % 3 == 0)
+            rule = Rule{static_cast<std::uint8_t>((i % 30) * 8 + 1), static_cast<std::uint8_t>(0x80 | (count - 1 - i))};
+        else if (i % 5 == 0)
+            rule = Rule{static_cast<std::uint8_t>((i % 30) * 8 + 6), static_cast<std::uint8_t>((i * 7) % count)};
+        rules.push_back(rule);
+    }
+    return rules;
+}
+
+QString InterfaceTerminal(const std::vector<Rule> &rules)
+{
+    QByteArray hex;
+    for (const Rule &rule : rules)
+        hex += QByteArray(1, char(rule.bt1)).append(char(rule.bt2)).toHex();
+    return QStringLiteral(R"({"serial": "246810", "version": "3.07", "units": {"interface": true},
+                             "settings": {"interfaceSerial": "00987654", "interfaceRules": "%1"}})")
+        .arg(QString::fromLatin1(hex));
+}
+
+} // namespace
+
+TEST_F(SimRoundTrip, InterfaceUnitRulesOfEveryCount)
+{
+    for (int count : {0, 1, 64, 65, 128}) {
+        sim.reset();
+        Start({}, InterfaceTerminal(ReferencingRules(count)));
+        MemoryFields fields;
+        RuleTable rules;
+        rules.Replace(ReferencingRules(3));
+        ASSERT_TRUE(channel->Open());
+        EXPECT_TRUE(QueryUnitPresent(*channel, 1)) << count;
+        EXPECT_TRUE(ReadInterfaceBlock(*channel, fields, rules)) << count;
+        channel->Close();
+        EXPECT_EQ(rules.Rules(), ReferencingRules(count)) << count;
+        EXPECT_EQ(fields.Text(QStringLiteral("ControlSerialLabeledEdit")), QStringLiteral("987654"));
+    }
+}
+
+TEST_F(SimRoundTrip, InterfaceUnitWrittenIsReadBack)
+{
+    Start({}, InterfaceTerminal(ReferencingRules(65)));
+    MemoryFields fields;
+    RuleTable rules;
+    ASSERT_TRUE(channel->Open());
+    ASSERT_TRUE(ReadInterfaceBlock(*channel, fields, rules));
+    channel->Close();
+    EXPECT_EQ(rules.Count(), 65);
+
+    const std::pair<const char *, const char *> edits[] = {
+        {"ControlOutDurLabeledEdit", "65535"}, {"WiegandOutBitsLabeledEdit", "34"}, {"ControlTestCard8Edit", "255"},
+        {"ControlTestCardOut1Edit", "0"},      {"WiegandInTimeoutLabeledEdit", "4660"},
+        {"ControlText1Part1Edit", "Проходите"}, {"ControlText2Part2Edit", "Стоп!"},
+    };
+    for (const auto &[name, text] : edits)
+        fields.SetText(QLatin1String(name), QString::fromUtf8(text));
+    fields.SetItemIndex(QStringLiteral("CopyOut3ComboBox"), 1);
+    fields.SetItemIndex(QStringLiteral("ControlTamper1ComboBox"), 0);
+    fields.SetChecked(QStringLiteral("WiegandInEvenBitsCheckBox"), false);
+
+    // Written twice: with a full table, then with none, each read back whole.
+    for (int count : {128, 0}) {
+        rules.Replace(ReferencingRules(count));
+        InterfaceRequests requests;
+        ASSERT_TRUE(EncodeInterfaceBlocks(fields, rules, requests));
+        ASSERT_TRUE(channel->Open());
+        ASSERT_TRUE(SetServiceMode(*channel, true));
+        EXPECT_TRUE(QueryUnitPresent(*channel, 1) && WriteInterfaceBlock(*channel, requests)) << count;
+        SetServiceMode(*channel, false);
+
+        MemoryFields again;
+        RuleTable againRules;
+        ASSERT_TRUE(ReadInterfaceBlock(*channel, again, againRules));
+        channel->Close();
+        EXPECT_EQ(test::Snapshot(again), test::Snapshot(fields)) << count;
+        EXPECT_EQ(againRules.Rules(), ReferencingRules(count)) << count;
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(SimRoundTrip, InterfaceUnitRefusesOutsideServiceModeAndWhenTold)
+{
+    for (const QStringList &options : {QStringList(), QStringList{QStringLiteral("--refuse"), QStringLiteral("1:D4")}}) {
+        sim.reset();
+        Start(options, InterfaceTerminal(ReferencingRules(10)));
+        MemoryFields fields;
+        RuleTable rules;
+        ASSERT_TRUE(channel->Open());
+        ASSERT_TRUE(ReadInterfaceBlock(*channel, fields, rules));
+        fields.SetText(QStringLiteral("WiegandOutBitsLabeledEdit"), QStringLiteral("40"));
+        rules.Replace(ReferencingRules(20));
+        InterfaceRequests requests;
+        ASSERT_TRUE(EncodeInterfaceBlocks(fields, rules, requests));
+        const bool serviceMode = !options.isEmpty();
+        if (serviceMode) {
+            ASSERT_TRUE(SetServiceMode(*channel, true));
+        }
+        EXPECT_FALSE(WriteInterfaceBlock(*channel, requests));
+        if (serviceMode)
+            SetServiceMode(*channel, false);
+
+        MemoryFields again;
+        RuleTable againRules;
+        ASSERT_TRUE(ReadInterfaceBlock(*channel, again, againRules));
+        channel->Close();
+        // Outside service mode nothing is taken; a refused rule frame leaves
+        // the settings written before it and an empty table.
+        EXPECT_EQ(again.Text(QStringLiteral("WiegandOutBitsLabeledEdit")), serviceMode ? "40" : "26");
+        EXPECT_EQ(againRules.Count(), serviceMode ? 0 : 10);
+    }
 }

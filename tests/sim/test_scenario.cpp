@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace vrd::sim {
@@ -79,6 +80,9 @@ struct ErrorCase {
     const char *error;   // must appear in the message
 };
 
+// One rule more than the unit holds.
+const std::string k129Rules = R"({"settings": {"interfaceRules": ")" + std::string(516, '0') + R"("}})";
+
 class ScenarioErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ScenarioErrors, AreRefusedWithTheField)
@@ -131,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"log": {"entries": [{"generate": {"count": 65535, "stepSeconds": 1}}, {"hex": "01"}]}})",
                   "log.entries: more than 65535 entries"},
         ErrorCase{"SettingsUnknownUnit", R"({"settings": {"printer": "00"}})", "settings.printer: unknown key"},
-        ErrorCase{"SettingsNotHex", R"({"settings": {"interface": "zz"}})", "settings.interface: must be pairs"}),
+        ErrorCase{"SettingsNotHex", R"({"settings": {"interface": "zz"}})", "settings.interface: must be pairs"},
+        ErrorCase{"RulesHalfARule", R"({"settings": {"interfaceRules": "0b0113"}})",
+                  "settings.interfaceRules: holds 0 to 128 rules"},
+        ErrorCase{"RulesPast128", k129Rules.c_str(),
+                  "settings.interfaceRules: holds 0 to 128 rules"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 GenerateOptions Generated(int count, std::uint32_t seed = 7)

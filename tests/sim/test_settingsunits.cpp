@@ -1,5 +1,5 @@
 // The simulator's settings commands: the gas analyser's settings and control
-// commands, the RS-485 unit, service mode, presence and refusals.
+// commands, the interface and RS-485 units, service mode, presence and refusals.
 
 #include "sim/scenario.h"
 #include "sim/terminal.h"
@@ -132,6 +132,36 @@ TEST(SettingsUnits, RefusedCommandsAreNotCarriedOut)
     const QByteArray block = Send(terminal, 2, "c3");
     EXPECT_EQ(Send(terminal, 2, ("d3" + QByteArray(140, '\x5a').toHex()).constData()), "02");
     EXPECT_EQ(Send(terminal, 2, "c3"), block);
+}
+
+
+TEST(SettingsUnits, InterfaceUnitRuleFrames)
+{
+    QString error;
+    auto scenario = Scenario::Parse(R"({"units": {"interface": true}, "settings": {"interfaceRules": "0b01 1302"}})",
+                                    &error);
+    ASSERT_TRUE(scenario) << error.toStdString();
+    const Terminal terminal(*scenario);
+    EXPECT_EQ(Send(terminal, 1, "c4"), "00");
+    EXPECT_EQ(Send(terminal, 1, "c3").mid(2 + 64), "0b011302");
+    ASSERT_EQ(Send(terminal, 0, "d0 01"), "01");
+
+    // Requests that are not whole rules, or more than 64 of them, get no answer.
+    const QByteArray rules64 = "d4" + QByteArray(128, '\x21').toHex();
+    const char *const malformed[] = {"d4", "d4 21", "d4 21 22 23"};
+    for (const char *request : malformed)
+        EXPECT_EQ(Send(terminal, 1, request), "-") << request;
+    EXPECT_EQ(Send(terminal, 1, (rules64 + "2122").constData()), "-");
+
+    // The block starts a write with an empty table; frames append up to 128 rules.
+    EXPECT_EQ(Send(terminal, 1, ("d3" + QByteArray(32, '\x05').toHex()).constData()), "01");
+    EXPECT_EQ(Send(terminal, 1, "c4"), "00");
+    EXPECT_EQ(Send(terminal, 1, rules64.constData()), "01");
+    EXPECT_EQ(Send(terminal, 1, "c4"), "00");
+    EXPECT_EQ(Send(terminal, 1, ("d4" + QByteArray(126, '\x22').toHex()).constData()), "01");
+    EXPECT_EQ(Send(terminal, 1, "d4 23 24 25 26"), "02");
+    EXPECT_EQ(Send(terminal, 1, "c4"), "4c" + QByteArray(126, '\x22').toHex());
+    EXPECT_EQ(Send(terminal, 1, "c3").mid(2 + 64), QByteArray(128, '\x21').toHex());
 }
 
 } // namespace vrd::sim
