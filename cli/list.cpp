@@ -29,9 +29,9 @@ QString TableLine(Cell cell)
 {
     QStringList padded;
     for (TestColumn column : kTableColumns) {
-        const TestColumnSpec &spec = SpecOf(column);
+        const TestColumnInfo &info = InfoOf(column);
         const QString text = cell(column);
-        padded.append(spec.alignRight ? text.rightJustified(spec.listWidth) : text.leftJustified(spec.listWidth));
+        padded.append(info.alignRight ? text.rightJustified(info.listWidth) : text.leftJustified(info.listWidth));
     }
     return padded.join(QStringLiteral("  ")) + QLatin1Char('\n');
 }
@@ -41,9 +41,9 @@ template <typename Cell>
 QString CsvLine(Cell cell)
 {
     QStringList fields;
-    for (const TestColumnSpec &spec : kTestColumns)
-        if (spec.id != TestColumn::Counter)
-            fields.append(cell(spec.id));
+    for (const TestColumnInfo &info : kTestColumns)
+        if (info.id != TestColumn::Counter)
+            fields.append(cell(info.id));
     return fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 

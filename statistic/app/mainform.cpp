@@ -458,13 +458,13 @@ int TMainForm::DefaultColumnWidth(int column) const
     QFont bold = m_grid->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const TestColumnSpec &spec = SpecOf(*shown);
-    QString widest = QString::fromLatin1(spec.widest);
+    const TestColumnInfo &info = InfoOf(*shown);
+    QString widest = QString::fromLatin1(info.widest);
     if (*shown == TestColumn::Event)
         widest = QStringLiteral("Выход из измерения из-за прерванного выдоха.");
     else if (*shown == TestColumn::Info)
         widest = QStringLiteral("Концентрация: 0.00 мг/л. Код карты: 000-00000.");
-    return qMax(spec.gridWidth, qMax(metrics.horizontalAdvance(widest) + 12, TitleWidth(column)));
+    return qMax(info.gridWidth, qMax(metrics.horizontalAdvance(widest) + 12, TitleWidth(column)));
 }
 
 int TMainForm::TitleWidth(int column) const

@@ -238,7 +238,7 @@ QVariant TestsModel::data(const QModelIndex &index, int role) const
         return font;
     }
     if (role == Qt::TextAlignmentRole) {
-        if (SpecOf(*ShownColumn(index.column())).alignRight)
+        if (InfoOf(*ShownColumn(index.column())).alignRight)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     }

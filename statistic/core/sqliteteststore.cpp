@@ -67,15 +67,15 @@ const QString kDeviceIdsSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT id FROM d WHERE id IS NOT NULL");
 
-QString SqlType(TestColumnSpec::Type type)
+QString SqlType(TestColumnInfo::Type type)
 {
     switch (type) {
-    case TestColumnSpec::Type::Text:
+    case TestColumnInfo::Type::Text:
         return QStringLiteral("TEXT");
-    case TestColumnSpec::Type::Integer:
+    case TestColumnInfo::Type::Integer:
         return QStringLiteral("INTEGER");
-    case TestColumnSpec::Type::Real:
-    case TestColumnSpec::Type::DateTime:
+    case TestColumnInfo::Type::Real:
+    case TestColumnInfo::Type::DateTime:
         return QStringLiteral("REAL");
     }
     return {};
@@ -89,7 +89,7 @@ QString SqlType(TestColumnSpec::Type type)
 QString CreateTableSql(const QString &table, bool constrained)
 {
     QStringList columns;
-    for (const TestColumnSpec &column : kTestColumns)
+    for (const TestColumnInfo &column : kTestColumns)
         columns << QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type)
                        + (constrained && !column.nullable ? QStringLiteral(" NOT NULL") : QString());
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
@@ -99,7 +99,7 @@ QString CreateTableSql(const QString &table, bool constrained)
 QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
 {
     QStringList columns;
-    for (const TestColumnSpec &column : kTestColumns)
+    for (const TestColumnInfo &column : kTestColumns)
         if (column.identity)
             columns << format.arg(QLatin1String(column.name));
     return columns;
@@ -125,7 +125,7 @@ const QString kInsertNewSql =
         .arg(kColumns,
              [] {
                  QStringList marks;
-                 for (const TestColumnSpec &column : kTestColumns)
+                 for (const TestColumnInfo &column : kTestColumns)
                      marks << QStringLiteral("? AS ") + QLatin1String(column.name);
                  return marks.join(QStringLiteral(", "));
              }(),
@@ -345,7 +345,7 @@ constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
 
 void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
 {
-    for (const TestColumnSpec &column : kTestColumns)
+    for (const TestColumnInfo &column : kTestColumns)
         query.bindValue(FieldOf(column.id), StoredValue(row, column.id, counter));
 }
 
@@ -1085,7 +1085,7 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
         found.insert(query.value(1).toString().toLower());
     query.finish();
     QSet<QString> wanted;
-    for (const TestColumnSpec &column : kTestColumns)
+    for (const TestColumnInfo &column : kTestColumns)
         wanted.insert(QString::fromLatin1(column.name).toLower());
     if (found != wanted)
         return abandon(QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns),

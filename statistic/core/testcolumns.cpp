@@ -9,27 +9,27 @@ namespace vrd::statistic {
 
 QString NameOf(TestColumn column)
 {
-    return QString::fromLatin1(SpecOf(column).name);
+    return QString::fromLatin1(InfoOf(column).name);
 }
 
 QString TitleOf(TestColumn column)
 {
-    return QString::fromUtf8(SpecOf(column).title);
+    return QString::fromUtf8(InfoOf(column).title);
 }
 
 std::optional<TestColumn> FindColumn(QStringView name)
 {
-    for (const TestColumnSpec &spec : kTestColumns)
-        if (name.compare(QLatin1String(spec.name), Qt::CaseInsensitive) == 0)
-            return spec.id;
+    for (const TestColumnInfo &info : kTestColumns)
+        if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0)
+            return info.id;
     return std::nullopt;
 }
 
 QString ColumnList()
 {
     QStringList names;
-    for (const TestColumnSpec &spec : kTestColumns)
-        names << QString::fromLatin1(spec.name);
+    for (const TestColumnInfo &info : kTestColumns)
+        names << QString::fromLatin1(info.name);
     return names.join(QStringLiteral(", "));
 }
 

@@ -17,7 +17,7 @@ enum class TestColumn { DeviceID, SerialNo, DateTime, Event, EventCode, Info, Re
 
 // One column: its name in SQL, exchange files and report templates, what it
 // holds, and how the grid and vrd-stat list show it.
-struct TestColumnSpec {
+struct TestColumnInfo {
     enum class Type {
         Text,
         Integer,
@@ -36,16 +36,16 @@ struct TestColumnSpec {
     int listWidth;       // characters in vrd-stat list; 0: not padded
 };
 
-inline constexpr std::array<TestColumnSpec, 8> kTestColumns = {{
-    {TestColumn::DeviceID, "DeviceID", TestColumnSpec::Type::Text, true, false, false, "Зав. №", 75, "000000", 7},
-    {TestColumn::SerialNo, "SerialNo", TestColumnSpec::Type::Integer, true, false, true, "№ записи", 67, "000000", 8},
-    {TestColumn::DateTime, "DateTime", TestColumnSpec::Type::DateTime, true, false, false, "Дата/Время", 85,
+inline constexpr std::array<TestColumnInfo, 8> kTestColumns = {{
+    {TestColumn::DeviceID, "DeviceID", TestColumnInfo::Type::Text, true, false, false, "Зав. №", 75, "000000", 7},
+    {TestColumn::SerialNo, "SerialNo", TestColumnInfo::Type::Integer, true, false, true, "№ записи", 67, "000000", 8},
+    {TestColumn::DateTime, "DateTime", TestColumnInfo::Type::DateTime, true, false, false, "Дата/Время", 85,
      "00.00.0000 00:00:00", 19},
-    {TestColumn::Event, "Event", TestColumnSpec::Type::Text, true, false, false, "Событие", 180, "", 45},
-    {TestColumn::EventCode, "EventCode", TestColumnSpec::Type::Integer, false, false, true, "", 0, "", 0},
-    {TestColumn::Info, "Info", TestColumnSpec::Type::Text, false, true, false, "Информация", 98, "", 0},
-    {TestColumn::Result, "Result", TestColumnSpec::Type::Real, false, true, true, "Результат", 73, "00.00", 9},
-    {TestColumn::Counter, "Counter", TestColumnSpec::Type::Integer, false, false, true, "", 0, "", 0},
+    {TestColumn::Event, "Event", TestColumnInfo::Type::Text, true, false, false, "Событие", 180, "", 45},
+    {TestColumn::EventCode, "EventCode", TestColumnInfo::Type::Integer, false, false, true, "", 0, "", 0},
+    {TestColumn::Info, "Info", TestColumnInfo::Type::Text, false, true, false, "Информация", 98, "", 0},
+    {TestColumn::Result, "Result", TestColumnInfo::Type::Real, false, true, true, "Результат", 73, "00.00", 9},
+    {TestColumn::Counter, "Counter", TestColumnInfo::Type::Integer, false, false, true, "", 0, "", 0},
 }};
 
 constexpr std::size_t IndexOf(TestColumn column)
@@ -53,7 +53,7 @@ constexpr std::size_t IndexOf(TestColumn column)
     return static_cast<std::size_t>(column);
 }
 
-constexpr const TestColumnSpec &SpecOf(TestColumn column)
+constexpr const TestColumnInfo &InfoOf(TestColumn column)
 {
     return kTestColumns[IndexOf(column)];
 }

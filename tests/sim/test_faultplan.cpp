@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultParse,
                                            ParseCase{"noise:7@E2#10", Fault::Kind::Noise, 7, 0xE2, 10},
                                            ParseCase{"repeat@E6#2", Fault::Kind::Repeat, -1, 0xE6, 2}));
 
-TEST(FaultParse, RefusesMalformedSpecs)
+TEST(FaultParse, RefusesMalformedFaults)
 {
     for (const char *text : {"", "none", "none@", "none@XY", "none@123", "boom@C2", "late@C2", "delay:@C2",
                              "sum:3@C2", "none@C2#0", "none@C2#", "none@C2#-1", "late:-5@C2", "NONE@C2"}) {
