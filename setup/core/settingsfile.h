@@ -1,0 +1,65 @@
+#pragma once
+
+#include "control.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vrd::link {
+class MessageSeam;
+}
+
+namespace vrd::setup {
+
+class Fields;
+class RuleTable;
+class StatusBar;
+class Units;
+
+// What a settings file holds: every page (".acf") or one unit's page
+// (".dcf", ".ccf", ".rcf").
+struct SettingsScope {
+    std::optional<Page> page;   // empty: the whole window
+
+    static SettingsScope All() { return {}; }
+    static SettingsScope Of(Page p) { return {p}; }
+    bool Covers(Page p) const { return !page || *page == p; }
+    friend bool operator==(const SettingsScope &, const SettingsScope &) = default;
+};
+
+// The scope a file name's extension stands for (letter case ignored);
+// nothing for any other extension.
+std::optional<SettingsScope> ScopeOfFile(const QString &fileName);
+// ".acf", ".dcf", ".ccf", ".rcf".
+QString ScopeExtension(SettingsScope scope);
+
+// The file's bytes for the controls in scope, in the window's order: code
+// page 1251, CR LF. Reads the threshold field into `units` first (marking it
+// when it is not valid and keeping the previous byte).
+QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, SettingsScope scope);
+
+// Applies a file's bytes to every control it names and, with a "TBL" line, to
+// the rule table. Loading checks no ranges.
+void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTable &rules);
+
+// Writes the file and reports the result (status bar, message). The file
+// appears whole or not at all; an earlier file of that name survives a
+// failed save. True when saved.
+bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
+                       const RuleTable &rules, link::MessageSeam &messages, StatusBar &status);
+
+// Reads the file onto the controls and reports the result. True when loaded.
+bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules,
+                      link::MessageSeam &messages, StatusBar &status);
+
+// The "Файл" items of the two menus: the file dialog prepared for the active
+// page (filter, preset name), then WriteSettingsFile / ReadSettingsFile.
+// Nothing happens when the dialog is cancelled.
+bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const RuleTable &rules,
+                           link::MessageSeam &messages, StatusBar &status);
+bool LoadSettingsFileClick(Page activePage, Fields &fields, Units &units, RuleTable &rules,
+                           link::MessageSeam &messages, StatusBar &status);
+
+} // namespace vrd::setup

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace vrd::setup {
+
+// The configurator window's status bar: panel 0 names what was read or
+// written, panel 1 says what happened. The flows and the settings files
+// report through this; the window shows it, the command line ignores it.
+class StatusBar
+{
+public:
+    virtual ~StatusBar() = default;
+    virtual QString Panel(int panel) const = 0;
+    virtual void SetPanel(int panel, const QString &text) = 0;
+};
+
+// A status bar kept in memory (the command line and the tests).
+class MemoryStatusBar final : public StatusBar
+{
+public:
+    QString Panel(int panel) const override { return panel == 0 || panel == 1 ? m_panels[panel] : QString(); }
+    void SetPanel(int panel, const QString &text) override
+    {
+        if (panel == 0 || panel == 1)
+            m_panels[panel] = text;
+    }
+
+private:
+    std::array<QString, 2> m_panels;
+};
+
+} // namespace vrd::setup
