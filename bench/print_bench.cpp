@@ -139,12 +139,12 @@ int main(int argc, char *argv[])
     environment.openUrl = [](const QUrl &) { return true; };
     environment.progress = &progress;
     TMainForm window(environment);
+    window.show();
+    QApplication::processEvents();
     if (!window.DatabaseOpened() || !window.ReportLoaded()) {
         std::fprintf(stderr, "database or report.fr3 not opened\n");
         return 1;
     }
-    window.show();
-    QApplication::processEvents();
     // Every row in the view.
     window.findChild<QToolButton *>(QStringLiteral("FilterSpeedButton"))->setChecked(false);
     window.ApplyFilter();
@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "no preview\n");
             return;
         }
-        preview->repaint();
+        preview->grab();
         firstPageMs = timer.nsecsElapsed() / 1e6;
         const int pages = preview->Pages().Pages();
         std::printf("preview: %d pages laid out; first page painted %.1f ms after the click (%s 1000 ms)\n", pages,
@@ -184,13 +184,13 @@ int main(int argc, char *argv[])
         constexpr int kPaged = 100;
         for (int i = 1; i <= kPaged; ++i) {
             preview->ShowPage(i * pages / kPaged);
-            preview->repaint();
+            preview->grab();
         }
         std::printf("preview: %d jumps across the report, %.1f ms a page on average\n", kPaged,
                     paging.nsecsElapsed() / 1e6 / kPaged);
         paging.restart();
         preview->ShowPage(pages);
-        preview->repaint();
+        preview->grab();
         std::printf("preview: last page %.1f ms\n", paging.nsecsElapsed() / 1e6);
         if (!pictures.isEmpty())
             preview->grab().save(QDir(pictures).filePath(QStringLiteral("preview_last.png")));

@@ -46,6 +46,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vrd::statistic {
 
 namespace {
@@ -917,7 +921,7 @@ void TMainForm::ShowPreview(const PrintJob &job)
         [&] { PrintPreviewed(*m_report, *rows, dialog.Pages()); });
     add("PdfExportAction", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"), QStringLiteral("Экспорт в PDF"),
         [&] { ExportJobToPdf(job); });
-    add("XlsExportAction", QStyle::SP_FileDialogDetailedView, QStringLiteral("Excel"),
+    add("XlsExportAction", QStyle::SP_FileDialogListView, QStringLiteral("Excel"),
         QStringLiteral("Экспорт в таблицу"), [&] { ExportJobToSpreadsheet(job); });
     dialog.exec();
 }
@@ -931,6 +935,11 @@ void TMainForm::RunPrintJob(const PrintJob &job)
     const int column = qMax(0, current.column());
     m_grid->setEnabled(false);
     ShowPreview(job);
+#ifdef __GLIBC__
+    // The preview's pictures and rows are freed; hand the memory back to the
+    // system rather than keep it in the allocator's free lists.
+    malloc_trim(0);
+#endif
     if (row >= 0 && row < m_model->rowCount())
         m_grid->selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
     m_grid->setEnabled(true);

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -451,6 +452,29 @@ TEST_F(StatisticPrint, CancelledPreparationOpensNoPreview)
     EXPECT_TRUE(m_messages.messages.isEmpty());
     EXPECT_TRUE(m_window->Grid()->isEnabled());
     EXPECT_EQ(m_window->Grid()->currentIndex().row(), 7);
+}
+
+// The progress the window shows for real: a dialog with "Отмена" over the
+// window; its cancel button stops the report, and it goes at the end.
+TEST_F(StatisticPrint, TheProgressDialogCancels)
+{
+    Open();
+    DialogProgress progress(m_window.get());
+    progress.Begin(QStringLiteral("Экспорт в PDF…"), 1000);
+    EXPECT_TRUE(progress.Step(10, 1000));
+    auto *dialog = m_window->findChild<QProgressDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Экспорт в PDF…"));
+    auto *cancel = dialog->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+    EXPECT_TRUE(progress.Step(500, 1000));
+    EXPECT_EQ(dialog->value() * 2, dialog->maximum());
+    cancel->click();
+    EXPECT_FALSE(progress.Step(600, 1000));
+    progress.End();
+    QApplication::processEvents();
+    EXPECT_EQ(m_window->findChild<QProgressDialog *>(), nullptr);
 }
 
 // The real preview dialog, with its export buttons, shown for a moment; its
