@@ -10,7 +10,9 @@
 #include "setup/core/ruletableeditor.h"
 #include "setup/core/ruletablemodel.h"
 
+#include <QBoxLayout>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -94,6 +96,10 @@ InterfacePage::~InterfacePage() = default;
 void InterfacePage::SetUpFields()
 {
     PutLabelsBeside(this);
+    // The pulse length's long caption wraps above its edit, beside the output groups.
+    if (auto *box = qobject_cast<QBoxLayout *>(m_ui->ControlOutDurLabeledEdit->layout()))
+        box->setDirection(QBoxLayout::TopToBottom);
+    m_ui->ControlOutDurLabeledEdit->Label()->setWordWrap(true);
     ApplyFieldInputs(this, kInputs);
     FillFixedLists(this, Page::Interface);
     for (LabeledEdit *identity : {m_ui->ControlSerialLabeledEdit, m_ui->ControlFWLabeledEdit})

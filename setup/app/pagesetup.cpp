@@ -29,9 +29,9 @@ QLineEdit *LineEdit(QWidget *page, const QString &name)
 int EditWidth(const QLineEdit *edit, int characters)
 {
     const QFontMetrics metrics = edit->fontMetrics();
-    const int sample = std::max(metrics.horizontalAdvance(QLatin1Char('0')), metrics.averageCharWidth());
+    const int sample = metrics.horizontalAdvance(QLatin1Char('0'));
     // Frame, the edit's own margins and room for the cursor.
-    return sample * characters + 9;
+    return sample * characters + 7;
 }
 
 } // namespace
@@ -50,6 +50,8 @@ void ApplyFieldInputs(QWidget *page, std::span<const FieldInput> inputs)
         if (input.digitsOnly)
             edit->setValidator(new QRegularExpressionValidator(digits, edit));
         if (auto *combo = page->findChild<QComboBox *>(name)) {
+            // Lists of texts: no room kept for icons.
+            combo->setIconSize(QSize(0, 0));
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMinimumContentsLength(input.width);
         } else if (input.width > 0) {

@@ -89,6 +89,8 @@ Rs485Page::Rs485Page(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<U
         if (control.items != ItemList::InputFunctions && control.items != ItemList::OutputFunctions)
             continue;
         if (auto *list = findChild<QComboBox *>(ControlTable::Name(control))) {
+            // Lists of texts: no room kept for icons.
+            list->setIconSize(QSize(0, 0));
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             list->setMinimumContentsLength(LongestItem(control.items));
         }
