@@ -73,9 +73,8 @@ QIcon Glyph(const QWidget *button, QChar glyph)
     painter.setPen(button->palette().color(QPalette::ButtonText));
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString(glyph));
     painter.end();
-    QIcon icon(pixmap);
-    // The disabled look comes from the style.
-    return icon;
+    // The style greys it out for a disabled button.
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -100,11 +99,6 @@ void InterfacePage::SetUpFields()
     if (auto *box = qobject_cast<QBoxLayout *>(m_ui->ControlOutDurLabeledEdit->layout()))
         box->setDirection(QBoxLayout::TopToBottom);
     m_ui->ControlOutDurLabeledEdit->Label()->setWordWrap(true);
-    ApplyFieldInputs(this, kInputs);
-    FillFixedLists(this, Page::Interface);
-    for (LabeledEdit *identity : {m_ui->ControlSerialLabeledEdit, m_ui->ControlFWLabeledEdit})
-        identity->Edit()->setReadOnly(true);
-
     // The display texts as the terminal shows them: fixed pitch, on sky blue.
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (QLineEdit *text : {m_ui->ControlText1Part1Edit, m_ui->ControlText1Part2Edit, m_ui->ControlText2Part1Edit,
@@ -114,7 +108,10 @@ void InterfacePage::SetUpFields()
         palette.setColor(QPalette::Base, QColor(166, 202, 240));
         text->setPalette(palette);
     }
-    ApplyFieldInputs(this, std::span(kInputs).last(4));   // widths again, in the fixed font
+    ApplyFieldInputs(this, kInputs);
+    FillFixedLists(this, Page::Interface);
+    for (LabeledEdit *identity : {m_ui->ControlSerialLabeledEdit, m_ui->ControlFWLabeledEdit})
+        identity->Edit()->setReadOnly(true);
     PutBesideTabs(m_ui->ControlPageControl, m_ui->ControlIdentityWidget);
     m_ui->ControlPageControl->setCurrentIndex(0);
 }
