@@ -5,10 +5,14 @@
 #include "setup/core/controltable.h"
 
 #include <QBoxLayout>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+
+#include <cmath>
 
 namespace vrd::setup {
 
@@ -25,13 +29,18 @@ QLineEdit *LineEdit(QWidget *page, const QString &name)
 }
 
 // The width of an edit showing `characters` characters of its font: digits
-// for the numeric fields, any letter for a fixed-pitch one.
+// for the numeric fields; for a fixed-pitch text its widest letter, Cyrillic
+// letters coming from another face where the font has none.
 int EditWidth(const QLineEdit *edit, int characters)
 {
-    const QFontMetrics metrics = edit->fontMetrics();
-    const int sample = metrics.horizontalAdvance(QLatin1Char('0'));
+    const QFontMetricsF metrics(edit->font());
+    qreal sample = metrics.horizontalAdvance(QLatin1Char('0'));
+    if (QFontInfo(edit->font()).fixedPitch()) {
+        for (const QChar letter : {QChar(u'W'), QChar(u'Ш'), QChar(u'Щ')})
+            sample = std::max(sample, metrics.horizontalAdvance(letter));
+    }
     // Frame, the edit's own margins and room for the cursor.
-    return sample * characters + 7;
+    return static_cast<int>(std::ceil(sample * characters)) + 7;
 }
 
 } // namespace
