@@ -136,7 +136,9 @@ void InterfacePage::SetUpRuleGrid()
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (!m_showingCurrent && current.isValid())
+                // While the table changes it sets its own current row; the
+                // view's moves then only follow the rows.
+                if (!m_showingCurrent && current.isValid() && !m_rules.ControlsDisabled())
                     m_rules.SetCurrent(current.row());
             });
     connect(&m_rules, &RuleTable::CurrentChanged, this, &InterfacePage::ShowCurrentRow);
