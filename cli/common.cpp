@@ -65,7 +65,7 @@ int Dispatch(const QStringList &args, const QString &program, const char *usage,
     const auto found = commands.find(command);
     if (found != commands.end())
         return found->second(rest);
-    Err() << "Unknown command '" << command << "'\n\n" << usage;
+    Err() << "Неизвестная команда '" << command << "'\n\n" << usage;
     return 2;
 }
 

@@ -31,7 +31,7 @@ int SetupRules(const QStringList &args)
     if (!scope)
         return 1;
     if (!scope->Covers(setup::Page::Interface)) {
-        Err() << *file << ": only .acf and .ccf files hold the rule table\n";
+        Err() << *file << ": таблица событий есть только в файлах .acf и .ccf\n";
         return 1;
     }
     ConsoleMessageSeam messages(true);

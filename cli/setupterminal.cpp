@@ -209,7 +209,7 @@ void PrintFailedField(Session &session)
 std::optional<QString> FileArgument(const QCommandLineParser &parser, const QString &command)
 {
     if (parser.positionalArguments().size() != 1) {
-        Err() << command << " needs exactly one FILE\n";
+        Err() << command << ": нужен ровно один FILE\n";
         return std::nullopt;
     }
     return parser.positionalArguments().first();
@@ -219,8 +219,8 @@ std::optional<SettingsScope> FileScope(const QString &file)
 {
     const auto scope = setup::ScopeOfFile(file);
     if (!scope)
-        Err() << file << ": not a settings file; its name ends in .acf (all units), .dcf (gas analyser), "
-                         ".ccf (interface unit) or .rcf (RS-485 unit)\n";
+        Err() << file << ": не файл настроек: имя файла настроек оканчивается на .acf (все блоки), "
+                         ".dcf (газоанализатор), .ccf (блок сопряжения) или .rcf (блок RS-485)\n";
     return scope;
 }
 
