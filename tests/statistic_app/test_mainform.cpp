@@ -419,8 +419,9 @@ TEST_F(StatisticWindow, NothingIsCutAtTheMinimumSize)
             << "outside its box";
         if (qobject_cast<QDateEdit *>(control) || qobject_cast<QPushButton *>(control)
             || qobject_cast<QCheckBox *>(control) || qobject_cast<QLabel *>(control)
-            || qobject_cast<QComboBox *>(control))
+            || qobject_cast<QComboBox *>(control)) {
             EXPECT_GE(control->width(), control->sizeHint().width()) << "narrower than its text";
+        }
     }
 }
 
