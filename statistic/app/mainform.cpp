@@ -7,6 +7,7 @@
 
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/messages.h"
+#include "statistic/core/privatefile.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/storerows.h"
@@ -836,6 +837,11 @@ void TMainForm::ShowPreview(const PrintJob &job)
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
     bool reported = false;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
+        // Printed to a file (a PDF): the printer opens it by name and would
+        // create it with the umask's mode; it is made owner-only first. Where
+        // that fails, the printer fails too and the painting says so.
+        QString ignored;
+        statistic::PrepareFileForWriter(target->outputFileName(), &ignored);
         QString error;
         // The preview repaints on page set-up; one message per preview is enough.
         if (PaintJob(target, job, &error) == report::RenderResult::Failed && !reported) {

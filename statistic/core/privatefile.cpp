@@ -183,6 +183,18 @@ void ReplacementFile::Discard()
     m_committed = false;
 }
 
+bool PrepareFileForWriter(const QString &path, QString *why)
+{
+    if (path.isEmpty())
+        return true;
+    const int fd = CreateFileWithMode(path, kPrivateFileMode, why);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno == EEXIST;
+}
+
 QString ReadableByOthersWarning(const QString &path)
 {
     struct stat info {};

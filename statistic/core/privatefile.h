@@ -60,6 +60,13 @@ private:
     bool m_committed = false;
 };
 
+// For a writer that opens `path` by name itself and truncates it (a printer
+// printing to a file): creates the file empty with kPrivateFileMode when it
+// is not there yet, so that its rows are never readable by others; an
+// existing file is left as it is and keeps its owner, group and mode. True
+// for an empty path (nothing goes to a file).
+bool PrepareFileForWriter(const QString &path, QString *why);
+
 // A warning for a database that every account of the computer may read,
 // naming the file and the command that closes it; empty when the file is
 // closed to others (or cannot be looked at).

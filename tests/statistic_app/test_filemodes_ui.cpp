@@ -4,7 +4,13 @@
 
 #include "appfixture.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -114,4 +120,53 @@ TEST_F(StatisticFileModes, FileChosenAgainKeepsItsMode)
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_NE(written.read(15), QByteArray("an earlier file"));
     }
+}
+
+// The preview's own print button, printing to a PDF file through the print
+// dialog: the printer writes the file, made owner-only beforehand.
+TEST_F(StatisticFileModes, PreviewPrintedToAFileIsTheOwnersOnly)
+{
+    const QString path = m_dir.filePath(QStringLiteral("printed.pdf"));
+    const ScopedUmask umask(0);
+    QString missing;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview) {
+            missing = QStringLiteral("the preview");
+            return;
+        }
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            auto *printers = dialog ? dialog->findChild<QComboBox *>(QStringLiteral("printers")) : nullptr;
+            auto *file = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("filename")) : nullptr;
+            if (!printers || !file) {
+                missing = QStringLiteral("the print dialog's printer list and file name");
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+                return;
+            }
+            // "Print to File (PDF)" is the last entry.
+            printers->setCurrentIndex(printers->count() - 1);
+            file->setText(path);
+            dialog->accept();
+        });
+        QAction *print = nullptr;
+        for (QAction *action : preview->findChildren<QAction *>())
+            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Print"))
+                print = action;
+        if (!print) {
+            missing = QStringLiteral("the preview's print button");
+            preview->reject();
+            return;
+        }
+        print->trigger();
+        if (preview->isVisible())
+            preview->reject();
+    });
+    m_window->PrintBitBtnClick();
+    ASSERT_TRUE(missing.isEmpty()) << "not found: " << missing.toStdString();
+    EXPECT_EQ(ModeOf(path), "600");
+    QFile printed(path);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(4).startsWith("%PDF"));
 }
