@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QTimer>
 #include <QUrl>
 
@@ -55,7 +54,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), folder + QStringLiteral("/report.fr3")));
         TMainForm::Environment environment;
         environment.reportFolder = folder;
-        environment.openUrl = [](const QUrl &) {};
+        environment.openUrl = [](const QUrl &) { return true; };
         Window(std::move(environment)).show();
     }
 
@@ -122,7 +121,7 @@ TEST_F(StatisticFileModes, FileChosenAgainKeepsItsMode)
     }
 }
 
-// The preview's own print button, printing to a PDF file through the print
+// The preview's print button, printing to a PDF file through the print
 // dialog: the printer writes the file, made owner-only beforehand.
 TEST_F(StatisticFileModes, PreviewPrintedToAFileIsTheOwnersOnly)
 {
@@ -130,9 +129,12 @@ TEST_F(StatisticFileModes, PreviewPrintedToAFileIsTheOwnersOnly)
     const ScopedUmask umask(0);
     QString missing;
     QTimer::singleShot(0, [&] {
-        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        if (!preview) {
-            missing = QStringLiteral("the preview");
+        QWidget *preview = QApplication::activeModalWidget();
+        QAction *print = preview ? preview->findChild<QAction *>(QStringLiteral("PrintAction")) : nullptr;
+        if (!print) {
+            missing = QStringLiteral("the preview's print button");
+            if (preview)
+                preview->close();
             return;
         }
         QTimer::singleShot(0, [&] {
@@ -150,18 +152,8 @@ TEST_F(StatisticFileModes, PreviewPrintedToAFileIsTheOwnersOnly)
             file->setText(path);
             dialog->accept();
         });
-        QAction *print = nullptr;
-        for (QAction *action : preview->findChildren<QAction *>())
-            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Print"))
-                print = action;
-        if (!print) {
-            missing = QStringLiteral("the preview's print button");
-            preview->reject();
-            return;
-        }
         print->trigger();
-        if (preview->isVisible())
-            preview->reject();
+        preview->close();
     });
     m_window->PrintBitBtnClick();
     ASSERT_TRUE(missing.isEmpty()) << "not found: " << missing.toStdString();
