@@ -1,6 +1,6 @@
 // A report is written under a temporary name and takes the file's place only
-// when complete: a rendering that fails on the way leaves an earlier report
-// of that name exactly as it was, and nothing else behind.
+// when complete: a rendering that fails or is cancelled on the way leaves an
+// earlier report of that name exactly as it was, and nothing else behind.
 
 #include "statistic/report/reportrenderer.h"
 
@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-TEST(ReportFiles, FailedRenderingKeepsTheEarlierFile)
+TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
 {
     QString error;
     const std::optional<ReportTemplate> report =
@@ -55,24 +55,23 @@ TEST(ReportFiles, FailedRenderingKeepsTheEarlierFile)
     ASSERT_TRUE(report) << error.toStdString();
     const ReportRenderer renderer(*report);
 
-    using Write = RenderResult (*)(const ReportRenderer &, const QString &, ReportRows &, QString *);
+    using Write = RenderResult (*)(const ReportRenderer &, const QString &, ReportRows &, QString *,
+                                   const Progress &);
+    const Write pdf = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
+                         const Progress &progress) { return r.WritePdf(path, rows, {}, e, nullptr, progress); };
+    const Write xlsx = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
+                          const Progress &progress) { return r.WriteXlsx(path, rows, {}, e, nullptr, progress); };
     const struct {
         const char *name;
         int failingWalk;   // the PDF walks the rows twice: counting the pages, then painting
+        bool cancel;       // the progress asks to stop instead
         Write write;
     } cases[] = {
-        {"pdf, while counting pages", 1,
-         [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e) {
-             return r.WritePdf(path, rows, {}, e);
-         }},
-        {"pdf, while painting", 2,
-         [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e) {
-             return r.WritePdf(path, rows, {}, e);
-         }},
-        {"xlsx", 1,
-         [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e) {
-             return r.WriteXlsx(path, rows, {}, e);
-         }},
+        {"pdf, failing while counting pages", 1, false, pdf},
+        {"pdf, failing while painting", 2, false, pdf},
+        {"pdf, cancelled", 99, true, pdf},
+        {"xlsx, failing", 1, false, xlsx},
+        {"xlsx, cancelled", 99, true, xlsx},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +87,13 @@ TEST(ReportFiles, FailedRenderingKeepsTheEarlierFile)
 
         FailingRows rows(c.failingWalk);
         error.clear();
-        EXPECT_EQ(c.write(renderer, path, rows, &error), RenderResult::Failed);
-        EXPECT_TRUE(error.contains(QStringLiteral("база данных недоступна"))) << error.toStdString();
+        const Progress stop = [](qint64, qint64) { return false; };
+        if (c.cancel) {
+            EXPECT_EQ(c.write(renderer, path, rows, &error, stop), RenderResult::Cancelled);
+        } else {
+            EXPECT_EQ(c.write(renderer, path, rows, &error, {}), RenderResult::Failed);
+            EXPECT_TRUE(error.contains(QStringLiteral("база данных недоступна"))) << error.toStdString();
+        }
 
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
