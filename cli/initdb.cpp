@@ -10,6 +10,12 @@ int InitDb(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file to create."));
+    const QCommandLineOption group({QStringLiteral("group")},
+                                   QStringLiteral("Share the database with this group: the file is the group's and"
+                                                  " its members may read and write it (mode 0660). Without it only"
+                                                  " the owner may (0600)."),
+                                   QStringLiteral("NAME"));
+    parser.addOption(group);
     int code = 0;
     if (!Parse(parser, args, QStringLiteral("Creates an empty test database; refuses to overwrite a file."), &code))
         return code;
@@ -17,8 +23,12 @@ int InitDb(const QStringList &args)
         Err() << "init-db: нужен ровно один FILE\n";
         return 2;
     }
+    if (parser.isSet(group) && parser.value(group).isEmpty()) {
+        Err() << "init-db: после --group нужно имя группы\n";
+        return 2;
+    }
     QString error;
-    if (!SqliteTestStore::CreateDatabase(parser.positionalArguments().first(), &error)) {
+    if (!SqliteTestStore::CreateDatabase(parser.positionalArguments().first(), &error, parser.value(group))) {
         Err() << error << "\n";
         return 1;
     }

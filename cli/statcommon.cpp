@@ -1,6 +1,7 @@
 #include "statcommon.h"
 
 #include "statistic/core/messages.h"
+#include "statistic/core/privatefile.h"
 #include "statistic/core/sqliteteststore.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@ bool OpenStore(TestStore &store, const QCommandLineParser &parser)
     const auto opened = [&store] {
         if (!store.OpenNote().isEmpty())
             Err() << store.OpenNote() << "\n";
+        // Opened all the same: the file is the user's to close.
+        if (const QString warning = ReadableByOthersWarning(store.Path()); !warning.isEmpty())
+            Err() << warning << "\n";
         return true;
     };
     QString error;

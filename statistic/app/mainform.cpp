@@ -8,6 +8,7 @@
 
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/messages.h"
+#include "statistic/core/privatefile.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/storerows.h"
@@ -862,6 +863,11 @@ void TMainForm::PrintPreviewed(const report::ReportRenderer &renderer, report::R
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Printed to a file (a PDF): the printer opens it by name and would
+    // create it with the umask's mode; it is made owner-only first. Where
+    // that fails, the printer fails too and the painting says so.
+    QString ignored;
+    statistic::PrepareFileForWriter(printer.outputFileName(), &ignored);
     int first = 1;
     int last = pagination.Pages();
     if (printer.printRange() == QPrinter::PageRange) {

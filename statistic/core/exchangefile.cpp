@@ -1,17 +1,11 @@
 #include "exchangefile.h"
 
 #include "messages.h"
+#include "privatefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vrd::statistic {
 
@@ -35,29 +29,6 @@ bool IsStoreFile(const TestStore &store, const QString &target)
         if (canonical == own + QLatin1String(suffix))
             return true;
     return false;
-}
-
-// Flushes a finished file to the disk before it gets its final name.
-bool SyncFile(const QString &path, QString *why)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
-void SyncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -118,28 +89,17 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     if (target.isDir())
         return cannotCreate(QStringLiteral("Это папка: %1").arg(path));
 
-    // A hidden name beside the target: same file system, so the final rename
-    // is atomic. NewOnly never takes over someone else's file.
-    const QString folder = target.absolutePath();
-    QString temporary;
-    {
-        QFile file;
-        for (int attempt = 0; attempt < 10 && temporary.isEmpty(); ++attempt) {
-            file.setFileName(QDir(folder).filePath(
-                QLatin1Char('.') + target.fileName() + QLatin1Char('.')
-                + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part")));
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                temporary = file.fileName();
-            else if (!file.exists())
-                return cannotCreate(file.errorString());
-        }
-        if (temporary.isEmpty())
-            return cannotCreate(file.errorString());
-        // SQLite takes the empty file as an empty database.
-    }
+    // Built under a hidden name beside the target, private from its first
+    // byte, and given the replaced file's owner, group and mode at the end.
+    ReplacementFile file(path);
+    QString why;
+    if (!file.Create(&why))
+        return cannotCreate(why);
+    file.Close();   // the engine opens it by name; it takes the empty file as an empty database
+    const QString temporary = file.TemporaryPath();
 
     const auto fail = [&](const QString &message, const QString &detail, bool creating) {
-        QFile::remove(temporary);
+        file.Discard();
         result.ok = false;
         result.rows = 0;
         result.error = message;
@@ -159,15 +119,9 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
         return fail(ExportErrorMessage(engineText), engineText, false);
     }
 
-    // Flushed once, before the rename: the store writes it without a journal.
-    QString why;
-    if (!SyncFile(temporary, &why))
-        return fail(ExportErrorMessage(why), why, false);
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
+    // Flushed before the rename: the store writes it without a journal.
+    if (!file.Commit(&why))
         return fail(CannotCreateMessage(), why, true);
-    }
-    SyncFolder(folder);
 
     result.ok = true;
     result.rows = rows;

@@ -1,6 +1,7 @@
 #include "sqliteteststore.h"
 #include "messages.h"
 #include "oledate.h"
+#include "privatefile.h"
 #include "testcolumns.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace vrd::statistic {
 
@@ -430,7 +434,7 @@ SqliteTestStore::~SqliteTestStore()
     Close();
 }
 
-bool SqliteTestStore::CreateDatabase(const QString &path, QString *error)
+bool SqliteTestStore::CreateDatabase(const QString &path, QString *error, const QString &group)
 {
     const auto fail = [error](const QString &text) {
         if (error)
@@ -439,15 +443,35 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error)
     };
     if (path.isEmpty())
         return fail(QStringLiteral("Не задан путь к файлу базы данных."));
-    // NewOnly claims the name atomically, so a file that appears meanwhile is
-    // never overwritten. SQLite takes the empty file as an empty database.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (QFileInfo::exists(path))
-            return fail(QStringLiteral("Файл уже существует: %1").arg(path));
-        return fail(QStringLiteral("Невозможно создать файл %1: %2").arg(path, file.errorString()));
+    gid_t gid = 0;
+    if (!group.isEmpty()) {
+        const std::optional<gid_t> found = GroupId(group);
+        if (!found)
+            return fail(QStringLiteral("Группа %1 не найдена.").arg(group));
+        gid = *found;
     }
-    file.close();
+    // The name is claimed atomically, so a file that appears meanwhile is
+    // never overwritten; its mode and group are set before the engine writes
+    // a byte. SQLite takes the empty file as an empty database, and gives
+    // its journal the database's mode.
+    QString why;
+    const int fd = CreateFileWithMode(path, group.isEmpty() ? kPrivateFileMode : kSharedDatabaseMode, &why);
+    if (fd < 0) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            return fail(QStringLiteral("Файл уже существует: %1").arg(path));
+        return fail(QStringLiteral("Невозможно создать файл %1: %2").arg(path, why));
+    }
+    if (!group.isEmpty() && ::fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        QFile::remove(path);
+        if (reason == EPERM)
+            return fail(QStringLiteral("Невозможно передать файл %1 группе %2: пользователь не входит в эту группу.")
+                            .arg(path, group));
+        return fail(QStringLiteral("Невозможно передать файл %1 группе %2: %3")
+                        .arg(path, group, QString::fromLocal8Bit(std::strerror(reason))));
+    }
+    ::close(fd);
 
     const QString name = QStringLiteral("vrd-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString engineText;

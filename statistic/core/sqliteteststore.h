@@ -32,7 +32,10 @@ public:
     SqliteTestStore &operator=(const SqliteTestStore &) = delete;
 
     // An empty database with `Tests` and its indexes. Never replaces an existing file.
-    static bool CreateDatabase(const QString &path, QString *error);
+    // The file is readable and writable by its owner only (0600); with a
+    // `group` it is that group's and the group may read and write it too
+    // (0660), for a database several accounts share.
+    static bool CreateDatabase(const QString &path, QString *error, const QString &group = {});
 
     // Where the program looks for stat.mdb, in this order: its own folder, the
     // user's data folder ($XDG_DATA_HOME or ~/.local/share), the system's.

@@ -2,6 +2,8 @@
 
 #include "reportformat.h"
 
+#include "statistic/core/privatefile.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -443,22 +445,34 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
-    {
-        // The writer only says that painting failed; the file's own error tells why.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = PdfFault(path, probe.errorString());
-            return RenderResult::Failed;
-        }
-    }
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("StatisticVRD"));
-    writer.setTitle(QStringLiteral("Статистика Вирдан"));
+    // Written under a temporary name beside the file, readable by its owner
+    // only, and put in place when complete: a failed or cancelled report
+    // keeps an earlier file of that name, and a replaced one keeps its owner,
+    // group and mode.
+    statistic::ReplacementFile target(path);
     QString fault;
-    const RenderResult result = Paint(&writer, rows, options, &fault, pages, progress);
-    if (result == RenderResult::Failed || result == RenderResult::Cancelled)
-        QFile::remove(path);
+    QFile file;
+    if (!target.Create(&fault)
+        || !file.open(target.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        if (error)
+            *error = PdfFault(path, fault.isEmpty() ? file.errorString() : fault);
+        return RenderResult::Failed;
+    }
+    RenderResult result = RenderResult::Failed;
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("StatisticVRD"));
+        writer.setTitle(QStringLiteral("Статистика Вирдан"));
+        result = Paint(&writer, rows, options, &fault, pages, progress);
+    }
+    // The writer only says that painting failed; the file's own error tells why.
+    if (result == RenderResult::Done && (!file.flush() || file.error() != QFileDevice::NoError)) {
+        fault = file.errorString();
+        result = RenderResult::Failed;
+    }
+    file.close();
+    if (result == RenderResult::Done && !target.Commit(&fault))
+        result = RenderResult::Failed;
     if (result == RenderResult::Failed && error)
         *error = PdfFault(path, fault);
     return result;
@@ -503,10 +517,19 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         return RenderResult::Failed;
     };
 
+    // The library writes the workbook by name over an empty file made
+    // beforehand, which keeps that file's owner-only mode; it takes the
+    // target's place when complete, as the PDF does.
+    statistic::ReplacementFile target(path);
+    QString why;
+    if (!target.Create(&why))
+        return fail(why);
+    target.Close();
+
     // Rows go straight to the file, not held: the library's constant-memory mode.
     lxw_workbook_options settings = {};
     settings.constant_memory = LXW_TRUE;
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = QFile::encodeName(target.TemporaryPath());
     lxw_workbook *workbook = workbook_new_opt(file.constData(), &settings);
     if (!workbook)
         return fail(QStringLiteral("невозможно создать"));
@@ -547,18 +570,14 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         return true;
     }, &fault);
     const lxw_error closed = workbook_close(workbook);   // frees the workbook on every path
-    if (ok && cancelled) {
-        QFile::remove(path);
+    if (ok && cancelled)
         return RenderResult::Cancelled;
-    }
-    if (!ok || !fault.isEmpty()) {
-        QFile::remove(path);
+    if (!ok || !fault.isEmpty())
         return fail(fault);
-    }
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(path);
+    if (closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));
-    }
+    if (!target.Commit(&why))
+        return fail(why);
     if (lines)
         *lines = line;
     return RenderResult::Done;

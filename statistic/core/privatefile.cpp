@@ -1,0 +1,208 @@
+#include "privatefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vrd::statistic {
+
+namespace {
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void SyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Gives the new file the owner, group and mode of the regular file it is to
+// replace. Where the group cannot be carried over (the user is not in it),
+// the new file is in the user's own group, which never had the old file's
+// group access: that access is left out rather than handed to another group.
+bool TakeOver(int fd, const struct stat &old, QString *why)
+{
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) {
+        *why = SystemText(errno);
+        return false;
+    }
+    mode_t mode = old.st_mode & 0777;
+    if (own.st_uid != old.st_uid || own.st_gid != old.st_gid) {
+        // Only root may give a file away; anybody may pass it to one of their groups.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    if (::fchmod(fd, mode) != 0) {
+        *why = SystemText(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<gid_t> GroupId(const QString &name)
+{
+    const QByteArray encoded = name.toLocal8Bit();
+    std::vector<char> buffer(4096);
+    for (;;) {
+        struct group entry {};
+        struct group *found = nullptr;
+        const int error = ::getgrnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || !found)
+            return std::nullopt;
+        return found->gr_gid;
+    }
+}
+
+int CreateFileWithMode(const QString &path, mode_t mode, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // O_EXCL: never an existing file, and never through a symbolic link.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int error = errno;
+        if (why)
+            *why = SystemText(error);
+        errno = error;
+        return -1;
+    }
+    // open() applied the umask; the descriptor gets the mode itself, before
+    // a single byte is written.
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(name.constData());
+        if (why)
+            *why = SystemText(error);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+ReplacementFile::ReplacementFile(const QString &target)
+    : m_target(target)
+{
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    Discard();
+}
+
+bool ReplacementFile::Create(QString *why)
+{
+    Discard();
+    const QFileInfo target(m_target);
+    const QDir folder(target.absolutePath());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString name = folder.filePath(QLatin1Char('.') + target.fileName() + QLatin1Char('.')
+                                             + QUuid::createUuid().toString(QUuid::Id128).left(8)
+                                             + QStringLiteral(".part"));
+        m_fd = CreateFileWithMode(name, kPrivateFileMode, why);
+        if (m_fd >= 0) {
+            m_temporary = name;
+            m_committed = false;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;   // not a clash of names: the folder is missing or closed
+    }
+    return false;
+}
+
+void ReplacementFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool ReplacementFile::Commit(QString *why)
+{
+    QString reason;
+    const auto fail = [&](const QString &text) {
+        if (why)
+            *why = text;
+        Discard();
+        return false;
+    };
+    if (m_temporary.isEmpty())
+        return fail(SystemText(ENOENT));
+    const QByteArray temporary = QFile::encodeName(m_temporary);
+    if (m_fd < 0) {
+        // Owner and mode can be set through a descriptor opened for reading.
+        m_fd = ::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            return fail(SystemText(errno));
+    }
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) && !TakeOver(m_fd, old, &reason))
+        return fail(reason);
+    // Flushed once, before the rename: a crash never leaves a file under the
+    // target's name that looks complete and is not.
+    if (::fsync(m_fd) != 0)
+        return fail(SystemText(errno));
+    Close();
+    if (std::rename(temporary.constData(), target.constData()) != 0)
+        return fail(SystemText(errno));
+    m_committed = true;
+    SyncFolder(QFileInfo(m_target).absolutePath());
+    return true;
+}
+
+void ReplacementFile::Discard()
+{
+    Close();
+    if (!m_committed && !m_temporary.isEmpty())
+        ::unlink(QFile::encodeName(m_temporary).constData());
+    m_temporary.clear();
+    m_committed = false;
+}
+
+bool PrepareFileForWriter(const QString &path, QString *why)
+{
+    if (path.isEmpty())
+        return true;
+    const int fd = CreateFileWithMode(path, kPrivateFileMode, why);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno == EEXIST;
+}
+
+QString ReadableByOthersWarning(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & S_IROTH) == 0)
+        return {};
+    return QStringLiteral("Внимание: базу данных %1 могут читать все пользователи компьютера. "
+                          "Закрыть её для них: chmod 600 %1")
+        .arg(path);
+}
+
+} // namespace vrd::statistic

@@ -1,0 +1,106 @@
+// A report is written under a temporary name and takes the file's place only
+// when complete: a rendering that fails or is cancelled on the way leaves an
+// earlier report of that name exactly as it was, and nothing else behind.
+
+#include "statistic/report/reportrenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vrd::report;
+using vrd::statistic::TestRow;
+
+namespace {
+
+// Gives a few rows, then fails as a store that lost its file would.
+class FailingRows : public ReportRows
+{
+public:
+    bool ForEach(const std::function<bool(const TestRow &)> &each, QString *error) override
+    {
+        for (int i = 1; i <= 3; ++i) {
+            TestRow row;
+            row.DeviceID = QStringLiteral("012345");
+            row.SerialNo = i;
+            row.DateTime = 46082.5 + i;
+            row.Event = QStringLiteral("Включение.");
+            if (!each(row))
+                return true;
+        }
+        if (++m_walks < m_failingWalk)
+            return true;
+        *error = QStringLiteral("база данных недоступна");
+        return false;
+    }
+
+    explicit FailingRows(int failingWalk) : m_failingWalk(failingWalk) {}
+
+private:
+    int m_walks = 0;
+    int m_failingWalk;
+};
+
+} // namespace
+
+TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
+{
+    QString error;
+    const std::optional<ReportTemplate> report =
+        ReportTemplate::Load(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), &error);
+    ASSERT_TRUE(report) << error.toStdString();
+    const ReportRenderer renderer(*report);
+
+    using Write = RenderResult (*)(const ReportRenderer &, const QString &, ReportRows &, QString *,
+                                   const Progress &);
+    const Write pdf = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
+                         const Progress &progress) { return r.WritePdf(path, rows, {}, e, nullptr, progress); };
+    const Write xlsx = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
+                          const Progress &progress) { return r.WriteXlsx(path, rows, {}, e, nullptr, progress); };
+    const struct {
+        const char *name;
+        int failingWalk;   // the PDF walks the rows twice: counting the pages, then painting
+        bool cancel;       // the progress asks to stop instead
+        Write write;
+    } cases[] = {
+        {"pdf, failing while counting pages", 1, false, pdf},
+        {"pdf, failing while painting", 2, false, pdf},
+        {"pdf, cancelled", 99, true, pdf},
+        {"xlsx, failing", 1, false, xlsx},
+        {"xlsx, cancelled", 99, true, xlsx},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("week.out"));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an earlier report");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+
+        FailingRows rows(c.failingWalk);
+        error.clear();
+        const Progress stop = [](qint64, qint64) { return false; };
+        if (c.cancel) {
+            EXPECT_EQ(c.write(renderer, path, rows, &error, stop), RenderResult::Cancelled);
+        } else {
+            EXPECT_EQ(c.write(renderer, path, rows, &error, {}), RenderResult::Failed);
+            EXPECT_TRUE(error.contains(QStringLiteral("база данных недоступна"))) << error.toStdString();
+        }
+
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("an earlier report"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("week.out")});
+    }
+}
