@@ -427,6 +427,12 @@ TEST_F(MainWindow, Screenshots)
                     QStringLiteral("setup_%1_%2.png").arg(page, sub->widget(j)->objectName()))));
             }
     }
+    // Two marked fields: an edit and a drop-down list.
+    pages->setCurrentIndex(0);
+    window->Fields().Mark(QStringLiteral("VerifyWarnComboBox"));
+    window->Fields().Mark(QStringLiteral("DevPulseLabeledEdit"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("setup_marked_fields.png"))));
 }
 
 } // namespace
