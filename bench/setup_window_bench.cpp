@@ -55,7 +55,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Start-up: the window made, shown and painted once.
     double startup = 0;
+    for (int round = 0; round < rounds; ++round) {
+        link::RecordingMessageSeam messages;
+        setup::TMainForm::Environment environment;
+        environment.messages = &messages;
+        QElapsedTimer timer;
+        timer.start();
+        setup::TMainForm window(environment);
+        PaintWatch watch;
+        window.installEventFilter(&watch);
+        window.show();
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        startup += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+    std::printf("start-up to first paint: %.1f ms (mean of %d)\n", startup * 1000 / rounds, rounds);
+
+    // "Загрузить" -> "Устройство" into a shown window.
     double readSeconds = 0;
     std::uint64_t bytes = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -69,18 +87,12 @@ int main(int argc, char *argv[])
             counting = driver.get();
             return driver;
         };
+        setup::TMainForm window(environment);
+        window.show();
+        QApplication::processEvents();
 
         QElapsedTimer timer;
         timer.start();
-        setup::TMainForm window(environment);
-        PaintWatch watch;
-        window.installEventFilter(&watch);
-        window.show();
-        while (!watch.painted)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        startup += static_cast<double>(timer.nsecsElapsed()) / 1e9;
-
-        timer.restart();
         window.DevReadNClick();
         readSeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         bytes += counting ? counting->bytes : 0;
@@ -91,7 +103,6 @@ int main(int argc, char *argv[])
         }
     }
     const double wire = bench::WireSeconds(bytes, 38400);
-    std::printf("start-up to first paint: %.1f ms (mean of %d)\n", startup * 1000 / rounds, rounds);
     std::printf("whole-terminal read: %d rounds in %.3f s; %llu bytes, wire time at 38400 %.3f s, ratio %.3f\n",
                 rounds, readSeconds, static_cast<unsigned long long>(bytes), wire, readSeconds / wire);
     return 0;
