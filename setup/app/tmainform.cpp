@@ -248,7 +248,7 @@ void TMainForm::FormCreate()
     for (const Control &control : ControlTable::All()) {
         if (control.items != ItemList::InputFunctions && control.items != ItemList::OutputFunctions)
             continue;
-        if (auto *list = findChild<QComboBox *>(ControlTable::Name(control))) {
+        if (auto *list = qobject_cast<QComboBox *>(m_fields->Widget(ControlTable::Name(control)))) {
             list->clear();
             list->addItems(ControlTable::Items(control.items));
             list->setCurrentIndex(0);

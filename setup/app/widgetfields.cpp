@@ -64,10 +64,15 @@ QWidget *WidgetFields::Widget(const QString &name) const
     auto it = m_widgets.find(name);
     if (it != m_widgets.end() && *it)
         return *it;
-    QWidget *widget = m_root.findChild<QWidget *>(name);
-    if (widget)
-        m_widgets.insert(name, widget);
-    return widget;
+    // Only the window's own widgets: a dialog it owns may use the same names.
+    const auto candidates = m_root.findChildren<QWidget *>(name);
+    for (QWidget *widget : candidates) {
+        if (widget->window() == m_root.window()) {
+            m_widgets.insert(name, widget);
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 QWidget *WidgetFields::FocusWidget(const QString &name) const
