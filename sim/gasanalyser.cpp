@@ -29,25 +29,10 @@ void GasAnalyser::Register(Terminal &terminal)
     const auto add = [&](std::uint8_t command, Answer (GasAnalyser::*handler)(Request) const) {
         terminal.Register(kAddress, command, [this, handler](Request request) { return (this->*handler)(request); });
     };
-    add(kReadSerialNumber, &GasAnalyser::SerialNumber);
-    add(kReadVersion, &GasAnalyser::Version);
     add(kReadLogStart, &GasAnalyser::LogStart);
     add(kCheckLastRecord, &GasAnalyser::CheckLastRecord);
     add(kCountRecords, &GasAnalyser::CountRecords);
     add(kReadRecordBlock, &GasAnalyser::RecordBlock);
-}
-
-GasAnalyser::Answer GasAnalyser::SerialNumber(Request) const
-{
-    const auto bcd = m_scenario.SerialBcd();
-    // The byte before the digits is not used by anyone.
-    return Bytes({link::ReadMarker(kReadSerialNumber), 0, bcd[0], bcd[1], bcd[2]});
-}
-
-GasAnalyser::Answer GasAnalyser::Version(Request) const
-{
-    const auto bcd = m_scenario.VersionBcd();
-    return Bytes({link::ReadMarker(kReadVersion), bcd[0], bcd[1]});
 }
 
 GasAnalyser::Answer GasAnalyser::LogStart(Request) const

@@ -10,13 +10,12 @@
 
 namespace vrd::sim {
 
-// Unit address 0: identity and the event log.
+// Unit address 0: the event log (its identity and settings are answered by
+// GasAnalyserSettings).
 class GasAnalyser
 {
 public:
     static constexpr std::uint8_t kAddress = 0;
-    static constexpr std::uint8_t kReadSerialNumber = 0xC2;
-    static constexpr std::uint8_t kReadVersion = 0xC3;
     static constexpr std::uint8_t kReadLogStart = 0xE0;
     static constexpr std::uint8_t kCheckLastRecord = 0xE1;
     static constexpr std::uint8_t kCountRecords = 0xE2;
@@ -31,8 +30,6 @@ private:
     using Answer = std::optional<QByteArray>;
     using Request = std::span<const std::uint8_t>;
 
-    Answer SerialNumber(Request request) const;
-    Answer Version(Request request) const;
     Answer LogStart(Request request) const;
     Answer CheckLastRecord(Request request) const;
     Answer CountRecords(Request request) const;

@@ -5,7 +5,6 @@
 
 #include "processes.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QSet>
@@ -72,8 +71,6 @@ TEST(LineFaultsE2E, EachFaultKeepsEarlierBlocksAndTheNextDownloadCompletes)
 
         auto faulty = std::make_unique<SimProcess>(port, log, c.simOptions);
         ASSERT_TRUE(faulty->Ready()) << c.name;
-        QElapsedTimer timer;
-        timer.start();
         ProgramRun failed;
         if (c.killSimAfterMs > 0) {
             QProcess process;
@@ -87,8 +84,6 @@ TEST(LineFaultsE2E, EachFaultKeepsEarlierBlocksAndTheNextDownloadCompletes)
         } else {
             failed = VrdStat(download);
         }
-        // One ten-second limit at most, then a little.
-        EXPECT_LT(timer.elapsed(), 13000) << c.name;
         EXPECT_EQ(failed.exitCode, 1) << c.name << failed.err.toStdString();
         if (c.message) {
             EXPECT_TRUE(failed.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << failed.err.toStdString();

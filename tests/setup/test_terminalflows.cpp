@@ -1,0 +1,426 @@
+// The four terminal flows against the simulator's units in process: the
+// frames each sends, in order, the one message it ends with, the status bar,
+// and that a failed read changes no field.
+
+#include "support.h"
+
+#include "setup/core/controltable.h"
+#include "setup/core/memoryfields.h"
+#include "setup/core/rule.h"
+#include "setup/core/ruletable.h"
+#include "setup/core/statusbar.h"
+#include "setup/core/terminalflows.h"
+#include "setup/core/units.h"
+
+#include "sim/scenario.h"
+#include "sim/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vrd;
+using namespace vrd::setup;
+using namespace vrd::setup::test;
+
+namespace {
+
+using Icon = link::MessageSeam::Icon;
+
+// Passes every message on and notes whether the link was still open.
+class NotingSeam final : public link::MessageSeam
+{
+public:
+    explicit NotingSeam(link::RecordingMessageSeam &inner) : m_inner(inner) {}
+    link::LinkChannel *channel = nullptr;
+    QList<bool> openAtMessage;
+
+    Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override
+    {
+        openAtMessage << (channel && channel->IsOpen());
+        return m_inner.Show(text, caption, icon, buttons);
+    }
+    QString SaveFileName(const QString &c, const QString &p, const QString &f, const QString &s) override
+    {
+        return m_inner.SaveFileName(c, p, f, s);
+    }
+    QString OpenFileName(const QString &c, const QString &f) override { return m_inner.OpenFileName(c, f); }
+    QString InputText(const QString &c, const QString &p, const QString &v) override
+    {
+        return m_inner.InputText(c, p, v);
+    }
+
+private:
+    link::RecordingMessageSeam &m_inner;
+};
+
+// A request the terminal answers otherwise: its `occurrence`th time (0: every
+// time) it gets `answer` (payload hex) instead, or no answer when null.
+struct Fault {
+    const char *request;
+    int occurrence = 0;
+    const char *answer = nullptr;
+};
+
+// Which units the simulated terminal has besides the gas analyser.
+enum UnitSet { GasAnalyserOnly = 0, WithInterface = 1, WithRs485 = 2, AllUnits = 3 };
+
+sim::Scenario MakeScenario(int units)
+{
+    sim::Scenario scenario = sim::Scenario::Default();
+    scenario.interfaceUnit = (units & WithInterface) != 0;
+    scenario.rs485Unit = (units & WithRs485) != 0;
+    return scenario;
+}
+
+// The link, the user and the pages of the configurator in front of a
+// simulated terminal. Requests are noted as "address:command", the control
+// commands with their argument ("0:c502", "0:d001").
+struct Rig {
+    explicit Rig(int units) : terminal(std::make_unique<sim::Terminal>(MakeScenario(units)))
+    {
+        seam.channel = &link.channel;
+        link.driver.responder = [this](const QByteArray &frame) -> QByteArray {
+            const QByteArray payload = frame.mid(4, frame.size() - 5);
+            const bool control = frame[2] == 0 && (payload[0] == char(0xC5) || payload[0] == char(0xD0));
+            const QString key = QStringLiteral("%1:%2").arg(int(frame[2])).arg(
+                QString::fromLatin1((control ? payload : payload.left(1)).toHex()));
+            frames << key;
+            const int seen = static_cast<int>(frames.count(key));
+            for (const Fault &fault : faults) {
+                if (key == QLatin1String(fault.request) && (fault.occurrence == 0 || fault.occurrence == seen))
+                    return fault.answer ? AnswerFrame(frame[2], Hex(fault.answer)) : QByteArray();
+            }
+            return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
+                                     static_cast<std::size_t>(frame.size())});
+        };
+        status.SetPanel(0, QStringLiteral("before 0"));
+        status.SetPanel(1, QStringLiteral("before 1"));
+    }
+
+    // Valid settings on every page, as read from a terminal with all units.
+    void ReadValidSettings()
+    {
+        std::unique_ptr<sim::Terminal> own = std::move(terminal);
+        terminal = std::make_unique<sim::Terminal>(MakeScenario(AllUnits));
+        QList<Page> read;
+        ASSERT_TRUE(ReadTerminal(flows, read));
+        ASSERT_EQ(read.size(), 3);
+        terminal = std::move(own);
+        Forget();
+    }
+
+    void Forget()
+    {
+        frames.clear();
+        link.messages.messages.clear();
+        seam.openAtMessage.clear();
+        status.SetPanel(0, QStringLiteral("before 0"));
+        status.SetPanel(1, QStringLiteral("before 1"));
+    }
+
+    ScriptedLink link;
+    NotingSeam seam{link.messages};
+    std::unique_ptr<sim::Terminal> terminal;
+    QList<Fault> faults;
+    QStringList frames;
+    MemoryFields fields;
+    Units units;
+    RuleTable rules;
+    MemoryStatusBar status;
+    Terminal flows{link.channel, seam, status, fields, units, rules};
+};
+
+// The fields of one page (with the rules on the interface unit's), to see
+// what a flow changed.
+QStringList PageSnapshot(const Rig &rig, Page page)
+{
+    QStringList out;
+    for (const Control &control : ControlTable::All()) {
+        if (control.page != page)
+            continue;
+        const QString name = ControlTable::Name(control);
+        out << QStringLiteral("%1=%2|%3|%4|%5").arg(name, rig.fields.Text(name)).arg(rig.fields.ItemIndex(name))
+                   .arg(rig.fields.IsChecked(name)).arg(rig.fields.IsMarked(name));
+    }
+    if (page == Page::Interface) {
+        for (const Rule &rule : rig.rules.Rules())
+            out << QStringLiteral("rule %1 %2").arg(rule.bt1).arg(rule.bt2);
+    }
+    return out;
+}
+
+// The frames of each unit's read and write with the simulator's three rules.
+const QStringList kGasAnalyserRead = {"0:c3", "0:c2", "0:c6", "0:c1", "0:c4", "0:c4", "0:c4", "0:c4"};
+const QStringList kInterfaceRead = {"0:c501", "1:c2", "1:c3", "1:c4", "1:c5"};
+const QStringList kRs485Read = {"0:c502", "0:c502", "2:c2", "2:c3"};   // the read asks once more itself
+const QStringList kGasAnalyserWrite = {"0:d3", "0:d6", "0:d4", "0:d4", "0:d4", "0:d4"};
+const QStringList kInterfaceWrite = {"1:d3", "1:d5", "1:d4"};
+const QStringList kRs485Write = {"2:d3"};
+const QStringList kEnter = {"0:d001"};
+const QStringList kLeave = {"0:d000"};
+
+const QString kOpenError = QStringLiteral("Ошибка открытия устройства (2)|Ошибка|error");
+const QString kNoDevice = QStringLiteral("Устройство отсутствует!|Блок газоанализатора|error");
+const QString kNoServiceMode =
+    QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!|Блок газоанализатора|error");
+
+struct Case {
+    const char *name;
+    Page page;   // the single-unit flows' page
+    int units;
+    QList<Fault> faults;
+    bool result;
+    QStringList frames;
+    QStringList messages;
+    QStringList status;         // panels 0 and 1; empty: unchanged
+    QList<Page> read = {};      // reads: the pages filled, the others unchanged
+    const char *invalid = nullptr;   // writes: a field made to fail its check
+    bool marked = false;             // ... and reported as such
+    bool noAdapter = false;
+};
+
+enum class Flow { ReadTerminal, ReadUnit, WriteTerminal, WriteUnit };
+
+bool Run(Flow flow, Terminal &terminal, Page page)
+{
+    switch (flow) {
+    case Flow::ReadTerminal:
+        return ReadTerminal(terminal);
+    case Flow::ReadUnit:
+        return ReadUnit(terminal, page);
+    case Flow::WriteTerminal:
+        return WriteTerminal(terminal);
+    case Flow::WriteUnit:
+        break;
+    }
+    return WriteUnit(terminal, page);
+}
+
+// Runs each case on a fresh terminal and checks what every flow must do.
+void Check(Flow flow, const std::vector<Case> &cases)
+{
+    const bool write = flow == Flow::WriteTerminal || flow == Flow::WriteUnit;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.units);
+        if (write)
+            rig.ReadValidSettings();
+        if (c.invalid)
+            rig.fields.SetText(QLatin1String(c.invalid), QStringLiteral("x"));
+        rig.faults = c.faults;
+        if (c.noAdapter)
+            rig.link.driver.openStatus = link::StatusDeviceNotFound;
+        QMap<Page, QStringList> before;
+        for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485})
+            before[page] = PageSnapshot(rig, page);
+
+        const int opened = rig.link.driver.openCalls, closed = rig.link.driver.closeCalls;
+        EXPECT_EQ(Run(flow, rig.flows, c.page), c.result);
+        EXPECT_EQ(rig.frames, c.frames);
+        EXPECT_EQ(rig.link.Messages(), c.messages);
+        const QStringList unchanged = {QStringLiteral("before 0"), QStringLiteral("before 1")};
+        EXPECT_EQ((QStringList{rig.status.Panel(0), rig.status.Panel(1)}), c.status.isEmpty() ? unchanged : c.status);
+
+        // The link: opened once (never for a single unit whose fields fail),
+        // closed on every path; the flow's own message comes last, after the
+        // close in the whole-terminal write, before it elsewhere.
+        const bool opens = !(flow == Flow::WriteUnit && c.marked);
+        EXPECT_EQ(rig.link.driver.openCalls - opened, opens ? 1 : 0);
+        EXPECT_FALSE(rig.link.driver.isOpen);
+        if (opens && !c.noAdapter) {
+            EXPECT_EQ(rig.link.driver.closeCalls - closed, 1);
+        }
+        ASSERT_FALSE(rig.seam.openAtMessage.isEmpty());
+        EXPECT_EQ(rig.seam.openAtMessage.last(),
+                  opens && !c.noAdapter && flow != Flow::WriteTerminal);
+
+        if (c.invalid) {
+            EXPECT_EQ(rig.fields.IsMarked(QLatin1String(c.invalid)), c.marked);
+        }
+        if (!write) {
+            for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+                const std::string caption = ControlTable::PageCaption(page).toStdString();
+                if (c.read.contains(page)) {
+                    EXPECT_NE(PageSnapshot(rig, page), before[page]) << caption;
+                } else {
+                    EXPECT_EQ(PageSnapshot(rig, page), before[page]) << caption;
+                }
+            }
+        }
+    }
+}
+
+const Page GA = Page::GasAnalyser;
+const Page IU = Page::Interface;
+const Page RS = Page::Rs485;
+
+} // namespace
+
+TEST(TerminalFlows, ReadTerminal)
+{
+    const QString summary = QStringLiteral("Загружены настройки из:\r\r1) Газоанализатора\r");
+    const auto read = [&summary](const char *lines) {
+        return summary + QString::fromUtf8(lines) + QStringLiteral("|Загрузка настроек|information");
+    };
+    const QStringList done = {QStringLiteral("Устройство"), QStringLiteral("Настройки загружены")};
+    const std::vector<Case> cases = {
+        {"all three units", GA, AllUnits, {}, true, kGasAnalyserRead + kInterfaceRead + kRs485Read,
+         {read("2) Блока сопряжения\r3) RS-485\r")}, done, {GA, IU, RS}},
+        {"only the gas analyser: a single line", GA, GasAnalyserOnly, {}, true,
+         kGasAnalyserRead + QStringList{"0:c501", "0:c502"}, {read("")}, done, {GA}},
+        {"interface unit absent, RS-485 present: line 2", GA, WithRs485, {}, true,
+         kGasAnalyserRead + QStringList{"0:c501"} + kRs485Read, {read("2) RS-485\r")}, done, {GA, RS}},
+        {"gas analyser read fails: the other units are not asked", GA, AllUnits, {{"0:c6"}}, false,
+         {"0:c3", "0:c2", "0:c6"}, {"Ошибка загрузки настроек|Загрузка настроек|error"}, {}, {}},
+        {"interface unit read fails: left out, RS-485 numbered 2", GA, AllUnits, {{"1:c5", 0, "00"}}, true,
+         kGasAnalyserRead + kInterfaceRead + kRs485Read, {read("2) RS-485\r")}, done, {GA, RS}},
+        {"RS-485 unit denied by the read's own query: left out", GA, WithRs485, {{"0:c502", 2, "00"}}, true,
+         kGasAnalyserRead + QStringList{"0:c501", "0:c502", "0:c502"}, {read("")}, done, {GA}},
+        {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
+    };
+    Check(Flow::ReadTerminal, cases);
+}
+
+TEST(TerminalFlows, ReadTerminalListsTheUnitsRead)
+{
+    Rig rig(WithRs485);
+    QList<Page> read = {IU};
+    EXPECT_TRUE(ReadTerminal(rig.flows, read));
+    EXPECT_EQ(read, (QList<Page>{GA, RS}));
+    rig.faults = {{"0:c3"}};
+    EXPECT_FALSE(ReadTerminal(rig.flows, read));
+    EXPECT_TRUE(read.isEmpty());
+}
+
+TEST(TerminalFlows, ReadUnit)
+{
+    const auto done = [](const char *panel) {
+        return QStringList{QString::fromUtf8(panel), QStringLiteral("Настройки загружены")};
+    };
+    const std::vector<Case> cases = {
+        {"gas analyser", GA, GasAnalyserOnly, {}, true, kGasAnalyserRead,
+         {"Загружены настройки блока газоанализатора!|Блок газоанализатора|information"}, done("Газоанализатор"), {GA}},
+        {"gas analyser read fails", GA, AllUnits, {{"0:c1"}}, false, {"0:c3", "0:c2", "0:c6", "0:c1"},
+         {"Ошибка загрузки настроек блока газоанализатора!|Блок газоанализатора|error"}, {}, {}},
+        {"interface unit", IU, AllUnits, {}, true, kInterfaceRead,
+         {"Загружены настройки блока сопряжения!|Блок сопряжения|information"}, done("Блок сопряжения"), {IU}},
+        {"interface unit absent", IU, WithRs485, {}, false, {"0:c501"},
+         {"Блок сопряжения отсутствует!|Блок сопряжения|error"}, {}, {}},
+        {"interface unit read fails", IU, AllUnits, {{"1:c4"}}, false, {"0:c501", "1:c2", "1:c3", "1:c4"},
+         {"Ошибка загрузки настроек блока сопряжения!|Блок сопряжения|error"}, {}, {}},
+        {"RS-485 unit", RS, AllUnits, {}, true, kRs485Read,
+         {"Загружены настройки блока RS-485!|Блок RS-485|information"}, done("Блок RS-485"), {RS}},
+        {"RS-485 unit absent", RS, WithInterface, {}, false, {"0:c502"},
+         {"Блок RS-485 отсутствует!|Блок RS-485|error"}, {}, {}},
+        {"RS-485 unit denied by the read's own query", RS, WithRs485, {{"0:c502", 2, "02"}}, false,
+         {"0:c502", "0:c502"}, {"Ошибка загрузки настроек блока RS-485!|Блок RS-485|error"}, {}, {}},
+        {"no adapter", IU, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
+    };
+    Check(Flow::ReadUnit, cases);
+}
+
+TEST(TerminalFlows, WriteTerminal)
+{
+    const QString summary = QStringLiteral("Записаны настройки для:\r\r1) Газоанализатора\r");
+    const auto written = [&summary](const char *lines) {
+        return summary + QString::fromUtf8(lines) + QStringLiteral("|Запись настроек|information");
+    };
+    const auto failed = [](const char *text) { return QString::fromUtf8(text) + QStringLiteral("|Запись настроек|error"); };
+    const QStringList done = {QStringLiteral("Устройство"), QStringLiteral("Настройки записаны")};
+    const QStringList asked = {"0:c501", "0:c502"};
+    const QStringList all = asked + kEnter + kGasAnalyserWrite + kInterfaceWrite + kRs485Write + kLeave;
+    const std::vector<Case> cases = {
+        {"all three units", GA, AllUnits, {}, true, all, {written("2) Блока сопряжения\r3) Блока RS-485\r")}, done},
+        {"interface unit absent: not written, its fields not checked", GA, WithRs485, {}, true,
+         asked + kEnter + kGasAnalyserWrite + kRs485Write + kLeave, {written("2) Блока RS-485\r")}, done, {},
+         "ControlFWLabeledEdit", false},
+        {"only the gas analyser", GA, GasAnalyserOnly, {}, true, asked + kEnter + kGasAnalyserWrite + kLeave,
+         {written("")}, done},
+        {"invalid gas analyser field: opened and closed, nothing sent", GA, AllUnits, {}, false, {},
+         {"Проверьте параметры газоанализатора!|Блок газоанализатора|warning"}, {}, {}, "DevBlowTimeoutLabeledEdit",
+         true},
+        {"invalid interface unit field", GA, AllUnits, {}, false, {"0:c501"},
+         {"Проверьте параметры блока сопряжения!|Блок сопряжения|warning"}, {}, {}, "ControlFWLabeledEdit", true},
+        {"invalid RS-485 field", GA, AllUnits, {}, false, asked,
+         {"Проверьте параметры блока RS-485!|Блок RS-485|warning"}, {}, {}, "RS485BlockFuncEdit", true},
+        {"service mode refused: nothing written, not left", GA, AllUnits, {{"0:d001", 0, "02"}}, false,
+         asked + kEnter, {kNoServiceMode}, {}},
+        {"gas analyser write fails", GA, AllUnits, {{"0:d6", 0, "00"}}, false,
+         asked + kEnter + QStringList{"0:d3", "0:d6"} + kLeave, {failed("Ошибка записи настроек газоанализатора!")}, {}},
+        {"interface unit write fails", GA, AllUnits, {{"1:d5"}}, false,
+         asked + kEnter + kGasAnalyserWrite + QStringList{"1:d3", "1:d5"} + kLeave,
+         {failed("Ошибка записи настроек блока сопряжения!")}, {}},
+        {"RS-485 write fails", GA, AllUnits, {{"2:d3", 0, "02"}}, false, all,
+         {failed("Ошибка записи настроек блока RS-485!")}, {}},
+        // The settings are on the terminal: the write is reported as it went.
+        {"leaving service mode refused", GA, AllUnits, {{"0:d000", 0, "02"}}, true, all,
+         {written("2) Блока сопряжения\r3) Блока RS-485\r")}, done},
+        {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
+    };
+    Check(Flow::WriteTerminal, cases);
+}
+
+// The units written before a failing one keep their new settings; the failing
+// one and the link are left as they were.
+TEST(TerminalFlows, WriteTerminalKeepsWhatWasWrittenBeforeAFailure)
+{
+    const std::vector<std::pair<const char *, const char *>> edits = {
+        {"DevBlowTimeoutLabeledEdit", "17"}, {"WiegandInTimeoutLabeledEdit", "123"}, {"RS485BlockFuncEdit", "7"}};
+    Rig rig(AllUnits);
+    rig.ReadValidSettings();
+    for (const auto &[name, value] : edits) {
+        ASSERT_NE(rig.fields.Text(QLatin1String(name)), QLatin1String(value)) << name;
+        rig.fields.SetText(QLatin1String(name), QLatin1String(value));
+    }
+    rig.faults = {{"2:d3", 0, "02"}};
+    ASSERT_FALSE(WriteTerminal(rig.flows));
+
+    rig.faults.clear();
+    rig.fields = MemoryFields();
+    ASSERT_TRUE(ReadTerminal(rig.flows));
+    EXPECT_EQ(rig.fields.Text(QStringLiteral("DevBlowTimeoutLabeledEdit")), QStringLiteral("17"));
+    EXPECT_EQ(rig.fields.Text(QStringLiteral("WiegandInTimeoutLabeledEdit")), QStringLiteral("123"));
+    EXPECT_NE(rig.fields.Text(QStringLiteral("RS485BlockFuncEdit")), QStringLiteral("7"));
+}
+
+TEST(TerminalFlows, WriteUnit)
+{
+    const auto done = [](const char *panel) {
+        return QStringList{QString::fromUtf8(panel), QStringLiteral("Настройки записаны")};
+    };
+    const QString check = QStringLiteral("Проверьте введенные параметры!|");
+    const std::vector<Case> cases = {
+        {"gas analyser", GA, GasAnalyserOnly, {}, true, kEnter + kGasAnalyserWrite + kLeave,
+         {"Записаны настройки блока газоанализатора!|Блок газоанализатора|information"}, done("Блок газоанализатора")},
+        {"interface unit", IU, AllUnits, {}, true, kEnter + QStringList{"0:c501"} + kInterfaceWrite + kLeave,
+         {"Записаны настройки блока сопряжения!|Блок сопряжения|information"}, done("Блок сопряжения")},
+        {"RS-485 unit", RS, AllUnits, {}, true, kEnter + QStringList{"0:c502"} + kRs485Write + kLeave,
+         {"Записаны настройки блока RS-485!|Блок RS-485|information"}, done("Блок RS-485")},
+        {"invalid gas analyser field: the link is not opened", GA, AllUnits, {}, false, {},
+         {check + "Блок газоанализатора|warning"}, {}, {}, "DevBlowTimeoutLabeledEdit", true},
+        {"invalid interface unit field", IU, AllUnits, {}, false, {}, {check + "Блок сопряжения|warning"}, {}, {},
+         "ControlFWLabeledEdit", true},
+        {"invalid RS-485 field", RS, AllUnits, {}, false, {}, {check + "Блок RS-485|warning"}, {}, {},
+         "RS485BlockFuncEdit", true},
+        {"another page's invalid field is not checked", RS, AllUnits, {}, true,
+         kEnter + QStringList{"0:c502"} + kRs485Write + kLeave,
+         {"Записаны настройки блока RS-485!|Блок RS-485|information"}, done("Блок RS-485"), {},
+         "DevBlowTimeoutLabeledEdit", false},
+        {"interface unit disconnected: service mode entered and left", IU, WithRs485, {}, false,
+         kEnter + QStringList{"0:c501"} + kLeave, {"Блок сопряжения отсутствует!|Блок сопряжения|error"}, {}},
+        {"RS-485 unit disconnected", RS, WithInterface, {}, false, kEnter + QStringList{"0:c502"} + kLeave,
+         {"Блок RS-485 отсутствует!|Блок RS-485|error"}, {}},
+        {"service mode refused: not left", RS, AllUnits, {{"0:d001", 0, "00"}}, false, kEnter, {kNoServiceMode}, {}},
+        {"gas analyser write fails at the second line", GA, AllUnits, {{"0:d4", 2, "00"}}, false,
+         kEnter + QStringList{"0:d3", "0:d6", "0:d4", "0:d4"} + kLeave,
+         {"Ошибка записи в блок газоанализатора!|Блок газоанализатора|error"}, {}},
+        {"interface unit write fails", IU, AllUnits, {{"1:d4", 0, "02"}}, false,
+         kEnter + QStringList{"0:c501"} + kInterfaceWrite + kLeave,
+         {"Ошибка записи в блок сопряжения!|Блок сопряжения|error"}, {}},
+        {"RS-485 write unanswered", RS, AllUnits, {{"2:d3"}}, false,
+         kEnter + QStringList{"0:c502"} + kRs485Write + kLeave, {"Ошибка записи в блок RS-485!|Блок RS-485|error"}, {}},
+        {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
+    };
+    Check(Flow::WriteUnit, cases);
+}
