@@ -127,4 +127,38 @@ TEST_F(WindowOnSim, AFieldFailingItsCheckIsMarkedAndNothingIsWritten)
     EXPECT_EQ(window->Panel(1), QString());
 }
 
+TEST_F(WindowOnSim, FileItemsSaveAndLoadThroughTheirDialogs)
+{
+    Trigger("DevReadN");
+    const QString file = dir.filePath(QStringLiteral("012345.acf"));
+    window->SetActivePage(Page::Rs485);
+    messages.fileAnswers = {file};
+    Trigger("FileWriteN");
+    ASSERT_EQ(messages.fileDialogs.size(), 1);
+    EXPECT_TRUE(messages.fileDialogs[0].save);
+    EXPECT_EQ(messages.fileDialogs[0].preset, window->Fields().Text(QStringLiteral("RS485SerialLabeledEdit")));
+    EXPECT_TRUE(messages.fileDialogs[0].filter.startsWith(QStringLiteral("Все блоки")));
+    EXPECT_TRUE(messages.fileDialogs[0].filter.contains(QStringLiteral("Блок RS-485")));
+    EXPECT_EQ(Last(), QStringLiteral("Конфигурация успешно сохранена в файл '%1'!|Устройство").arg(file));
+    EXPECT_EQ(window->Panel(0), QStringLiteral("Устройство"));
+
+    // Changed in the window, then loaded back from the file.
+    window->Fields().SetText(QStringLiteral("DevPulseLabeledEdit"), QStringLiteral("1"));
+    window->Rules().Clear();
+    window->SetActivePage(Page::GasAnalyser);
+    messages.fileAnswers = {file};
+    Trigger("FileReadN");
+    ASSERT_EQ(messages.fileDialogs.size(), 2);
+    EXPECT_FALSE(messages.fileDialogs[1].save);
+    EXPECT_TRUE(messages.fileDialogs[1].filter.contains(QStringLiteral("Газоанализатор")));
+    EXPECT_EQ(Last(), QStringLiteral("Конфигурация успешно загружена из файла '%1'!|Устройство").arg(file));
+    EXPECT_NE(window->Fields().Text(QStringLiteral("DevPulseLabeledEdit")), QStringLiteral("1"));
+    EXPECT_EQ(window->Rules().Count(), 12);
+
+    // A cancelled dialog does nothing.
+    const int shown = static_cast<int>(messages.messages.size());
+    Trigger("FileReadN");
+    EXPECT_EQ(messages.messages.size(), shown);
+}
+
 } // namespace
