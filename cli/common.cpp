@@ -105,7 +105,7 @@ bool ReadFilter(const QCommandLineParser &parser, ViewFilter *filter)
         filter->From = parser.isSet(from) ? QDate::fromString(parser.value(from), Qt::ISODate) : QDate();
         filter->To = parser.isSet(to) ? QDate::fromString(parser.value(to), Qt::ISODate) : QDate();
         if ((parser.isSet(from) && !filter->From.isValid()) || (parser.isSet(to) && !filter->To.isValid())) {
-            Err() << "Dates are written YYYY-MM-DD\n";
+            Err() << "Даты пишутся так: YYYY-MM-DD\n";
             return false;
         }
     }

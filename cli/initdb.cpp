@@ -14,7 +14,7 @@ int InitDb(const QStringList &args)
     if (!Parse(parser, args, QStringLiteral("Creates an empty test database; refuses to overwrite a file."), &code))
         return code;
     if (parser.positionalArguments().size() != 1) {
-        Err() << "init-db needs exactly one FILE\n";
+        Err() << "init-db: нужен ровно один FILE\n";
         return 2;
     }
     QString error;

@@ -77,6 +77,6 @@ int main(int argc, char *argv[])
     const auto found = Commands().find(command);
     if (found != Commands().end())
         return found->second(rest);
-    Err() << "Unknown command '" << command << "'\n\n" << kUsage;
+    Err() << "Неизвестная команда '" << command << "'\n\n" << kUsage;
     return 2;
 }
