@@ -1,7 +1,10 @@
 #include "tmainform.h"
 
+#include "interfacepage.h"
 #include "labelededit.h"
-#include "pendingforms.h"
+#include "rs485page.h"
+#include "tunitsform.h"
+#include "twiegant26form.h"
 #include "widgetfields.h"
 
 #include "ui_tmainform.h"
@@ -77,8 +80,8 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     BuildMenus();
     BuildStatusBar();
     SetUpGasAnalyserPage();
-    m_unitsForm = CreateUnitsForm(this);
-    m_wiegandForm = CreateWiegand26Form(this);
+    m_unitsForm = new TUnitsForm(this);
+    m_wiegandForm = new TWiegant26Form(this);
 
     connect(ui->DevReadBitBtn, &QPushButton::clicked, this, &TMainForm::DevReadBitBtnClick);
     connect(ui->DevWriteBitBtn, &QPushButton::clicked, this, &TMainForm::DevWriteBitBtnClick);
@@ -111,8 +114,8 @@ int TMainForm::Run(Environment environment)
 
 void TMainForm::BuildPages()
 {
-    m_interfacePage = CreateInterfacePage(m_rules, Messages(), ui->MainPageControl);
-    m_rs485Page = CreateRs485Page(ui->MainPageControl);
+    m_interfacePage = new InterfacePage(m_rules, Messages(), ui->MainPageControl);
+    m_rs485Page = new Rs485Page(ui->MainPageControl);
     ui->MainPageControl->addTab(m_interfacePage, ControlTable::PageCaption(Page::Interface));
     ui->MainPageControl->addTab(m_rs485Page, ControlTable::PageCaption(Page::Rs485));
 }
@@ -372,23 +375,21 @@ void TMainForm::ChangeUnitsButtonClick()
 
 void TMainForm::Wiegand26ButtonClick()
 {
-    Wiegand26Codes codes = ReadWiegand26Codes(*m_fields);
-    if (RunWiegand26Dialog(codes))
-        WriteWiegand26Codes(codes, *m_fields);
+    vrd::setup::Wiegand26ButtonClick(*m_fields, [this](Wiegand26Codes &codes) { return RunWiegand26Dialog(codes); });
 }
 
 bool TMainForm::RunUnitsDialog(Units &units)
 {
     if (m_environment.runUnitsDialog)
         return m_environment.runUnitsDialog(units);
-    return RunUnitsForm(m_unitsForm, units);
+    return m_unitsForm->Run(units);
 }
 
 bool TMainForm::RunWiegand26Dialog(Wiegand26Codes &codes)
 {
     if (m_environment.runWiegand26Dialog)
         return m_environment.runWiegand26Dialog(codes);
-    return RunWiegand26Form(m_wiegandForm, codes);
+    return m_wiegandForm->Run(codes);
 }
 
 } // namespace vrd::setup

@@ -28,6 +28,8 @@ class SerialDriver;
 
 namespace vrd::setup {
 
+class TUnitsForm;
+class TWiegant26Form;
 class WidgetFields;
 struct Wiegand26Codes;
 
@@ -122,8 +124,8 @@ private:
     WidgetFields *m_fields = nullptr;
     QWidget *m_interfacePage = nullptr;
     QWidget *m_rs485Page = nullptr;
-    QWidget *m_unitsForm = nullptr;
-    QWidget *m_wiegandForm = nullptr;
+    TUnitsForm *m_unitsForm = nullptr;
+    TWiegant26Form *m_wiegandForm = nullptr;
     QMenu *m_readMenu = nullptr;
     QMenu *m_writeMenu = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};

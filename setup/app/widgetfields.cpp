@@ -33,6 +33,24 @@ QLabel *BuddyLabel(const QWidget &root, const QWidget *widget)
     return nullptr;
 }
 
+// A buddy label's and a check box's "&" marks a shortcut and "&&" shows one
+// "&": the caption is what is shown.
+QString Shown(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+QString Escaped(QString caption)
+{
+    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 void Colour(QWidget *widget, bool marked)
 {
     if (!marked) {
@@ -153,9 +171,9 @@ QString WidgetFields::Caption(const QString &name) const
     if (auto *labeled = qobject_cast<LabeledEdit *>(widget))
         return labeled->Caption();
     if (auto *box = qobject_cast<QCheckBox *>(widget))
-        return box->text();
+        return Shown(box->text());
     if (QLabel *label = BuddyLabel(m_root, widget))
-        return label->text();
+        return Shown(label->text());
     return {};
 }
 
@@ -167,9 +185,9 @@ void WidgetFields::SetCaption(const QString &name, const QString &caption)
     if (auto *labeled = qobject_cast<LabeledEdit *>(widget))
         labeled->SetCaption(caption);
     else if (auto *box = qobject_cast<QCheckBox *>(widget))
-        box->setText(caption);
+        box->setText(Escaped(caption));
     else if (QLabel *label = BuddyLabel(m_root, widget))
-        label->setText(caption);
+        label->setText(Escaped(caption));
 }
 
 void WidgetFields::Mark(const QString &name)
