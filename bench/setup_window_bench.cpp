@@ -6,6 +6,14 @@
 #include "benchsim.h"
 
 #include "setup/app/tmainform.h"
+#include "setup/core/memoryfields.h"
+#include "setup/core/ruletable.h"
+#include "setup/core/statusbar.h"
+#include "setup/core/terminalflows.h"
+#include "setup/core/units.h"
+
+#include "link/clock.h"
+#include "link/linkchannel.h"
 
 #include "link/linuxserialdriver.h"
 #include "link/messageseam.h"
@@ -102,6 +110,28 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // The same read into in-memory fields: what the window adds.
+    double memorySeconds = 0;
+    std::uint64_t memoryBytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        link::RecordingMessageSeam messages;
+        link::LinuxSerialDriver port(sim.Port());
+        bench::CountingDriver counting(port);
+        link::LinkChannel channel(counting, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);
+        setup::MemoryFields fields;
+        setup::MemoryStatusBar status;
+        setup::Units units;
+        setup::RuleTable rules;
+        setup::Terminal terminal{channel, messages, status, fields, units, rules};
+        QElapsedTimer timer;
+        timer.start();
+        setup::ReadTerminal(terminal);
+        memorySeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        memoryBytes += counting.bytes;
+    }
+    const double memoryWire = bench::WireSeconds(memoryBytes, 38400);
+    std::printf("the same read into in-memory fields: ratio %.3f\n", memorySeconds / memoryWire);
+
     const double wire = bench::WireSeconds(bytes, 38400);
     std::printf("whole-terminal read: %d rounds in %.3f s; %llu bytes, wire time at 38400 %.3f s, ratio %.3f\n",
                 rounds, readSeconds, static_cast<unsigned long long>(bytes), wire, readSeconds / wire);
