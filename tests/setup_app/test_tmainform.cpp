@@ -8,6 +8,7 @@
 #include "setup/core/controltable.h"
 #include "setup/core/rs485functions.h"
 #include "setup/core/units.h"
+#include "setup/core/wiegand26.h"
 
 #include "link/messageseam.h"
 
@@ -53,6 +54,7 @@ bool PageBuilt(TMainForm &window, Page page)
 struct MainWindow : ::testing::Test {
     link::RecordingMessageSeam messages;
     std::function<bool(Units &)> unitsDialog;
+    std::function<bool(Wiegand26Codes &)> wiegandDialog;
     std::unique_ptr<TMainForm> window;
 
     void SetUp() override
@@ -60,6 +62,9 @@ struct MainWindow : ::testing::Test {
         TMainForm::Environment environment;
         environment.messages = &messages;
         environment.runUnitsDialog = [this](Units &units) { return unitsDialog ? unitsDialog(units) : false; };
+        environment.runWiegand26Dialog = [this](Wiegand26Codes &codes) {
+            return wiegandDialog ? wiegandDialog(codes) : false;
+        };
         window = std::make_unique<TMainForm>(environment);
     }
 
@@ -404,6 +409,38 @@ TEST_F(MainWindow, UnitsButtonShowsTheSameByteInTheNewUnit)
     button->click();
     EXPECT_TRUE(fields.IsMarked(threshold));
     EXPECT_EQ(window->UnitsState().ThresholdRaw(), 20);
+}
+
+TEST_F(MainWindow, Wiegand26ButtonRunsTheCalculatorOnThePagesCodes)
+{
+    if (!PageBuilt(*window, Page::Interface))
+        GTEST_SKIP() << "the interface unit page is not in place";
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("Wiegand26Button"));
+    ASSERT_TRUE(button);
+    WidgetFields &fields = window->Fields();
+    fields.SetText(QStringLiteral("ControlTestCard2Edit"), QStringLiteral("7"));
+    const Wiegand26Codes before = ReadWiegand26Codes(fields);
+    const Wiegand26Code card{QStringLiteral("12"), QStringLiteral("3456")};
+
+    // Cancelled: the page stays as it was.
+    Wiegand26Codes seen;
+    wiegandDialog = [&](Wiegand26Codes &codes) {
+        seen = codes;
+        codes.testCard = card;
+        return false;
+    };
+    button->click();
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(ReadWiegand26Codes(fields), before);
+
+    // Saved: the codes go to the page.
+    wiegandDialog = [&](Wiegand26Codes &codes) {
+        codes.testCard = card;
+        return true;
+    };
+    button->click();
+    EXPECT_EQ(ReadWiegand26Codes(fields).testCard, card);
+    EXPECT_EQ(ReadWiegand26Codes(fields).baseCode, before.baseCode);
 }
 
 TEST_F(MainWindow, Screenshots)
