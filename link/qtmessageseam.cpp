@@ -25,7 +25,10 @@ MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &capt
         standard = QMessageBox::Yes | QMessageBox::No;
     else if (buttons == Buttons::OkCancel)
         standard = QMessageBox::Ok | QMessageBox::Cancel;
-    QMessageBox box(boxIcon, caption, text, standard, m_parent);
+    // The programs break their message lines with "\r"; a message box wants "\n".
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(boxIcon, caption, shown, standard, m_parent);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

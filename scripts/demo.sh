@@ -3,6 +3,10 @@
 # pseudo-terminal, makes sure there is a test database, and opens StatisticVRD
 # pointed at the simulator: press "Загрузить" to download its log.
 # Without a display it downloads and lists with vrd-stat instead.
+#
+# `demo.sh setup`: the simulator with all three units and a table of event
+# rules of every kind, and SetupVRD on it. Without a display it reads the
+# whole terminal into an .acf file with vrd-setup and lists its rules.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
@@ -33,6 +37,42 @@ start_sim() { # scenario
   for _ in $(seq 100); do [ -e "$demo/ttyVRD" ] && return 0; sleep 0.1; done
   echo "vrd-sim did not start" >&2; exit 1
 }
+
+if [ "${1:-}" = "setup" ]; then
+  # A few dozen rules: every condition, every action type, jumps and blocks
+  # that name other rules of the table.
+  count=40
+  rules=""
+  for i in $(seq 0 $((count - 1))); do
+    type=$((i % 8)); condition=$((i % 32))
+    case $type in
+      0) param=$(( (i * 7) % 84 )) ;;
+      1) if [ $((i % 3)) -eq 0 ]; then param=$(( 0x80 | ((i + 5) % count) )); else param=$((i % 16)); fi ;;
+      6) param=$(( (i * 11) % count )) ;;
+      *) param=$(( (i * 13) % 256 )) ;;
+    esac
+    rules+=$(printf '%02X%02X' $((condition * 8 + type)) "$param")
+  done
+  cat >"$demo/terminal-setup.json" <<JSON
+{"serial": "012345", "version": "3.05", "units": {"interface": true, "rs485": true},
+ "settings": {"interfaceRules": "$rules"}}
+JSON
+  start_sim "$demo/terminal-setup.json"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "SetupVRD talks to the simulated terminal 012345 on $demo/ttyVRD (all three units, $count rules):"
+    echo "\"Загрузить\" -> \"Устройство\" reads it, \"Сохранить\" -> \"Устройство\" writes it back."
+    "$dir/setup/app/SetupVRD" --port "$demo/ttyVRD"
+  else
+    echo "No display: reading the terminal with vrd-setup instead of the window."
+    rm -f "$demo/terminal.acf"
+    "$dir/cli/vrd-setup" read "$demo/terminal.acf" --port "$demo/ttyVRD"
+    echo "$demo/terminal.acf: $(wc -l <"$demo/terminal.acf") settings; the gas analyser's first ones:"
+    head -n 12 "$demo/terminal.acf" | tr -d '\r'
+    echo "Its event rules:"
+    "$dir/cli/vrd-setup" rules "$demo/terminal.acf"
+  fi
+  exit 0
+fi
 
 # The program looks for stat.mdb beside itself first: the demo's database lives there.
 db="$dir/statistic/app/stat.mdb"

@@ -6,13 +6,13 @@
 
 namespace vrd::setup {
 
-LabeledEdit::LabeledEdit(QWidget *parent) : QWidget(parent), m_label(new QLabel(this)), m_edit(new QLineEdit(this))
+LabeledEdit::LabeledEdit(QWidget *parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_label(new QLabel(this)), m_edit(new QLineEdit(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(m_label);
-    layout->addWidget(m_edit);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(2);
+    m_layout->addWidget(m_label);
+    m_layout->addWidget(m_edit);
     m_label->setBuddy(m_edit);
     setFocusProxy(m_edit);
 }
@@ -35,6 +35,17 @@ QString LabeledEdit::Text() const
 void LabeledEdit::SetText(const QString &text)
 {
     m_edit->setText(text);
+}
+
+bool LabeledEdit::LabelLeft() const
+{
+    return m_layout->direction() == QBoxLayout::LeftToRight;
+}
+
+void LabeledEdit::SetLabelLeft(bool left)
+{
+    m_layout->setDirection(left ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_layout->setSpacing(left ? 6 : 2);
 }
 
 } // namespace vrd::setup

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QBoxLayout;
 class QLineEdit;
 
 namespace vrd::setup {
@@ -14,6 +15,7 @@ class LabeledEdit : public QWidget
     Q_OBJECT
     Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString text READ Text WRITE SetText)
+    Q_PROPERTY(bool labelLeft READ LabelLeft WRITE SetLabelLeft)
 public:
     explicit LabeledEdit(QWidget *parent = nullptr);
 
@@ -21,11 +23,15 @@ public:
     void SetCaption(const QString &caption);
     QString Text() const;
     void SetText(const QString &text);
+    // The label stands left of the edit instead of above it.
+    bool LabelLeft() const;
+    void SetLabelLeft(bool left);
 
     QLabel *Label() const { return m_label; }
     QLineEdit *Edit() const { return m_edit; }
 
 private:
+    QBoxLayout *m_layout;
     QLabel *m_label;
     QLineEdit *m_edit;
 };

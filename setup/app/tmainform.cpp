@@ -1,0 +1,395 @@
+#include "tmainform.h"
+
+#include "interfacepage.h"
+#include "labelededit.h"
+#include "rs485page.h"
+#include "tunitsform.h"
+#include "twiegant26form.h"
+#include "widgetfields.h"
+
+#include "ui_tmainform.h"
+
+#include "setup/core/controlflows.h"
+#include "setup/core/controltable.h"
+#include "setup/core/settingsfile.h"
+#include "setup/core/terminalflows.h"
+#include "setup/core/unitsbutton.h"
+#include "setup/core/wiegand26.h"
+
+#include "link/clock.h"
+#include "link/linkchannel.h"
+#include "link/linuxserialdriver.h"
+#include "link/messageseam.h"
+#include "link/portlocator.h"
+#include "link/qtmessageseam.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace vrd::setup {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Настройка ВИРДАН ") + QStringLiteral("0.06");
+
+// The numeric fields of the gas analyser page and how many characters each takes.
+struct NumberField {
+    const char *name;
+    int maxLength;
+};
+constexpr NumberField kNumberFields[] = {
+    {"DevBlowTimeoutLabeledEdit", 3}, {"DevLowResViewLabeledEdit", 3}, {"DevHightResViewLabeledEdit", 3},
+    {"DevMinResValueLabeledEdit", 5}, {"DevPressLevelLabeledEdit", 3}, {"DevResTimeoutLabeledEdit", 3},
+    {"DevPulseLabeledEdit", 4},
+};
+
+// Shown only, never typed into: they come from the terminal.
+constexpr const char *kReadOnlyFields[] = {
+    "DevSerialLabeledEdit", "DevFWLabeledEdit", "DevDateLabeledEdit",
+    "VerifyDateLabeledEdit", "DevTimeLabeledEdit", "DevUnitsLabeledEdit",
+};
+
+constexpr int kDisplayTextLength = 16;
+
+QAction *MenuItem(QMenu *menu, const char *name, const QString &text)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Environment environment, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMainForm>()), m_environment(std::move(environment))
+{
+    Q_ASSERT(m_environment.messages);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    ui->setupUi(this);
+    m_fields = new WidgetFields(*this, this);
+    BuildPages();
+    BuildMenus();
+    BuildStatusBar();
+    SetUpGasAnalyserPage();
+    m_unitsForm = new TUnitsForm(this);
+    m_wiegandForm = new TWiegant26Form(this);
+
+    connect(ui->DevReadBitBtn, &QPushButton::clicked, this, &TMainForm::DevReadBitBtnClick);
+    connect(ui->DevWriteBitBtn, &QPushButton::clicked, this, &TMainForm::DevWriteBitBtnClick);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &TMainForm::CloseButtonClick);
+    connect(ui->SynchroBitBtn, &QPushButton::clicked, this, &TMainForm::SynchroBitBtnClick);
+    connect(ui->DisplayTestBitBtn, &QPushButton::clicked, this, &TMainForm::DisplayTestBitBtnClick);
+    connect(ui->UnitsBitBtn, &QPushButton::clicked, this, &TMainForm::ChangeUnitsButtonClick);
+    if (auto *wiegand = findChild<QPushButton *>(QStringLiteral("Wiegand26Button")))
+        connect(wiegand, &QPushButton::clicked, this, &TMainForm::Wiegand26ButtonClick);
+
+    FormCreate();
+    m_fields->WatchLeaving(Messages());
+    FixWindowSize();
+}
+
+TMainForm::~TMainForm() = default;
+
+int TMainForm::Run(Environment environment)
+{
+    link::MessageSeam *messages = environment.messages;
+    TMainForm form(std::move(environment));
+    if (auto *boxes = dynamic_cast<link::QtMessageSeam *>(messages))
+        boxes->SetParent(&form);
+    // Centred on the screen it opens on.
+    if (QScreen *screen = form.screen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
+    form.show();
+    return QApplication::exec();
+}
+
+void TMainForm::BuildPages()
+{
+    m_interfacePage = new InterfacePage(m_rules, Messages(), ui->MainPageControl);
+    m_rs485Page = new Rs485Page(ui->MainPageControl);
+    ui->MainPageControl->addTab(m_interfacePage, ControlTable::PageCaption(Page::Interface));
+    ui->MainPageControl->addTab(m_rs485Page, ControlTable::PageCaption(Page::Rs485));
+}
+
+void TMainForm::BuildMenus()
+{
+    m_readMenu = new QMenu(this);
+    m_readMenu->setObjectName(QStringLiteral("ReadPopupMenu"));
+    connect(MenuItem(m_readMenu, "BlockReadN", QStringLiteral("Блок")), &QAction::triggered, this,
+            &TMainForm::BlockReadNClick);
+    connect(MenuItem(m_readMenu, "DevReadN", QStringLiteral("Устройство")), &QAction::triggered, this,
+            &TMainForm::DevReadNClick);
+    m_readMenu->addSeparator();
+    connect(MenuItem(m_readMenu, "FileReadN", QStringLiteral("Файл")), &QAction::triggered, this,
+            &TMainForm::FileReadNClick);
+
+    m_writeMenu = new QMenu(this);
+    m_writeMenu->setObjectName(QStringLiteral("WritePopupMenu"));
+    connect(MenuItem(m_writeMenu, "BlockWriteN", QStringLiteral("Блок")), &QAction::triggered, this,
+            &TMainForm::BlockWriteNClick);
+    connect(MenuItem(m_writeMenu, "DevWriteN", QStringLiteral("Устройство")), &QAction::triggered, this,
+            &TMainForm::DevWriteNClick);
+    m_writeMenu->addSeparator();
+    connect(MenuItem(m_writeMenu, "FileWriteN", QStringLiteral("Файл")), &QAction::triggered, this,
+            &TMainForm::FileWriteNClick);
+}
+
+void TMainForm::BuildStatusBar()
+{
+    ui->MainStatusBar->setSizeGripEnabled(false);
+    const int widths[2] = {150, 50};
+    for (int panel = 0; panel < 2; ++panel) {
+        m_panels[panel] = new QLabel(ui->MainStatusBar);
+        m_panels[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        m_panels[panel]->setFrameShape(QFrame::StyledPanel);
+        m_panels[panel]->setFrameShadow(QFrame::Sunken);
+    }
+    // The first panel keeps its width; the last takes the rest of the bar.
+    m_panels[0]->setFixedWidth(widths[0]);
+    m_panels[1]->setMinimumWidth(widths[1]);
+    ui->MainStatusBar->addWidget(m_panels[0]);
+    ui->MainStatusBar->addWidget(m_panels[1], 1);
+}
+
+void TMainForm::SetUpGasAnalyserPage()
+{
+    for (const NumberField &field : kNumberFields) {
+        auto *labeled = findChild<LabeledEdit *>(QLatin1String(field.name));
+        labeled->Edit()->setMaxLength(field.maxLength);
+        labeled->Edit()->setFixedWidth(labeled->Edit()->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 5 + 14);
+    }
+    for (const char *name : kReadOnlyFields) {
+        auto *labeled = findChild<LabeledEdit *>(QLatin1String(name));
+        labeled->Edit()->setReadOnly(true);
+        // Greyed like the other read-only fields of the window.
+        QPalette palette = labeled->Edit()->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        labeled->Edit()->setPalette(palette);
+    }
+    // The identity strip: each field as wide as what it shows.
+    const struct {
+        LabeledEdit *field;
+        const char *sample;
+    } strip[] = {
+        {ui->DevSerialLabeledEdit, "00000000"},        {ui->DevFWLabeledEdit, "00.00"},
+        {ui->DevDateLabeledEdit, "00.00.2000"},        {ui->VerifyDateLabeledEdit, "00.00.2000"},
+        {ui->DevTimeLabeledEdit, "00.00.2000 00:00"},
+    };
+    for (const auto &entry : strip)
+        entry.field->Edit()->setMinimumWidth(
+            entry.field->Edit()->fontMetrics().horizontalAdvance(QLatin1String(entry.sample)) + 14);
+    ui->DevUnitsLabeledEdit->Edit()->setMinimumWidth(
+        ui->DevUnitsLabeledEdit->Edit()->fontMetrics().horizontalAdvance(QStringLiteral("BAC (2100:1), мг/100 мл")) + 10);
+    // The threshold's label follows the unit: room for the longest one.
+    int thresholdLabel = 0;
+    for (int unit = 0; unit < Units::kUnitCount; ++unit) {
+        Units units;
+        units.SetUnit(unit);
+        thresholdLabel = qMax(thresholdLabel,
+                              ui->DevMinResValueLabeledEdit->Label()->fontMetrics().horizontalAdvance(units.ThresholdLabel()));
+    }
+    ui->DevMinResValueLabeledEdit->Label()->setMinimumWidth(thresholdLabel);
+    ui->UnitsBitBtn->setToolTip(QStringLiteral("Единицы измерения"));
+    ui->UnitsBitBtn->setFixedWidth(ui->UnitsBitBtn->sizeHint().height() + 8);
+
+    ui->VerifyWarnComboBox->addItems(ControlTable::Items(ItemList::VerifyInterval));
+    ui->VerifyWarnComboBox->setCurrentIndex(0);
+
+    // The display texts: 16 characters each, in a fixed-pitch font so that
+    // what is typed lines up as the terminal's display shows it.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontMetrics metrics(fixed);
+    for (int line = 1; line <= 4; ++line) {
+        for (int part = 1; part <= 2; ++part) {
+            auto *edit = findChild<QLineEdit *>(QStringLiteral("DevText%1Part%2Edit").arg(line).arg(part));
+            edit->setFont(fixed);
+            edit->setMaxLength(kDisplayTextLength);
+            edit->setFixedWidth(metrics.horizontalAdvance(QString(kDisplayTextLength, QLatin1Char('W'))) + 10);
+        }
+    }
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    // Shown on a screen the fonts may measure differently than before.
+    FixWindowSize();
+    QWidget::showEvent(event);
+}
+
+void TMainForm::FixWindowSize()
+{
+    // The client area is 881 x 446 unless the fonts need more: nothing may be cut off.
+    // The style's metrics count only once the widgets are polished.
+    ensurePolished();
+    layout()->activate();
+    const QSize needed = layout()->totalMinimumSize();
+    setFixedSize(qMax(kClientWidth, needed.width()), qMax(kClientHeight, needed.height()));
+}
+
+void TMainForm::ShowFirstPages()
+{
+    ui->MainPageControl->setCurrentIndex(0);
+    for (const char *name : {"ControlPageControl", "RS485PageControl"})
+        if (auto *pages = findChild<QTabWidget *>(QLatin1String(name)))
+            pages->setCurrentIndex(0);
+}
+
+void TMainForm::FormCreate()
+{
+    setWindowTitle(kCaption);
+    ShowFirstPages();
+    // The RS-485 unit's function lists: cleared, filled, the first entry chosen.
+    for (const Control &control : ControlTable::All()) {
+        if (control.items != ItemList::InputFunctions && control.items != ItemList::OutputFunctions)
+            continue;
+        if (auto *list = qobject_cast<QComboBox *>(m_fields->Widget(ControlTable::Name(control)))) {
+            list->clear();
+            list->addItems(ControlTable::Items(control.items));
+            list->setCurrentIndex(0);
+        }
+    }
+    m_rules.Clear();
+    m_rules.ControlEventsMemTableEhCheckUpDownDel();
+    ShowFirstPages();
+}
+
+link::LinkChannel &TMainForm::Channel()
+{
+    if (!m_channel) {
+        if (!m_environment.clock)
+            m_environment.clock = &link::SystemClock::Instance();
+        m_driver = m_environment.driverFactory
+            ? m_environment.driverFactory()
+            : std::make_unique<link::LinuxSerialDriver>(link::PortLocator(m_environment.port));
+        m_channel = std::make_unique<link::LinkChannel>(*m_driver, *m_environment.clock,
+                                                        link::LinkSettings::Configurator(), &Messages());
+    }
+    return *m_channel;
+}
+
+QString TMainForm::Panel(int panel) const
+{
+    return panel == 0 || panel == 1 ? m_panels[panel]->text() : QString();
+}
+
+void TMainForm::SetPanel(int panel, const QString &text)
+{
+    if (panel == 0 || panel == 1)
+        m_panels[panel]->setText(text);
+}
+
+Page TMainForm::ActivePage() const
+{
+    switch (ui->MainPageControl->currentIndex()) {
+    case 1: return Page::Interface;
+    case 2: return Page::Rs485;
+    default: return Page::GasAnalyser;
+    }
+}
+
+void TMainForm::SetActivePage(Page page)
+{
+    ui->MainPageControl->setCurrentIndex(static_cast<int>(page));
+}
+
+QPoint TMainForm::PopupPoint(const QWidget &button)
+{
+    return button.mapToGlobal(QPoint(1, button.height()));
+}
+
+void TMainForm::DevReadBitBtnClick()
+{
+    m_readMenu->popup(PopupPoint(*ui->DevReadBitBtn));
+}
+
+void TMainForm::DevWriteBitBtnClick()
+{
+    m_writeMenu->popup(PopupPoint(*ui->DevWriteBitBtn));
+}
+
+void TMainForm::BlockReadNClick()
+{
+    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
+    ReadUnit(terminal, ActivePage());
+}
+
+void TMainForm::DevReadNClick()
+{
+    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
+    ReadTerminal(terminal);
+}
+
+void TMainForm::BlockWriteNClick()
+{
+    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
+    WriteUnit(terminal, ActivePage());
+}
+
+void TMainForm::DevWriteNClick()
+{
+    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
+    WriteTerminal(terminal);
+}
+
+void TMainForm::FileReadNClick()
+{
+    LoadSettingsFileClick(ActivePage(), *m_fields, m_units, m_rules, Messages(), *this);
+}
+
+void TMainForm::FileWriteNClick()
+{
+    SaveSettingsFileClick(ActivePage(), *m_fields, m_units, m_rules, Messages(), *this);
+}
+
+void TMainForm::CloseButtonClick()
+{
+    close();
+}
+
+void TMainForm::SynchroBitBtnClick()
+{
+    // The PC's time is taken once, before the question shows it.
+    const QDateTime now = m_environment.now ? m_environment.now() : QDateTime::currentDateTime();
+    SynchroniseClock(Channel(), Messages(), now);
+}
+
+void TMainForm::DisplayTestBitBtnClick()
+{
+    TestDisplayTexts(Channel(), Messages());
+}
+
+void TMainForm::ChangeUnitsButtonClick()
+{
+    vrd::setup::ChangeUnitsButtonClick(*m_fields, m_units, Messages(),
+                                       [this](Units &units) { return RunUnitsDialog(units); });
+}
+
+void TMainForm::Wiegand26ButtonClick()
+{
+    vrd::setup::Wiegand26ButtonClick(*m_fields, [this](Wiegand26Codes &codes) { return RunWiegand26Dialog(codes); });
+}
+
+bool TMainForm::RunUnitsDialog(Units &units)
+{
+    if (m_environment.runUnitsDialog)
+        return m_environment.runUnitsDialog(units);
+    return m_unitsForm->Run(units);
+}
+
+bool TMainForm::RunWiegand26Dialog(Wiegand26Codes &codes)
+{
+    if (m_environment.runWiegand26Dialog)
+        return m_environment.runWiegand26Dialog(codes);
+    return m_wiegandForm->Run(codes);
+}
+
+} // namespace vrd::setup

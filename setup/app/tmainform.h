@@ -1,0 +1,134 @@
+#pragma once
+
+#include "setup/core/control.h"
+#include "setup/core/ruletable.h"
+#include "setup/core/statusbar.h"
+#include "setup/core/units.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace vrd::link {
+class Clock;
+class LinkChannel;
+class MessageSeam;
+class SerialDriver;
+}
+
+namespace vrd::setup {
+
+class TUnitsForm;
+class TWiegant26Form;
+class WidgetFields;
+struct Wiegand26Codes;
+
+// The configurator's window: the three units' pages, the read and write
+// menus, the status bar. It holds the settings in its widgets, the units
+// state and the rule table; reading, writing and files are the core's.
+class TMainForm : public QWidget, public StatusBar
+{
+    Q_OBJECT
+public:
+    using DriverFactory = std::function<std::unique_ptr<link::SerialDriver>()>;
+
+    // What the window is given rather than finds itself, so tests can put a
+    // simulated terminal and a scripted user in place.
+    struct Environment {
+        link::MessageSeam *messages = nullptr;   // required
+        // The adapter; empty: the serial driver on the port the locator
+        // names (`port`, VRD_PORT, the settings, the first FTDI adapter).
+        DriverFactory driverFactory;
+        QString port;
+        link::Clock *clock = nullptr;            // null: the system clock
+        // The PC's time for the clock button; null: now.
+        std::function<QDateTime()> now;
+        // Shows the units dialog over the state; null: the units dialog.
+        std::function<bool(Units &)> runUnitsDialog;
+        // Shows the calculator over the codes; null: the calculator.
+        std::function<bool(Wiegand26Codes &)> runWiegand26Dialog;
+    };
+
+    static constexpr int kClientWidth = 881;
+    static constexpr int kClientHeight = 446;
+
+    explicit TMainForm(Environment environment, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The whole program once the application object exists.
+    static int Run(Environment environment);
+
+    // The status bar: panel 0 what, panel 1 what happened.
+    QString Panel(int panel) const override;
+    void SetPanel(int panel, const QString &text) override;
+
+    WidgetFields &Fields() { return *m_fields; }
+    Units &UnitsState() { return m_units; }
+    RuleTable &Rules() { return m_rules; }
+    link::MessageSeam &Messages() { return *m_environment.messages; }
+    Page ActivePage() const;
+    void SetActivePage(Page page);
+    QMenu *ReadPopupMenu() const { return m_readMenu; }
+    QMenu *WritePopupMenu() const { return m_writeMenu; }
+
+    // Where a button's menu opens: one pixel right of its left edge, just
+    // below it, in screen coordinates.
+    static QPoint PopupPoint(const QWidget &button);
+
+    // Menu items and buttons, as the user triggers them.
+    void DevReadBitBtnClick();
+    void DevWriteBitBtnClick();
+    void BlockReadNClick();
+    void DevReadNClick();
+    void FileReadNClick();
+    void BlockWriteNClick();
+    void DevWriteNClick();
+    void FileWriteNClick();
+    void CloseButtonClick();
+    void SynchroBitBtnClick();
+    void DisplayTestBitBtnClick();
+    void ChangeUnitsButtonClick();
+    void Wiegand26ButtonClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildPages();
+    void BuildMenus();
+    void BuildStatusBar();
+    void SetUpGasAnalyserPage();
+    void FixWindowSize();
+    void FormCreate();
+    void ShowFirstPages();
+    link::LinkChannel &Channel();
+    bool RunUnitsDialog(Units &units);
+    bool RunWiegand26Dialog(Wiegand26Codes &codes);
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    Environment m_environment;
+    std::unique_ptr<link::SerialDriver> m_driver;
+    std::unique_ptr<link::LinkChannel> m_channel;
+    Units m_units;
+    RuleTable m_rules;
+    WidgetFields *m_fields = nullptr;
+    QWidget *m_interfacePage = nullptr;
+    QWidget *m_rs485Page = nullptr;
+    TUnitsForm *m_unitsForm = nullptr;
+    TWiegant26Form *m_wiegandForm = nullptr;
+    QMenu *m_readMenu = nullptr;
+    QMenu *m_writeMenu = nullptr;
+    QLabel *m_panels[2] = {nullptr, nullptr};
+};
+
+} // namespace vrd::setup
