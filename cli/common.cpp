@@ -2,6 +2,7 @@
 
 #include "statistic/core/messages.h"
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/storefactory.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -44,7 +45,10 @@ bool Parse(QCommandLineParser &parser, const QStringList &args, const QString &s
 
 QCommandLineOption DbOption()
 {
-    return QCommandLineOption({QStringLiteral("db")}, QStringLiteral("Test database file."), QStringLiteral("FILE"));
+    return QCommandLineOption({QStringLiteral("db")}, QStringLiteral("Test database: a file, or a PostgreSQL server as\n"
+                                             "postgresql://[user@]host[:port]/dbname[?sslmode=...]\n"
+                                             "(the password from ~/.pgpass or PGPASSWORD)."),
+                              QStringLiteral("FILE"));
 }
 
 QCommandLineOption PortOption()
@@ -60,27 +64,28 @@ link::PortLocator Port(const QCommandLineParser &parser)
     return link::PortLocator(parser.value(QStringLiteral("port")));
 }
 
-bool OpenStore(TestStore &store, const QCommandLineParser &parser)
+std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
 {
-    const auto opened = [&store] {
-        if (!store.OpenNote().isEmpty())
-            Err() << store.OpenNote() << "\n";
-        return true;
+    const auto opened = [](std::unique_ptr<TestStore> store) {
+        if (!store->OpenNote().isEmpty())
+            Err() << store->OpenNote() << "\n";
+        return store;
     };
     QString error;
     if (parser.isSet(QStringLiteral("db"))) {
-        if (store.Open(parser.value(QStringLiteral("db")), &error))
-            return opened();
+        if (std::unique_ptr<TestStore> store = OpenTestStore(parser.value(QStringLiteral("db")), &error))
+            return opened(std::move(store));
         Err() << error << "\n";
-        return false;
+        return nullptr;
     }
+    auto store = std::make_unique<SqliteTestStore>();
     QString found;
-    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &found, &error))
-        return opened();
+    if (store->OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &found, &error))
+        return opened(std::move(store));
     Err() << DatabaseOpenFailedText() << "\n";
     if (!error.isEmpty())
         Err() << error << "\n";
-    return false;
+    return nullptr;
 }
 
 void AddFilterOptions(QCommandLineParser &parser)

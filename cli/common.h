@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <memory>
+
 namespace vrd::cli {
 
 QTextStream &Out();
@@ -25,8 +27,10 @@ QCommandLineOption PortOption();
 // The port --port names; without it, located the way every program locates it.
 link::PortLocator Port(const QCommandLineParser &parser);
 
-// Opens --db, or the first stat.mdb found the way the statistics program looks for it.
-bool OpenStore(statistic::TestStore &store, const QCommandLineParser &parser);
+// Opens --db (a file or a PostgreSQL URI), or the first stat.mdb found the
+// way the statistics program looks for it; null (and a message printed) when
+// none opens.
+std::unique_ptr<statistic::TestStore> OpenStore(const QCommandLineParser &parser);
 
 // --device, --from, --to, --results: the view's filter.
 void AddFilterOptions(QCommandLineParser &parser);

@@ -1,6 +1,7 @@
 #include "common.h"
 
-#include "statistic/core/sqliteteststore.h"
+#include "statistic/core/pgteststore.h"
+#include "statistic/core/storefactory.h"
 
 namespace vrd::cli {
 
@@ -9,20 +10,32 @@ using namespace vrd::statistic;
 int InitDb(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file to create."));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("The database file to create, or a PostgreSQL URI\n"
+                                                "postgresql://[user@]host[:port]/dbname of an existing\n"
+                                                "database to create the table Tests in."));
     int code = 0;
-    if (!Parse(parser, args, QStringLiteral("Creates an empty test database; refuses to overwrite a file."), &code))
+    if (!Parse(parser, args,
+               QStringLiteral("Creates an empty test database; refuses to overwrite a file or an existing Tests table."),
+               &code))
         return code;
     if (parser.positionalArguments().size() != 1) {
         Err() << "init-db needs exactly one FILE\n";
         return 2;
     }
+    const QString location = parser.positionalArguments().first();
     QString error;
-    if (!SqliteTestStore::CreateDatabase(parser.positionalArguments().first(), &error)) {
+    if (!CreateTestDatabase(location, &error)) {
         Err() << error << "\n";
         return 1;
     }
-    Out() << "Создана база данных " << parser.positionalArguments().first() << "\n";
+    if (IsServerLocation(location)) {
+        PgLocation where;
+        PgLocation::Parse(location, &where, nullptr);
+        Out() << "Создана таблица Tests в базе данных " << where.Shown() << "\n";   // without the password
+    } else {
+        Out() << "Создана база данных " << location << "\n";
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "statistic/core/oledate.h"
+#include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/storefactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +17,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 using vrd::statistic::TestRow;
+using vrd::statistic::TestStore;
 using vrd::statistic::SqliteTestStore;
 using vrd::statistic::ToOleDate;
 using vrd::statistic::ViewFilter;
@@ -47,7 +51,7 @@ TestRow Result(const QString &device, qint64 serial, double dateTime, double val
     return row;
 }
 
-std::vector<TestRow> AllRows(SqliteTestStore &store, const ViewFilter &filter = {})
+std::vector<TestRow> AllRows(TestStore &store, const ViewFilter &filter = {})
 {
     std::vector<TestRow> rows;
     QString error;
@@ -94,6 +98,141 @@ protected:
     QString m_path;
     SqliteTestStore m_store;
 };
+
+
+// ---- the store on either engine ----------------------------------------------
+//
+// The contract tests run once on an SQLite file and once on the throw-away
+// PostgreSQL server CTest starts for them (scripts/pgtest.sh, its URI in
+// build/pgtest/uri, or VRD_TEST_PG). Without a server the PostgreSQL cases
+// are skipped with the reason.
+
+enum class Engine { Sqlite, Postgres };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void PrintTo(Engine engine, std::ostream *out)
+{
+    *out << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+QString ReadLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The server's two databases (a store's own and a second one), or why there is none.
+struct PgServer {
+    QString uri, other, skipped;
+};
+
+PgServer Server()
+{
+    PgServer server;
+    const QString state = QStringLiteral(VRD_BINARY_DIR "/pgtest/");
+    server.uri = qEnvironmentVariable("VRD_TEST_PG", ReadLine(state + QStringLiteral("uri")));
+    server.other = qEnvironmentVariable("VRD_TEST_PG_OTHER", ReadLine(state + QStringLiteral("other")));
+    server.skipped = ReadLine(state + QStringLiteral("skipped"));
+    if (server.skipped.isEmpty())
+        server.skipped = QStringLiteral("no PostgreSQL test server is running (run the tests through ctest, which"
+                                        " starts one with scripts/pgtest.sh, or set VRD_TEST_PG)");
+    return server;
+}
+
+// A connection of the test's own to the URI's database, as another program
+// (another PC) would have.
+QSqlDatabase SideConnection(const QString &uri, const QString &name)
+{
+    vrd::statistic::PgLocation location;
+    QString error;
+    EXPECT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error)) << error.toStdString();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(location.host);
+    db.setPort(location.port);
+    db.setDatabaseName(location.database);
+    db.setUserName(location.user);
+    db.setPassword(location.password);
+    db.setConnectOptions(location.ConnectOptions());
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    return db;
+}
+
+// Runs a statement on a separate connection to a file or a server database.
+void Exec(const QString &location, const QString &sql)
+{
+    if (!vrd::statistic::IsServerLocation(location)) {
+        ExecOn(location, sql);
+        return;
+    }
+    const QString name = QStringLiteral("test-side-pg");
+    {
+        QSqlDatabase db = SideConnection(location, name);
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class StoreContract : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        if (Pg()) {
+            m_server = Server();
+            if (m_server.uri.isEmpty() || m_server.other.isEmpty())
+                GTEST_SKIP() << "PostgreSQL cases skipped: " << m_server.skipped.toStdString();
+        }
+        m_location = NewDatabaseCreated(0);
+        QString error;
+        m_store = vrd::statistic::OpenTestStore(m_location, &error);
+        ASSERT_TRUE(m_store) << error.toStdString();
+    }
+
+    bool Pg() const { return GetParam() == Engine::Postgres; }
+
+    // An empty test database: a new file, or one of the server's two
+    // databases with its Tests made anew.
+    QString NewDatabase(int which)
+    {
+        if (!Pg())
+            return m_dir.filePath(QStringLiteral("stat%1.mdb").arg(m_files++));
+        const QString uri = which == 0 ? m_server.uri : m_server.other;
+        Exec(uri, QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
+        return uri;
+    }
+
+    QString NewDatabaseCreated(int which)
+    {
+        const QString location = NewDatabase(which);
+        QString error;
+        EXPECT_TRUE(vrd::statistic::CreateTestDatabase(location, &error)) << error.toStdString();
+        return location;
+    }
+
+    int Store(const QList<TestRow> &rows)
+    {
+        int stored = -1;
+        QString error;
+        EXPECT_TRUE(m_store->StoreBlock(rows, &stored, &error)) << error.toStdString();
+        return stored;
+    }
+
+    QTemporaryDir m_dir;
+    PgServer m_server;
+    int m_files = 0;
+    QString m_location;
+    std::unique_ptr<TestStore> m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreContract, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 // ---- creating and opening ----------------------------------------------------
 
@@ -383,7 +522,7 @@ TEST(TestStoreSearch, ProgramFolderThenUserThenSystem)
 
 // ---- storing -----------------------------------------------------------------
 
-TEST_F(TestStoreTest, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
+TEST_P(StoreContract, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
 {
     TestRow first = Row(QStringLiteral("000002"), 900, 45010);
     first.Counter = 777;   // ignored: the store gives the counter
@@ -391,37 +530,35 @@ TEST_F(TestStoreTest, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
     EXPECT_EQ(Store({Row(QStringLiteral("000002"), 1, 44000)}), 1);
 
     // Rows imported with counters of their own file; the next ones go above.
-    QSqlQuery query(m_store.Database());
-    ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
-                                          " VALUES ('000003', 1, 45000, 'x', 0, 50), ('000003', 2, 45000, 'x', 0, 2)")));
-    query.finish();
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                    " VALUES ('000003', 1, 45000, 'x', 0, 50), ('000003', 2, 45000, 'x', 0, 2)"));
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 6, 45001)}), 1);
 
     std::vector<std::pair<std::string, qint64>> counters;
-    for (const TestRow &row : AllRows(m_store))
+    for (const TestRow &row : AllRows(*m_store))
         counters.emplace_back(QStringLiteral("%1/%2").arg(row.DeviceID).arg(row.SerialNo).toStdString(), row.Counter);
     const std::vector<std::pair<std::string, qint64>> expected = {
         {"000001/5", 2}, {"000001/6", 51}, {"000002/900", 1}, {"000002/1", 3}, {"000003/2", 2}, {"000003/1", 50}};
     EXPECT_EQ(counters, expected);
 }
 
-TEST_F(TestStoreTest, CountersStayAboveRowsAnotherProgramStoredMeanwhile)
+TEST_P(StoreContract, CountersStayAboveRowsAnotherProgramStoredMeanwhile)
 {
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000)}), 1);
     // Another program (a second window, vrd-stat import) writes between two blocks.
-    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
                                   " VALUES ('000009', 1, 45000, 'x', 0, 1000)"));
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 2, 45001)}), 1);
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 3, 45002)}), 1);
     std::vector<qint64> counters;
-    for (const TestRow &row : AllRows(m_store)) {
+    for (const TestRow &row : AllRows(*m_store)) {
         if (row.DeviceID == QStringLiteral("000001"))
             counters.push_back(row.Counter);
     }
     EXPECT_EQ(counters, (std::vector<qint64>{1, 1001, 1002}));
 }
 
-TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
+TEST_P(StoreContract, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
 {
     TestRow full = Result(QStringLiteral("000123"), 4294967295LL, ToOleDate(QDate(2025, 3, 7), QTime(23, 59, 59)),
                           0.37, true);
@@ -432,7 +569,7 @@ TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
     emptyInfo.Result = 0.0;   // a zero result is a value, not an absence
     EXPECT_EQ(Store({full, bare, emptyInfo}), 3);
 
-    const std::vector<TestRow> rows = AllRows(m_store);
+    const std::vector<TestRow> rows = AllRows(*m_store);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].DeviceID, QStringLiteral("000123"));   // leading zeros kept
     EXPECT_EQ(rows[0].SerialNo, 4294967295LL);
@@ -446,15 +583,19 @@ TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
     EXPECT_EQ(rows[2].Info, std::nullopt);
     EXPECT_EQ(rows[2].Result, std::optional<double>(0.0));
 
-    QSqlQuery query(m_store.Database());
-    ASSERT_TRUE(query.exec(QStringLiteral("SELECT typeof(DeviceID), COUNT(*) FROM Tests WHERE Info IS NULL"
-                                          " GROUP BY 1")));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), QStringLiteral("text"));
-    EXPECT_EQ(query.value(1).toInt(), 2);
+    if (!Pg()) {
+        // The file keeps the terminal's number as text, not as a number.
+        auto &file = static_cast<SqliteTestStore &>(*m_store);
+        QSqlQuery query(file.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT typeof(DeviceID), COUNT(*) FROM Tests WHERE Info IS NULL"
+                                              " GROUP BY 1")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("text"));
+        EXPECT_EQ(query.value(1).toInt(), 2);
+    }
 }
 
-TEST_F(TestStoreTest, RowsEqualInIdentityAreStoredOnce)
+TEST_P(StoreContract, RowsEqualInIdentityAreStoredOnce)
 {
     const TestRow base = Row(QStringLiteral("000001"), 10, 45000.5, QStringLiteral("Включение."));
     TestRow otherCode = base;   // identity is device, number, time and event text only
@@ -479,10 +620,10 @@ TEST_F(TestStoreTest, RowsEqualInIdentityAreStoredOnce)
         c.change(row);
         EXPECT_EQ(Store({row, row}), 1);
     }
-    EXPECT_EQ(AllRows(m_store).size(), 5u);
+    EXPECT_EQ(AllRows(*m_store).size(), 5u);
 }
 
-TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
+TEST_P(StoreContract, ARefusedRowIsSkippedAndTheBlockGoesOn)
 {
     TestRow noEvent = Row(QStringLiteral("000001"), 2, 45000);
     noEvent.Event = QString();   // NULL: a row without identity is refused
@@ -490,7 +631,7 @@ TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000), noEvent, noDevice,
                      Row(QStringLiteral("000001"), 4, 45000)}),
               2);
-    const std::vector<TestRow> rows = AllRows(m_store);
+    const std::vector<TestRow> rows = AllRows(*m_store);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].SerialNo, 1);
     EXPECT_EQ(rows[1].SerialNo, 4);
@@ -498,19 +639,19 @@ TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
 
     // A block whose rows are all stored has no gaps.
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 5, 45000), Row(QStringLiteral("000001"), 6, 45000)}), 2);
-    const std::vector<TestRow> after = AllRows(m_store);
+    const std::vector<TestRow> after = AllRows(*m_store);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[2].Counter, rows[1].Counter + 1);
     EXPECT_EQ(after[3].Counter, rows[1].Counter + 2);
 }
 
-TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
+TEST_P(StoreContract, LastRowIsTheOneWithTheHighestCounter)
 {
     qint64 serial = -1;
     double dateTime = -1;
     bool found = true;
     QString error;
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
     EXPECT_FALSE(found);
     EXPECT_EQ(serial, 0);
     EXPECT_EQ(dateTime, 0);
@@ -519,67 +660,70 @@ TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
     Store({Row(QStringLiteral("000001"), 500, 45100), Row(QStringLiteral("000002"), 9, 45200)});
     Store({Row(QStringLiteral("000001"), 3, 44000)});
     Store({Row(QStringLiteral("000002"), 10, 45201)});
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
     EXPECT_TRUE(found);
     EXPECT_EQ(serial, 3);
     EXPECT_EQ(dateTime, 44000);
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000002"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000002"), &serial, &dateTime, &found, &error));
     EXPECT_EQ(serial, 10);
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
     EXPECT_FALSE(found) << "device numbers are text: 1 is not 000001";
 
     // Rows another program wrote with values no download can start from (the
     // date-time would be cast to whole days) are passed over, however high
     // their counter.
-    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter) VALUES"
-                                  " ('000001', 7, 1e300, 'x', 0, 100), ('000001', 8, -1e300, 'x', 0, 101),"
-                                  " ('000001', 9, '2025-01-01', 'x', 0, 102), ('000001', 'abc', 45500, 'x', 0, 103),"
-                                  " ('000001', 10, 2958466, 'x', 0, 104)"));
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error)) << error.toStdString();
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter) VALUES"
+                                    " ('000001', 7, 1e300, 'x', 0, 100), ('000001', 8, -1e300, 'x', 0, 101),"
+                                    " ('000001', 10, 2958466, 'x', 0, 104)"));
+    if (!Pg()) {
+        // The file's columns take any value; the server's typed ones refuse these.
+        Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                        " VALUES ('000001', 9, '2025-01-01', 'x', 0, 102),"
+                                        " ('000001', 'abc', 45500, 'x', 0, 103)"));
+    }
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error)) << error.toStdString();
     EXPECT_TRUE(found);
     EXPECT_EQ(serial, 3);
     EXPECT_EQ(dateTime, 44000);
 }
 
-TEST_F(TestStoreTest, DeviceIdsAreDistinctAndSorted)
+TEST_P(StoreContract, DeviceIdsAreDistinctAndSorted)
 {
     Store({Row(QStringLiteral("120000"), 1, 45000), Row(QStringLiteral("000777"), 1, 45000),
            Row(QStringLiteral("120000"), 2, 45000), Row(QStringLiteral("003000"), 1, 45000)});
     QStringList ids;
     QString error;
-    ASSERT_TRUE(m_store.DeviceIds(&ids, &error)) << error.toStdString();
+    ASSERT_TRUE(m_store->DeviceIds(&ids, &error)) << error.toStdString();
     EXPECT_EQ(ids, (QStringList{QStringLiteral("000777"), QStringLiteral("003000"), QStringLiteral("120000")}));
 
-    SqliteTestStore empty;
-    const QString path = m_dir.filePath(QStringLiteral("empty.mdb"));
-    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error));
-    ASSERT_TRUE(empty.Open(path, &error));
-    ASSERT_TRUE(empty.DeviceIds(&ids, &error));
+    const std::unique_ptr<TestStore> empty = vrd::statistic::OpenTestStore(NewDatabaseCreated(1), &error);
+    ASSERT_TRUE(empty) << error.toStdString();
+    ASSERT_TRUE(empty->DeviceIds(&ids, &error));
     EXPECT_TRUE(ids.isEmpty());
 }
 
-TEST_F(TestStoreTest, ClosedStoreReportsInsteadOfCrashing)
+TEST_P(StoreContract, ClosedStoreReportsInsteadOfCrashing)
 {
-    m_store.Close();
+    m_store->Close();
     QString error;
     int stored = -1;
-    EXPECT_FALSE(m_store.StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
+    EXPECT_FALSE(m_store->StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
     EXPECT_EQ(stored, 0);
     EXPECT_FALSE(error.isEmpty());
     bool found = true;
-    EXPECT_FALSE(m_store.LastRow(QStringLiteral("000001"), nullptr, nullptr, &found, &error));
+    EXPECT_FALSE(m_store->LastRow(QStringLiteral("000001"), nullptr, nullptr, &found, &error));
     EXPECT_FALSE(found);
     QStringList ids;
-    EXPECT_FALSE(m_store.DeviceIds(&ids, &error));
-    EXPECT_FALSE(m_store.ForEachRow({}, [](const TestRow &) { return true; }, &error));
+    EXPECT_FALSE(m_store->DeviceIds(&ids, &error));
+    EXPECT_FALSE(m_store->ForEachRow({}, [](const TestRow &) { return true; }, &error));
     qint64 count = -1;
-    EXPECT_FALSE(m_store.CountRows({}, &count, &error));
+    EXPECT_FALSE(m_store->CountRows({}, &count, &error));
     EXPECT_EQ(count, 0);
 }
 
 // ---- the filtered view -------------------------------------------------------
 
-TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
+TEST_P(StoreContract, FilterByDeviceDatesAndResults)
 {
     const double day6 = ToOleDate(QDate(2025, 3, 6));
     const double day7 = ToOleDate(QDate(2025, 3, 7));
@@ -602,7 +746,7 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
     const std::string allCodes = "3/0 3/1 3/2 3/3 3/4 3/5 3/6 3/7 3/8 3/9 3/10 3/11 ";
     auto serials = [this](const ViewFilter &filter) {
         std::string text;
-        for (const TestRow &row : AllRows(m_store, filter))
+        for (const TestRow &row : AllRows(*m_store, filter))
             text += row.DeviceID.right(1).toStdString() + "/" + std::to_string(row.SerialNo) + " ";
         return text;
     };
@@ -628,18 +772,18 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
         // The grid's size comes from the count: the same conditions as the rows.
         qint64 count = -1;
         QString error;
-        EXPECT_TRUE(m_store.CountRows(c.filter, &count, &error)) << error.toStdString();
+        EXPECT_TRUE(m_store->CountRows(c.filter, &count, &error)) << error.toStdString();
         EXPECT_EQ(count, std::count(c.expected.begin(), c.expected.end(), ' ')) << c.name;
     }
 }
 
-TEST_F(TestStoreTest, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)
+TEST_P(StoreContract, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)
 {
     Store({Row(QStringLiteral("000001"), 30, 45003), Row(QStringLiteral("000001"), 10, 45001)});
     Store({Row(QStringLiteral("000001"), 20, 45002)});
     std::vector<qint64> seen;
     QString error;
-    ASSERT_TRUE(m_store.ForEachRow({}, [&seen](const TestRow &row) {
+    ASSERT_TRUE(m_store->ForEachRow({}, [&seen](const TestRow &row) {
         seen.push_back(row.SerialNo);
         return seen.size() < 2;
     }, &error));
