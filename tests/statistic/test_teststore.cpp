@@ -1,3 +1,4 @@
+#include "statistic/core/exchangefile.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -233,6 +237,13 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreContract, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+// What only a server has (a password, a connection).
+class PgStore : public StoreContract
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, PgStore, ::testing::Values(Engine::Postgres), EngineName);
 
 // ---- creating and opening ----------------------------------------------------
 
@@ -788,6 +799,291 @@ TEST_P(StoreContract, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)
         return seen.size() < 2;
     }, &error));
     EXPECT_EQ(seen, (std::vector<qint64>{30, 10}));
+}
+
+// ---- the contract beyond storing ---------------------------------------------
+
+TEST_P(StoreContract, GridPagesNeitherRepeatNorSkipAndDeletedRowsAreLeftOut)
+{
+    QList<TestRow> rows;
+    for (int i = 0; i < 25; ++i)
+        rows << Row(QStringLiteral("%1").arg(1 + i % 3, 6, 10, QLatin1Char('0')), i, 45000 + i);
+    ASSERT_EQ(Store(rows), 25);
+    QString error;
+    const ViewFilter all;
+    // Pages of 7 in the view's order and in a column's order with many ties.
+    for (const QString &order : {QString(), QStringLiteral("EventCode DESC")}) {
+        SCOPED_TRACE(order.toStdString());
+        QList<qint64> keys, page;
+        for (qint64 offset = 0;; offset += 7) {
+            ASSERT_TRUE(m_store->ViewKeys(all, order, offset, 7, &page, &error)) << error.toStdString();
+            keys << page;
+            if (page.size() < 7)
+                break;
+        }
+        ASSERT_EQ(keys.size(), 25);
+        EXPECT_EQ(QSet<qint64>(keys.begin(), keys.end()).size(), 25);
+        QHash<qint64, TestRow> byKey;
+        ASSERT_TRUE(m_store->RowsByKey(keys, &byKey, &error)) << error.toStdString();
+        ASSERT_EQ(byKey.size(), 25);
+        if (order.isEmpty()) {
+            // The same rows in the same order as the view itself.
+            const std::vector<TestRow> view = AllRows(*m_store);
+            for (int i = 0; i < 25; ++i) {
+                EXPECT_EQ(byKey.value(keys[i]).DeviceID, view[i].DeviceID);
+                EXPECT_EQ(byKey.value(keys[i]).SerialNo, view[i].SerialNo);
+            }
+        }
+    }
+
+    QList<qint64> keys;
+    ASSERT_TRUE(m_store->ViewKeys(all, {}, 0, 2, &keys, &error));
+    ASSERT_EQ(keys.size(), 2);
+    bool deleted = false;
+    ASSERT_TRUE(m_store->DeleteRow(keys[0], &deleted, &error)) << error.toStdString();
+    EXPECT_TRUE(deleted);
+    ASSERT_TRUE(m_store->DeleteRow(keys[0], &deleted, &error));
+    EXPECT_FALSE(deleted) << "a row deleted already";
+    QHash<qint64, TestRow> left;
+    ASSERT_TRUE(m_store->RowsByKey(keys, &left, &error));
+    EXPECT_EQ(left.keys(), QList<qint64>{keys[1]});
+    qint64 count = 0;
+    ASSERT_TRUE(m_store->CountRows(all, &count, &error));
+    EXPECT_EQ(count, 24);
+    bool has = false;
+    ASSERT_TRUE(m_store->HasRows({QStringLiteral("000002"), false, {}, {}, false}, &has, &error));
+    EXPECT_TRUE(has);
+    ASSERT_TRUE(m_store->HasRows({QStringLiteral("000009"), false, {}, {}, false}, &has, &error));
+    EXPECT_FALSE(has);
+}
+
+// Export writes the same SQLite exchange file whatever the engine; importing
+// it merges the rows (known ones skipped, counters kept), and later rows are
+// counted above the imported ones.
+TEST_P(StoreContract, ExportedRowsImportIntoAnotherDatabaseOnce)
+{
+    using vrd::statistic::ExchangeFile;
+    TestRow full = Result(QStringLiteral("000123"), 4294967295LL, 45000.5, 0.37, true);
+    ASSERT_EQ(Store({full, Row(QStringLiteral("000123"), 2, 45001, QStringLiteral("Сбой."), 2),
+                     Row(QStringLiteral("000456"), 1, 45002)}),
+              3);
+    const QString file = m_dir.filePath(QStringLiteral("обмен 'один'.mdb"));
+    const ExchangeFile::ExportResult exported = ExchangeFile::Export(*m_store, file, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString() << " " << exported.detail.toStdString();
+    EXPECT_EQ(exported.rows, 3);
+
+    QString error;
+    const std::unique_ptr<TestStore> other = vrd::statistic::OpenTestStore(NewDatabaseCreated(1), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    int stored = 0;
+    ASSERT_TRUE(other->StoreBlock({Row(QStringLiteral("000456"), 1, 45002)}, &stored, &error));
+    ExchangeFile::ImportResult imported = ExchangeFile::Import(*other, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.total, 3);
+    EXPECT_EQ(imported.added, 2);
+    imported = ExchangeFile::Import(*other, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.added, 0);
+
+    const std::vector<TestRow> mine = AllRows(*m_store);
+    std::vector<TestRow> theirs = AllRows(*other);
+    ASSERT_EQ(theirs.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(theirs[i].DeviceID, mine[i].DeviceID);
+        EXPECT_EQ(theirs[i].SerialNo, mine[i].SerialNo);
+        EXPECT_EQ(theirs[i].DateTime, mine[i].DateTime);
+        EXPECT_EQ(theirs[i].Event, mine[i].Event);
+        EXPECT_EQ(theirs[i].EventCode, mine[i].EventCode);
+        EXPECT_EQ(theirs[i].Info, mine[i].Info);
+        EXPECT_EQ(theirs[i].Result, mine[i].Result);
+        if (theirs[i].DeviceID == QStringLiteral("000123"))
+            EXPECT_EQ(theirs[i].Counter, mine[i].Counter) << "imported rows keep their counters";
+    }
+    ASSERT_TRUE(other->StoreBlock({Row(QStringLiteral("000456"), 2, 45003)}, &stored, &error));
+    theirs = AllRows(*other);
+    qint64 highest = 0;
+    for (const TestRow &row : theirs)
+        if (row.SerialNo != 2 || row.DeviceID != QStringLiteral("000456"))
+            highest = std::max(highest, row.Counter);
+    EXPECT_GT(theirs.back().Counter, highest) << "a stored row goes above the imported counters";
+
+    // A file that is no exchange file changes nothing.
+    const QString foreign = m_dir.filePath(QStringLiteral("foreign.mdb"));
+    ExecOn(foreign, QStringLiteral("CREATE TABLE TestsExport (DeviceID, SerialNo)"));
+    imported = ExchangeFile::Import(*other, foreign);
+    EXPECT_FALSE(imported.ok);
+    const QString bad = m_dir.filePath(QStringLiteral("bad.mdb"));
+    ASSERT_TRUE(QFile::copy(file, bad));
+    ExecOn(bad, QStringLiteral("INSERT INTO TestsExport VALUES ('000777', 'x', 45000, 'e', 0, NULL, NULL, 9)"));
+    imported = ExchangeFile::Import(*other, bad);
+    EXPECT_FALSE(imported.ok);
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("SerialNo"))) << imported.error.toStdString();
+    EXPECT_EQ(AllRows(*other).size(), 4u);
+}
+
+// Two PCs storing the same blocks at the same moment, each through its own
+// connection: every row is stored once, and the counters of all rows are
+// distinct.
+TEST_P(StoreContract, TwoWritersStoringTheSameBlocksAtOnceStoreEachRowOnce)
+{
+    constexpr int kBlocks = 20;
+    constexpr int kRowsPerBlock = 15;
+    std::vector<QList<TestRow>> blocks;
+    for (int b = 0; b < kBlocks; ++b) {
+        QList<TestRow> block;
+        for (int i = 0; i < kRowsPerBlock; ++i)
+            block << Row(QStringLiteral("012345"), b * kRowsPerBlock + i, 45000 + b);
+        blocks.push_back(block);
+    }
+    std::atomic<int> ready{0};
+    const auto writer = [&](int *total, QString *failure) {
+        QString error;
+        std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(m_location, &error);
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        if (!store) {
+            *failure = error;
+            return;
+        }
+        for (const QList<TestRow> &block : blocks) {
+            int stored = 0;
+            if (!store->StoreBlock(block, &stored, &error)) {
+                *failure = error;
+                return;
+            }
+            *total += stored;
+        }
+    };
+    int first = 0, second = 0;
+    QString firstError, secondError;
+    std::thread a(writer, &first, &firstError);
+    std::thread b(writer, &second, &secondError);
+    a.join();
+    b.join();
+    EXPECT_TRUE(firstError.isEmpty()) << firstError.toStdString();
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(first + second, kBlocks * kRowsPerBlock);
+
+    const std::vector<TestRow> rows = AllRows(*m_store);
+    ASSERT_EQ(rows.size(), std::size_t(kBlocks * kRowsPerBlock));
+    QSet<qint64> counters;
+    for (const TestRow &row : rows)
+        counters.insert(row.Counter);
+    EXPECT_EQ(counters.size(), kBlocks * kRowsPerBlock);
+}
+
+TEST_P(StoreContract, CreatingRefusesAnExistingDatabaseAndKeepsItsRows)
+{
+    ASSERT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000)}), 1);
+    QString error;
+    EXPECT_FALSE(vrd::statistic::CreateTestDatabase(m_location, &error));
+    EXPECT_TRUE(error.contains(m_store->Path())) << error.toStdString();
+    EXPECT_EQ(AllRows(*m_store).size(), 1u);
+
+    // A database without Tests is no test database; creating makes one.
+    const QString empty = NewDatabase(1);
+    if (Pg()) {
+        std::unique_ptr<TestStore> store = vrd::statistic::NewTestStore(empty);
+        EXPECT_FALSE(store->Open(empty, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("нет таблицы Tests"))) << error.toStdString();
+    }
+    ASSERT_TRUE(vrd::statistic::CreateTestDatabase(empty, &error)) << error.toStdString();
+    const std::unique_ptr<TestStore> created = vrd::statistic::OpenTestStore(empty, &error);
+    ASSERT_TRUE(created) << error.toStdString();
+    EXPECT_TRUE(AllRows(*created).empty());
+}
+
+// The password reaches the server and nothing else: not the store's name for
+// its database, not a message.
+TEST_P(PgStore, ThePasswordIsNeverShown)
+{
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &location, &error));
+    ASSERT_FALSE(location.password.isEmpty());
+    EXPECT_FALSE(m_store->Path().contains(location.password)) << m_store->Path().toStdString();
+    EXPECT_TRUE(m_store->Path().startsWith(QStringLiteral("postgresql://postgres@127.0.0.1:")));
+
+    const QString wrong = QStringLiteral("postgresql://postgres:S3cret-%1@127.0.0.1:%2/%3")
+                              .arg(QStringLiteral("пароль"), QString::number(location.port), location.database);
+    std::unique_ptr<TestStore> store = vrd::statistic::NewTestStore(wrong);
+    EXPECT_FALSE(store->Open(wrong, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("password"))) << error.toStdString();
+    EXPECT_FALSE(vrd::statistic::CreateTestDatabase(wrong, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+}
+
+// ---- PostgreSQL URIs ---------------------------------------------------------
+
+TEST(PgLocation, ParsesLibpqUris)
+{
+    using vrd::statistic::PgLocation;
+    struct Case {
+        const char *uri;
+        bool ok;
+        QString user, password, host;
+        int port;
+        QString database;
+        QString options;   // as the driver gets them
+        QString shown;
+    };
+    const QString timeout = QStringLiteral("connect_timeout=10");
+    const std::vector<Case> cases = {
+        {"postgresql://db.example/vrd", true, {}, {}, QStringLiteral("db.example"), 0, QStringLiteral("vrd"), timeout,
+         QStringLiteral("postgresql://db.example/vrd")},
+        {"postgres://stat@10.0.0.5:5433/vrd", true, QStringLiteral("stat"), {}, QStringLiteral("10.0.0.5"), 5433,
+         QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://stat@10.0.0.5:5433/vrd")},
+        {"postgresql://stat:p%40ss%3Aw%2Frd@host/vrd?sslmode=require", true, QStringLiteral("stat"),
+         QStringLiteral("p@ss:w/rd"), QStringLiteral("host"), 0, QStringLiteral("vrd"),
+         QStringLiteral("sslmode='require';") + timeout, QStringLiteral("postgresql://stat@host/vrd?sslmode=require")},
+        {"postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3",
+         true, QStringLiteral("касса"), {}, QStringLiteral("host"), 1, QStringLiteral("стат"),
+         QStringLiteral("sslmode='verify-full';connect_timeout='3'"),
+         QStringLiteral("postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3")},
+        {"postgresql://u:@[::1]:65535/vrd", true, QStringLiteral("u"), {}, QStringLiteral("::1"), 65535,
+         QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://u@[::1]:65535/vrd")},
+        {"postgresql:///vrd?application_name=it%27s", true, {}, {}, {}, 0, QStringLiteral("vrd"),
+         QStringLiteral("application_name='it\\'s';") + timeout, QStringLiteral("postgresql:///vrd?application_name=it%27s")},
+        {"/var/lib/stat.mdb", false, {}, {}, {}, 0, {}, {}, {}},
+        {"mysql://host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:0/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:65536/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:54x/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://a,b/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://[::1/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://u:secret%2@host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/v%zzd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?sslmode", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?options=a%3Bb", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?Bad-Key=1", false, {}, {}, {}, 0, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        PgLocation location;
+        QString error;
+        const QString uri = QString::fromUtf8(c.uri);
+        ASSERT_EQ(PgLocation::Parse(uri, &location, &error), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << "the message never repeats the URI";
+            continue;
+        }
+        EXPECT_EQ(location.user, c.user);
+        EXPECT_EQ(location.password, c.password);
+        EXPECT_EQ(location.host, c.host);
+        EXPECT_EQ(location.port, c.port);
+        EXPECT_EQ(location.database, c.database);
+        EXPECT_EQ(location.ConnectOptions(), c.options);
+        EXPECT_EQ(location.Shown(), c.shown);
+        EXPECT_TRUE(vrd::statistic::IsServerLocation(uri));
+    }
+    EXPECT_FALSE(vrd::statistic::IsServerLocation(QStringLiteral("postgresql.mdb")));
 }
 
 TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
