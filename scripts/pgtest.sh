@@ -56,7 +56,8 @@ case "$command" in
 esac
 
 stop   # a leftover of an interrupted run
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+# VRD_PG_BIN names another server's programs (the newest installed otherwise).
+bin=${VRD_PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
 [ -n "$bin" ] && [ -x "$bin/initdb" ] && [ -x "$bin/pg_ctl" ] || skip "no PostgreSQL server installed (package postgresql)"
 if [ "$(id -u)" = 0 ]; then
   id postgres >/dev/null 2>&1 || skip "running as root and there is no postgres user"
