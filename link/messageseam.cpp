@@ -12,15 +12,18 @@ MessageSeam::Answer RecordingMessageSeam::Show(const QString &text, const QStrin
 }
 
 QString RecordingMessageSeam::SaveFileName(const QString &caption, const QString &preset, const QString &filter,
-                                           const QString &defaultSuffix)
+                                           const QString &defaultSuffix, int *selectedFilter)
 {
     fileDialogs.append({true, caption, preset, filter, defaultSuffix});
+    const int chosen = filterAnswers.isEmpty() ? 0 : filterAnswers.takeFirst();
+    if (selectedFilter)
+        *selectedFilter = chosen;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString RecordingMessageSeam::OpenFileName(const QString &caption, const QString &filter)
+QString RecordingMessageSeam::OpenFileName(const QString &caption, const QString &filter, const QString &preset)
 {
-    fileDialogs.append({false, caption, QString(), filter, QString()});
+    fileDialogs.append({false, caption, preset, filter, QString()});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 

@@ -22,11 +22,14 @@ public:
     // A file to write: `preset` is the proposed name (relative names start in
     // the current folder), `filter` as for QFileDialog ("Name (*.ext)"), the
     // suffix is added to a name typed without one. The dialog itself asks
-    // before an existing file is replaced. Empty when cancelled.
+    // before an existing file is replaced. Empty when cancelled. With
+    // `selectedFilter`, the index of the file type the user chose in `filter`
+    // (0 for the first).
     virtual QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
-                                 const QString &defaultSuffix) = 0;
-    // An existing file to read; empty when cancelled.
-    virtual QString OpenFileName(const QString &caption, const QString &filter) = 0;
+                                 const QString &defaultSuffix, int *selectedFilter = nullptr) = 0;
+    // An existing file to read, the dialog proposing `preset`; empty when
+    // cancelled.
+    virtual QString OpenFileName(const QString &caption, const QString &filter, const QString &preset = {}) = 0;
 
     // An input box proposing `value`; cancelling it gives `value` back.
     virtual QString InputText(const QString &caption, const QString &prompt, const QString &value) = 0;
@@ -55,8 +58,8 @@ public:
 
     Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override;
     QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
-                         const QString &defaultSuffix) override;
-    QString OpenFileName(const QString &caption, const QString &filter) override;
+                         const QString &defaultSuffix, int *selectedFilter = nullptr) override;
+    QString OpenFileName(const QString &caption, const QString &filter, const QString &preset = {}) override;
     QString InputText(const QString &caption, const QString &prompt, const QString &value) override;
 
     struct Input {
@@ -69,6 +72,7 @@ public:
     QList<Answer> answers;
     QList<FileDialog> fileDialogs;
     QStringList fileAnswers;   // an empty entry is a cancelled dialog
+    QList<int> filterAnswers;  // the file type chosen in a save dialog; 0 when the script runs out
     QList<Input> inputs;
     QStringList inputAnswers;
 };

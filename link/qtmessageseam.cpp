@@ -5,6 +5,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace vrd::link {
 
 MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &caption, Icon icon,
@@ -32,24 +34,51 @@ MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &capt
     }
 }
 
+namespace {
+
+// "acf" from "Все блоки (*.acf)": the first pattern's extension, "" for "*" or none.
+QString FilterSuffix(const QString &nameFilter)
+{
+    const qsizetype star = nameFilter.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return {};
+    qsizetype end = star + 2;
+    while (end < nameFilter.size() && nameFilter[end] != u' ' && nameFilter[end] != u')' && nameFilter[end] != u';')
+        ++end;
+    const QString suffix = nameFilter.mid(star + 2, end - star - 2);
+    return suffix.contains(u'*') ? QString() : suffix;
+}
+
+} // namespace
+
 QString QtMessageSeam::SaveFileName(const QString &caption, const QString &preset, const QString &filter,
-                                    const QString &defaultSuffix)
+                                    const QString &defaultSuffix, int *selectedFilter)
 {
     // A relative preset starts in the current folder.
     QFileDialog dialog(m_parent, caption, QDir::current().filePath(preset), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without an extension gets the one of the type chosen.
+    if (!defaultSuffix.isEmpty()) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultSuffix](const QString &chosen) {
+            const QString suffix = FilterSuffix(chosen);
+            dialog.setDefaultSuffix(suffix.isEmpty() ? defaultSuffix : suffix);
+        });
+    }
     // Replacing a file is asked about by the dialog (its default).
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (selectedFilter)
+        *selectedFilter = std::max<int>(0, static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtMessageSeam::OpenFileName(const QString &caption, const QString &filter)
+QString QtMessageSeam::OpenFileName(const QString &caption, const QString &filter, const QString &preset)
 {
-    QFileDialog dialog(m_parent, caption, QDir::currentPath(), filter);
+    QFileDialog dialog(m_parent, caption, preset.isEmpty() ? QDir::currentPath() : QDir::current().filePath(preset),
+                       filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

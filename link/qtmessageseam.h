@@ -14,8 +14,8 @@ public:
     void SetParent(QWidget *parent) { m_parent = parent; }
     Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override;
     QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
-                         const QString &defaultSuffix) override;
-    QString OpenFileName(const QString &caption, const QString &filter) override;
+                         const QString &defaultSuffix, int *selectedFilter = nullptr) override;
+    QString OpenFileName(const QString &caption, const QString &filter, const QString &preset = {}) override;
     QString InputText(const QString &caption, const QString &prompt, const QString &value) override;
 
 private:

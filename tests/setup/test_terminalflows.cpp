@@ -40,11 +40,15 @@ public:
         openAtMessage << (channel && channel->IsOpen());
         return m_inner.Show(text, caption, icon, buttons);
     }
-    QString SaveFileName(const QString &c, const QString &p, const QString &f, const QString &s) override
+    QString SaveFileName(const QString &c, const QString &p, const QString &f, const QString &s,
+                         int *chosen = nullptr) override
     {
-        return m_inner.SaveFileName(c, p, f, s);
+        return m_inner.SaveFileName(c, p, f, s, chosen);
     }
-    QString OpenFileName(const QString &c, const QString &f) override { return m_inner.OpenFileName(c, f); }
+    QString OpenFileName(const QString &c, const QString &f, const QString &p = {}) override
+    {
+        return m_inner.OpenFileName(c, f, p);
+    }
     QString InputText(const QString &c, const QString &p, const QString &v) override
     {
         return m_inner.InputText(c, p, v);

@@ -1,0 +1,421 @@
+#include "settingsfile.h"
+
+#include "controltable.h"
+#include "fieldreaders.h"
+#include "fields.h"
+#include "ruletable.h"
+#include "statusbar.h"
+#include "units.h"
+#include "unitsbutton.h"
+
+#include "link/devicetext.h"
+#include "link/messageseam.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <limits>
+#include <vector>
+
+namespace vrd::setup {
+
+namespace {
+
+const QString kDevice = QStringLiteral("Устройство");
+const QString kRulesKey = QStringLiteral("TBL");
+const QString kThreshold = QStringLiteral("DevMinResValueLabeledEdit");
+// What a date field shows after a file named it: dates are never saved.
+const QString kNoDate = QStringLiteral("--------");
+
+// Tags of the controls table.
+constexpr int kDateTag = 1;
+constexpr int kUnitsTag = -1;
+constexpr int kThresholdTag = -2;
+
+// A whole number as the files hold them: blanks before it, an optional sign,
+// decimal digits, nothing after; within 32 bits.
+bool ParseInt(QStringView text, int *value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == text.size())
+        return false;
+    qint64 n = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c - u'0');
+        if (n > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (negative)
+        n = -n;
+    if (n > std::numeric_limits<int>::max())
+        return false;
+    *value = static_cast<int>(n);
+    return true;
+}
+
+int IntOr(QStringView text, int fallback)
+{
+    int value = 0;
+    return ParseInt(text, &value) ? value : fallback;
+}
+
+// The file's text: UTF-8 or UTF-16 after their byte-order mark, otherwise
+// code page 1251. A zero character ends the text, as it ends a line list.
+QString DecodeFile(const QByteArray &bytes)
+{
+    QString text;
+    const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    } else if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        const bool little = byte(0) == 0xFF;
+        const qsizetype units = (bytes.size() - 2) / 2;   // an odd last byte is no character
+        text.resize(units);
+        for (qsizetype i = 0; i < units; ++i) {
+            const unsigned lo = byte(2 + 2 * i + (little ? 0 : 1));
+            const unsigned hi = byte(2 + 2 * i + (little ? 1 : 0));
+            text[i] = QChar(static_cast<char16_t>(hi << 8 | lo));
+        }
+    } else {
+        text = link::DecodeCp1251(bytes);
+    }
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    if (zero >= 0)
+        text.truncate(zero);
+    return text;
+}
+
+// Control names are ASCII: only those letters are folded, so that no other
+// character can fold onto one of them.
+QString FoldKey(QStringView key)
+{
+    QString folded = key.toString();
+    for (QChar &c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+// The value of each key, the first line with it winning; keys without
+// regard to letter case. Lines end at CR LF, CR or LF.
+QHash<QString, QString> ParseLines(const QString &text)
+{
+    QHash<QString, QString> values;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QStringView line = QStringView(text).mid(at, end - at);
+        if (end < text.size() && text[end] == u'\r')
+            ++end;
+        if (end < text.size() && text[end] == u'\n')
+            ++end;
+        at = end;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        const QString key = FoldKey(line.left(equals));
+        if (!values.contains(key))
+            values.insert(key, line.mid(equals + 1).toString());
+    }
+    return values;
+}
+
+// The items of a "TBL" value: separated by commas and by blanks (any
+// character up to the space); an item in double quotes is taken whole, two
+// double quotes inside standing for one. A comma at the very end adds an
+// empty item.
+QStringList SplitRuleItems(QStringView value)
+{
+    QStringList items;
+    const auto isBlank = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= u' '; };
+    qsizetype p = 0;
+    const qsizetype n = value.size();
+    while (p < n && isBlank(value[p]))
+        ++p;
+    while (p < n) {
+        QString item;
+        if (value[p] == u'"') {
+            ++p;
+            while (p < n) {
+                if (value[p] == u'"') {
+                    if (p + 1 < n && value[p + 1] == u'"') {
+                        item += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += value[p++];
+            }
+        } else {
+            const qsizetype first = p;
+            while (p < n && !isBlank(value[p]) && value[p] != u',')
+                ++p;
+            item = value.mid(first, p - first).toString();
+        }
+        items << item;
+        while (p < n && isBlank(value[p]))
+            ++p;
+        if (p < n && value[p] == u',') {
+            if (p + 1 == n)
+                items << QString();
+            do
+                ++p;
+            while (p < n && isBlank(value[p]));
+        }
+    }
+    return items;
+}
+
+QString RulesValue(const RuleTable &rules)
+{
+    QString value;
+    for (const Rule &rule : rules.Rules())
+        value += QString::number(rule.Number()) + u',';
+    return value;
+}
+
+std::vector<Rule> ParseRules(QStringView value)
+{
+    std::vector<Rule> list;
+    for (const QString &item : SplitRuleItems(value)) {
+        const int n = IntOr(item, -1);
+        if (n == -1)
+            continue;
+        list.push_back({static_cast<std::uint8_t>((n >> 8) & 255), static_cast<std::uint8_t>(n & 255)});
+    }
+    return list;
+}
+
+// The threshold field goes into the units' byte before the units line is
+// written; a field that does not hold a valid threshold is marked and the
+// byte stays.
+void TakeThresholdForSaving(Fields &fields, Units &units)
+{
+    const float value = ReadFloatField(fields, kThreshold, units.MinThreshold());
+    if (value < 0)
+        return;
+    if (!units.SetThreshold(value))
+        fields.Mark(kThreshold);
+}
+
+QString FileTypeFilter(Page page)
+{
+    QString unit;
+    switch (page) {
+    case Page::GasAnalyser: unit = QStringLiteral("Газоанализатор (*.dcf)"); break;
+    case Page::Interface: unit = QStringLiteral("Блок сопряжения (*.ccf)"); break;
+    case Page::Rs485: unit = QStringLiteral("Блок RS-485 (*.rcf)"); break;
+    }
+    return QStringLiteral("Все блоки (*.acf);;") + unit;
+}
+
+QString SerialField(Page page)
+{
+    switch (page) {
+    case Page::GasAnalyser: return QStringLiteral("DevSerialLabeledEdit");
+    case Page::Interface: return QStringLiteral("ControlSerialLabeledEdit");
+    case Page::Rs485: return QStringLiteral("RS485SerialLabeledEdit");
+    }
+    return {};
+}
+
+const QString kSuffix = QStringLiteral("acf");
+
+} // namespace
+
+std::optional<SettingsScope> ScopeOfFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"acf")
+        return SettingsScope::All();
+    if (suffix == u"dcf")
+        return SettingsScope::Of(Page::GasAnalyser);
+    if (suffix == u"ccf")
+        return SettingsScope::Of(Page::Interface);
+    if (suffix == u"rcf")
+        return SettingsScope::Of(Page::Rs485);
+    return std::nullopt;
+}
+
+QString ScopeExtension(SettingsScope scope)
+{
+    if (!scope.page)
+        return QStringLiteral(".acf");
+    switch (*scope.page) {
+    case Page::GasAnalyser: return QStringLiteral(".dcf");
+    case Page::Interface: return QStringLiteral(".ccf");
+    case Page::Rs485: return QStringLiteral(".rcf");
+    }
+    return {};
+}
+
+QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, SettingsScope scope)
+{
+    QString text;
+    const auto add = [&text](const QString &key, const QString &value) {
+        text += key + u'=' + value + QStringLiteral("\r\n");
+    };
+    for (const Control &control : ControlTable::All()) {
+        if (!scope.Covers(control.page))
+            continue;
+        const QString name = ControlTable::Name(control);
+        switch (control.kind) {
+        case ControlKind::Edit:
+        case ControlKind::LabeledEdit:
+            if (control.tag == kDateTag || control.tag == kThresholdTag)
+                break;   // dates are not kept; the threshold travels in the units line
+            if (control.tag == kUnitsTag) {
+                TakeThresholdForSaving(fields, units);
+                add(name, QString::number(units.UnitsCode() * 256 + units.ThresholdRaw()));
+                break;
+            }
+            add(name, fields.Text(name));
+            break;
+        case ControlKind::List:
+            add(name, QString::number(fields.ItemIndex(name)));
+            break;
+        case ControlKind::TypedList:
+            add(name, fields.Text(name));
+            break;
+        case ControlKind::CheckBox:
+            add(name, fields.IsChecked(name) ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        case ControlKind::RuleGrid:
+            if (!rules.IsEmpty())
+                add(kRulesKey, RulesValue(rules));
+            break;
+        }
+    }
+    return link::EncodeCp1251(text);
+}
+
+void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTable &rules)
+{
+    const QHash<QString, QString> values = ParseLines(DecodeFile(bytes));
+    for (const Control &control : ControlTable::All()) {
+        const QString name = ControlTable::Name(control);
+        const auto it = values.constFind(FoldKey(name));
+        if (it == values.constEnd())
+            continue;
+        const QString &value = *it;
+        switch (control.kind) {
+        case ControlKind::Edit:
+        case ControlKind::LabeledEdit:
+            if (control.tag == kDateTag) {
+                fields.SetText(name, kNoDate);
+            } else if (control.tag == kUnitsTag) {
+                const int v = IntOr(value, 0);
+                units.SetThresholdRaw(static_cast<std::uint8_t>(v & 255));
+                units.SetUnitsCode(static_cast<std::uint8_t>((v >> 8) & 255));
+                ShowUnits(fields, units);
+            } else if (control.tag != kThresholdTag) {
+                fields.SetText(name, value);
+            }
+            break;
+        case ControlKind::List:
+            fields.SetItemIndex(name, IntOr(value, 0));
+            break;
+        case ControlKind::TypedList:
+            fields.SetText(name, value);
+            break;
+        case ControlKind::CheckBox:
+            fields.SetChecked(name, IntOr(value, 0) != 0);
+            break;
+        case ControlKind::RuleGrid:
+            break;   // its line is "TBL"
+        }
+    }
+
+    const auto table = values.constFind(FoldKey(kRulesKey));
+    if (table != values.constEnd()) {
+        rules.DisableControls();
+        rules.Replace(ParseRules(*table));
+        rules.EnableControls();
+        rules.ControlEventsMemTableEhCheckUpDownDel();
+    }
+}
+
+bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
+                       const RuleTable &rules, link::MessageSeam &messages, StatusBar &status)
+{
+    const QByteArray bytes = SaveSettings(fields, units, rules, scope);
+    // The new file is written beside the old one and takes its name only when
+    // complete, so a failed save leaves the earlier file as it was.
+    QSaveFile file(fileName);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!saved) {
+        file.cancelWriting();
+        status.SetPanel(1, QStringLiteral("Ошибка записи настроек в файл '") + fileName + u'\'');
+        messages.Show(QStringLiteral("Ошибка записи конфигурации в файл '") + fileName + QStringLiteral("'!"), kDevice,
+                      link::MessageSeam::Icon::Error);
+        return false;
+    }
+    status.SetPanel(0, scope.page ? ControlTable::PageCaption(*scope.page) : kDevice);
+    status.SetPanel(1, QStringLiteral("Настройки записаны в файл '") + fileName + u'\'');
+    messages.Show(QStringLiteral("Конфигурация успешно сохранена в файл '") + fileName + QStringLiteral("'!"), kDevice,
+                  link::MessageSeam::Icon::Information);
+    return true;
+}
+
+bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules,
+                      link::MessageSeam &messages, StatusBar &status)
+{
+    QFile file(fileName);
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+        bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+        messages.Show(QStringLiteral("Ошибка загрузки конфигурации из файла '") + fileName + QStringLiteral("'!"),
+                      kDevice, link::MessageSeam::Icon::Error);
+        return false;
+    }
+    LoadSettings(bytes, fields, units, rules);
+    status.SetPanel(0, kDevice);
+    status.SetPanel(1, QStringLiteral("Настройки загружены из файла '") + fileName + u'\'');
+    messages.Show(QStringLiteral("Конфигурация успешно загружена из файла '") + fileName + QStringLiteral("'!"), kDevice,
+                  link::MessageSeam::Icon::Information);
+    return true;
+}
+
+bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const RuleTable &rules,
+                           link::MessageSeam &messages, StatusBar &status)
+{
+    int chosen = 0;
+    const QString fileName =
+        messages.SaveFileName(QString(), fields.Text(SerialField(activePage)), FileTypeFilter(activePage), kSuffix, &chosen);
+    if (fileName.isEmpty())
+        return false;
+    // The first type is every unit, the second the active page's unit.
+    const SettingsScope scope = chosen == 1 ? SettingsScope::Of(activePage) : SettingsScope::All();
+    return WriteSettingsFile(fileName, scope, fields, units, rules, messages, status);
+}
+
+bool LoadSettingsFileClick(Page activePage, Fields &fields, Units &units, RuleTable &rules,
+                           link::MessageSeam &messages, StatusBar &status)
+{
+    const QString fileName =
+        messages.OpenFileName(QString(), FileTypeFilter(activePage), fields.Text(SerialField(activePage)));
+    if (fileName.isEmpty())
+        return false;
+    return ReadSettingsFile(fileName, fields, units, rules, messages, status);
+}
+
+} // namespace vrd::setup
