@@ -2,6 +2,7 @@
 // downloads, scripts and reports.
 
 #include "common.h"
+#include "statistic/core/pgteststore.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -64,6 +65,10 @@ int main(int argc, char *argv[])
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrd-stat"));
     QStringList args = app->arguments();
+    // A password in a database URI is read; from here on the process list
+    // shows '*' in its place.
+    for (int i = 1; i < argc; ++i)
+        vrd::statistic::PgLocation::MaskPassword(argv[i]);
     const QString command = args.size() > 1 ? args[1] : QString();
     if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
         || command == QLatin1String("help")) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 
 namespace vrd::statistic {
 
@@ -291,10 +292,17 @@ View ViewOf(const ViewFilter &filter, const QString &orderBy)
     const qsizetype start = statement.sql.indexOf(from) + from.size();
     const qsizetype end = statement.sql.lastIndexOf(orderWord);
     view.where = statement.sql.mid(start, end - start);
+    // Only where a column may hold NULL: the others keep their indexes usable
+    // for the order.
     QStringList terms;
-    for (const QString &term : statement.sql.mid(end + orderWord.size()).split(QStringLiteral(", ")))
-        terms << term + (term.endsWith(QStringLiteral(" DESC")) ? QStringLiteral(" NULLS LAST")
-                                                                 : QStringLiteral(" NULLS FIRST"));
+    for (const QString &term : statement.sql.mid(end + orderWord.size()).split(QStringLiteral(", "))) {
+        const std::optional<TestColumn> column = FindColumn(term.section(QLatin1Char(' '), 0, 0));
+        if (column && InfoOf(*column).nullable)
+            terms << term + (term.endsWith(QStringLiteral(" DESC")) ? QStringLiteral(" NULLS LAST")
+                                                                     : QStringLiteral(" NULLS FIRST"));
+        else
+            terms << term;
+    }
     view.order = terms.join(QStringLiteral(", "));
     return view;
 }
@@ -473,6 +481,45 @@ QString PgLocation::ConnectOptions() const
     if (!timeout)
         list << QStringLiteral("connect_timeout=10");
     return list.join(QLatin1Char(';'));
+}
+
+void PgLocation::MaskPassword(char *argument)
+{
+    const auto mask = [](char *from, char *to) {
+        for (char *c = from; c < to; ++c)
+            *c = '*';
+    };
+    for (char *scan = argument; (scan = std::strstr(scan, "://")) != nullptr;) {
+        const std::size_t before = static_cast<std::size_t>(scan - argument);
+        const auto schemeIs = [&](const char *scheme) {
+            const std::size_t size = std::strlen(scheme);
+            return before >= size && qstrnicmp(scan - size, scheme, size) == 0;
+        };
+        const bool ours = schemeIs("postgresql") || schemeIs("postgres");
+        char *start = scan + 3;
+        scan = start;
+        if (!ours)
+            continue;
+        char *end = start + std::strcspn(start, "/?");
+        char *at = nullptr;
+        for (char *c = start; c < end; ++c)
+            if (*c == '@')
+                at = c;
+        if (at) {
+            if (char *colon = static_cast<char *>(std::memchr(start, ':', static_cast<std::size_t>(at - start))))
+                mask(colon + 1, at);
+        }
+        // A password given as a parameter.
+        char *query = std::strchr(end, '?');
+        if (!query)
+            continue;
+        for (char *pair = query + 1; *pair;) {
+            char *next = pair + std::strcspn(pair, "&");
+            if (qstrnicmp(pair, "password=", 9) == 0)
+                mask(pair + 9, next);
+            pair = *next ? next + 1 : next;
+        }
+    }
 }
 
 // ---- the store -----------------------------------------------------------------

@@ -29,6 +29,10 @@ struct PgLocation {
     QString Shown() const;
     // The parameters as the driver takes them ("key='value';...").
     QString ConnectOptions() const;
+    // Overwrites with '*' the password of every such URI in a program
+    // argument (also "--db=postgresql://..."), in place, so that it does not
+    // show in the process list.
+    static void MaskPassword(char *argument);
 };
 
 // The test database on a PostgreSQL server, shared by several PCs. Same

@@ -857,6 +857,28 @@ TEST_P(StoreContract, GridPagesNeitherRepeatNorSkipAndDeletedRowsAreLeftOut)
     EXPECT_FALSE(has);
 }
 
+// Both engines put unassigned values first going up and last going down, so
+// a grid sorted by a column looks the same on either.
+TEST_P(StoreContract, UnassignedValuesSortFirstGoingUp)
+{
+    TestRow none = Row(QStringLiteral("000001"), 2, 45000);
+    ASSERT_EQ(Store({Result(QStringLiteral("000001"), 1, 45000, 0.5, true), none,
+                     Result(QStringLiteral("000001"), 3, 45000, 0.1, false)}),
+              3);
+    const auto serials = [this](const QString &order) {
+        std::vector<qint64> seen;
+        QString error;
+        EXPECT_TRUE(m_store->ForEachRow({}, order, [&seen](const TestRow &row) {
+            seen.push_back(row.SerialNo);
+            return true;
+        }, &error)) << error.toStdString();
+        return seen;
+    };
+    EXPECT_EQ(serials(QStringLiteral("Result")), (std::vector<qint64>{2, 3, 1}));
+    EXPECT_EQ(serials(QStringLiteral("Result DESC")), (std::vector<qint64>{1, 3, 2}));
+    EXPECT_EQ(serials(QStringLiteral("Info DESC, SerialNo")), (std::vector<qint64>{1, 3, 2}));
+}
+
 // Export writes the same SQLite exchange file whatever the engine; importing
 // it merges the rows (known ones skipped, counters kept), and later rows are
 // counted above the imported ones.
@@ -897,8 +919,9 @@ TEST_P(StoreContract, ExportedRowsImportIntoAnotherDatabaseOnce)
         EXPECT_EQ(theirs[i].EventCode, mine[i].EventCode);
         EXPECT_EQ(theirs[i].Info, mine[i].Info);
         EXPECT_EQ(theirs[i].Result, mine[i].Result);
-        if (theirs[i].DeviceID == QStringLiteral("000123"))
+        if (theirs[i].DeviceID == QStringLiteral("000123")) {
             EXPECT_EQ(theirs[i].Counter, mine[i].Counter) << "imported rows keep their counters";
+        }
     }
     ASSERT_TRUE(other->StoreBlock({Row(QStringLiteral("000456"), 2, 45003)}, &stored, &error));
     theirs = AllRows(*other);
@@ -1084,6 +1107,27 @@ TEST(PgLocation, ParsesLibpqUris)
         EXPECT_TRUE(vrd::statistic::IsServerLocation(uri));
     }
     EXPECT_FALSE(vrd::statistic::IsServerLocation(QStringLiteral("postgresql.mdb")));
+}
+
+TEST(PgLocation, MaskPasswordHidesItInProgramArguments)
+{
+    struct Case {
+        const char *argument;
+        const char *shown;
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://stat:secret@host/vrd", "postgresql://stat:******@host/vrd"},
+        {"--db=POSTGRES://u:p%40ss@h:5432/d?sslmode=require", "--db=POSTGRES://u:******@h:5432/d?sslmode=require"},
+        {"postgresql://u@h/d?sslmode=require&password=pw&x=1", "postgresql://u@h/d?sslmode=require&password=**&x=1"},
+        {"postgresql://stat@host/vrd", "postgresql://stat@host/vrd"},
+        {"http://u:keep@host/", "http://u:keep@host/"},
+        {"/home/u:x@y/stat.mdb", "/home/u:x@y/stat.mdb"},
+    };
+    for (const Case &c : cases) {
+        std::string argument = c.argument;
+        vrd::statistic::PgLocation::MaskPassword(argument.data());
+        EXPECT_EQ(argument, c.shown);
+    }
 }
 
 TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
