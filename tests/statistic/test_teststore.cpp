@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -1037,6 +1038,46 @@ TEST_P(PgStore, ThePasswordIsNeverShown)
     EXPECT_TRUE(error.contains(QStringLiteral("password"))) << error.toStdString();
     EXPECT_FALSE(vrd::statistic::CreateTestDatabase(wrong, &error));
     EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+}
+
+// vrd-stat on the server: init-db makes Tests once and refuses the second
+// time, the other commands take the same URI, and no output shows the password.
+TEST_P(PgStore, VrdStatInitDbCreatesTestsOnceAndTheCommandsUseTheServer)
+{
+    const QString uri = NewDatabase(1);
+    const auto run = [](const QStringList &args, QString *output) {
+        QProcess process;
+        process.start(QStringLiteral(VRD_BINARY_DIR "/cli/vrd-stat"), args);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error));
+    QString output;
+    EXPECT_EQ(run({QStringLiteral("init-db"), uri}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Создана таблица Tests"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(location.password)) << output.toStdString();
+
+    const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(uri, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    int stored = 0;
+    ASSERT_TRUE(store->StoreBlock({Row(QStringLiteral("004711"), 1, 45000)}, &stored, &error));
+
+    EXPECT_EQ(run({QStringLiteral("init-db"), uri}, &output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("уже есть таблица Tests"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(location.password)) << output.toStdString();
+    EXPECT_EQ(AllRows(*store).size(), 1u) << "the second init-db leaves the rows alone";
+
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), uri}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("004711"))) << output.toStdString();
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), QStringLiteral("postgresql://host")}, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("не указана база данных"))) << output.toStdString();
 }
 
 // ---- PostgreSQL URIs ---------------------------------------------------------
