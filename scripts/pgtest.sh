@@ -8,7 +8,8 @@
 #                           started it writes why to STATE/skipped instead and
 #                           still exits 0: the tests then skip their
 #                           PostgreSQL cases and say so.
-#   pgtest.sh stop STATE    stops that server and removes its folder.
+#   pgtest.sh stop STATE    stops that server and removes its folder
+#                           (STATE/skipped stays, for CI to report).
 #
 # CTest runs both as the setup and cleanup of the tests that need the server,
 # so the server goes away also when a test fails.
@@ -36,7 +37,7 @@ stop() {
     fi
     case "$data" in /tmp/vrd-pgtest.*) rm -rf "$data" ;; esac
   fi
-  rm -f "$state/uri" "$state/other" "$state/data" "$state/bin" "$state/skipped"
+  rm -f "$state/uri" "$state/other" "$state/data" "$state/bin"
 }
 
 skip() {
@@ -56,6 +57,7 @@ case "$command" in
 esac
 
 stop   # a leftover of an interrupted run
+rm -f "$state/skipped"
 # VRD_PG_BIN names another server's programs (the newest installed otherwise).
 bin=${VRD_PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
 [ -n "$bin" ] && [ -x "$bin/initdb" ] && [ -x "$bin/pg_ctl" ] || skip "no PostgreSQL server installed (package postgresql)"
