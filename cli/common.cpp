@@ -1,15 +1,8 @@
 #include "common.h"
 
-#include "statistic/core/messages.h"
-#include "statistic/core/sqliteteststore.h"
-#include "statistic/core/storefactory.h"
-
 #include <QCoreApplication>
-#include <QDate>
 
 namespace vrd::cli {
-
-using namespace vrd::statistic;
 
 QTextStream &Out()
 {
@@ -43,14 +36,6 @@ bool Parse(QCommandLineParser &parser, const QStringList &args, const QString &s
     return true;
 }
 
-QCommandLineOption DbOption()
-{
-    return QCommandLineOption({QStringLiteral("db")}, QStringLiteral("Test database: a file, or a PostgreSQL server as\n"
-                                             "postgresql://[user@]host[:port]/dbname[?sslmode=...]\n"
-                                             "(the password from ~/.pgpass or PGPASSWORD)."),
-                              QStringLiteral("FILE"));
-}
-
 QCommandLineOption PortOption()
 {
     return QCommandLineOption({QStringLiteral("port")},
@@ -64,57 +49,24 @@ link::PortLocator Port(const QCommandLineParser &parser)
     return link::PortLocator(parser.value(QStringLiteral("port")));
 }
 
-std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
+int Dispatch(const QStringList &args, const QString &program, const char *usage,
+             const std::map<QString, Command> &commands)
 {
-    const auto opened = [](std::unique_ptr<TestStore> store) {
-        if (!store->OpenNote().isEmpty())
-            Err() << store->OpenNote() << "\n";
-        return store;
-    };
-    QString error;
-    if (parser.isSet(QStringLiteral("db"))) {
-        if (std::unique_ptr<TestStore> store = OpenTestStore(parser.value(QStringLiteral("db")), &error))
-            return opened(std::move(store));
-        Err() << error << "\n";
-        return nullptr;
+    const QString command = args.size() > 1 ? args[1] : QString();
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
+        || command == QLatin1String("help")) {
+        Out() << usage;
+        return command.isEmpty() ? 2 : 0;
     }
-    auto store = std::make_unique<SqliteTestStore>();
-    QString found;
-    if (store->OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &found, &error))
-        return opened(std::move(store));
-    Err() << DatabaseOpenFailedText() << "\n";
-    if (!error.isEmpty())
-        Err() << error << "\n";
-    return nullptr;
-}
-
-void AddFilterOptions(QCommandLineParser &parser)
-{
-    parser.addOptions({
-        {{QStringLiteral("device")}, QStringLiteral("Only this terminal."), QStringLiteral("ID")},
-        {{QStringLiteral("from")}, QStringLiteral("From midnight of this day on."), QStringLiteral("YYYY-MM-DD")},
-        {{QStringLiteral("to")}, QStringLiteral("Up to and including this day (to midnight after it)."),
-         QStringLiteral("YYYY-MM-DD")},
-        {{QStringLiteral("results")}, QStringLiteral("Test results only (event codes 4 and 5).")},
-    });
-}
-
-bool ReadFilter(const QCommandLineParser &parser, ViewFilter *filter)
-{
-    const QString from = QStringLiteral("from");
-    const QString to = QStringLiteral("to");
-    filter->DeviceID = parser.value(QStringLiteral("device"));
-    filter->ResultsOnly = parser.isSet(QStringLiteral("results"));
-    if (parser.isSet(from) || parser.isSet(to)) {
-        filter->UseDates = true;
-        filter->From = parser.isSet(from) ? QDate::fromString(parser.value(from), Qt::ISODate) : QDate();
-        filter->To = parser.isSet(to) ? QDate::fromString(parser.value(to), Qt::ISODate) : QDate();
-        if ((parser.isSet(from) && !filter->From.isValid()) || (parser.isSet(to) && !filter->To.isValid())) {
-            Err() << "Dates are written YYYY-MM-DD\n";
-            return false;
-        }
-    }
-    return true;
+    // The command's own parser sees "<program> <command> options...".
+    QStringList rest = args;
+    rest.removeAt(1);
+    rest[0] = program + QLatin1Char(' ') + command;
+    const auto found = commands.find(command);
+    if (found != commands.end())
+        return found->second(rest);
+    Err() << "Неизвестная команда '" << command << "'\n\n" << usage;
+    return 2;
 }
 
 } // namespace vrd::cli

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "statcommon.h"
 
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/sqliteteststore.h"
@@ -19,7 +19,7 @@ bool ReadDate(const QCommandLineParser &parser, const QString &name, QDate *date
     *date = QDate::fromString(parser.value(name), Qt::ISODate);
     if (date->isValid())
         return true;
-    Err() << "Dates are written YYYY-MM-DD\n";
+    Err() << "Даты пишутся так: YYYY-MM-DD\n";
     return false;
 }
 
@@ -45,7 +45,7 @@ int Export(const QStringList &args)
                &code))
         return code;
     if (parser.positionalArguments().size() != 1) {
-        Err() << "export needs exactly one FILE\n";
+        Err() << "export: нужен ровно один FILE\n";
         return 2;
     }
     const QString file = parser.positionalArguments().first();
@@ -102,7 +102,7 @@ int Import(const QStringList &args)
                &code))
         return code;
     if (parser.positionalArguments().size() != 1) {
-        Err() << "import needs exactly one FILE\n";
+        Err() << "import: нужен ровно один FILE\n";
         return 2;
     }
     const std::unique_ptr<TestStore> opened = OpenStore(parser);

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "statcommon.h"
 
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/storefactory.h"
@@ -20,7 +20,7 @@ int InitDb(const QStringList &args)
                &code))
         return code;
     if (parser.positionalArguments().size() != 1) {
-        Err() << "init-db needs exactly one FILE\n";
+        Err() << "init-db: нужен ровно один FILE\n";
         return 2;
     }
     const QString location = parser.positionalArguments().first();

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "statcommon.h"
 
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/report/reportrenderer.h"
@@ -29,7 +29,7 @@ int Report(const QStringList &args)
                &code))
         return code;
     if (!parser.isSet(pdf) && !parser.isSet(xlsx)) {
-        Err() << "Name an output: --pdf FILE or --xlsx FILE\n";
+        Err() << "Укажите, что писать: --pdf FILE или --xlsx FILE\n";
         return 2;
     }
 
@@ -56,13 +56,13 @@ int Report(const QStringList &args)
         int pages = 0;
         result = renderer.WritePdf(parser.value(pdf), rows, options, &error, &pages);
         if (result == RenderResult::Done)
-            Out() << parser.value(pdf) << ": " << pages << " page(s)\n";
+            Out() << parser.value(pdf) << ": страниц: " << pages << "\n";
     }
     if (result == RenderResult::Done && parser.isSet(xlsx)) {
         qint64 lines = 0;
         result = renderer.WriteXlsx(parser.value(xlsx), rows, options, &error, &lines);
         if (result == RenderResult::Done)
-            Out() << parser.value(xlsx) << ": " << lines << " line(s)\n";
+            Out() << parser.value(xlsx) << ": строк: " << lines << "\n";
     }
     Out().flush();
     switch (result) {
@@ -74,6 +74,7 @@ int Report(const QStringList &args)
               << ", печатать нечего\n";
         return 1;
     case RenderResult::Failed:
+    case RenderResult::Cancelled:   // nothing here cancels
         break;
     }
     Err() << error << "\n";

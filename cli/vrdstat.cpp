@@ -1,7 +1,7 @@
 // vrd-stat: the statistics core from the command line, for unattended
 // downloads, scripts and reports.
 
-#include "common.h"
+#include "statcommon.h"
 #include "statistic/core/pgteststore.h"
 
 #include <QCoreApplication>
@@ -33,8 +33,6 @@ const char *const kUsage =
     "Without --port the port named by VRD_PORT is used, else [Link] Port of\n"
     "~/.config/zorvex/VRD.conf, else the first FTDI adapter.\n";
 
-using Command = int (*)(const QStringList &);
-
 const std::map<QString, Command> &Commands()
 {
     static const std::map<QString, Command> commands = {
@@ -64,24 +62,10 @@ int main(int argc, char *argv[])
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrd-stat"));
-    QStringList args = app->arguments();
+    const QStringList args = app->arguments();
     // A password in a database URI is read; from here on the process list
     // shows '*' in its place.
     for (int i = 1; i < argc; ++i)
         vrd::statistic::PgLocation::MaskPassword(argv[i]);
-    const QString command = args.size() > 1 ? args[1] : QString();
-    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
-        || command == QLatin1String("help")) {
-        Out() << kUsage;
-        return command.isEmpty() ? 2 : 0;
-    }
-    // The command's own parser sees "vrd-stat <command> options...".
-    QStringList rest = args;
-    rest.removeAt(1);
-    rest[0] = QStringLiteral("vrd-stat ") + command;
-    const auto found = Commands().find(command);
-    if (found != Commands().end())
-        return found->second(rest);
-    Err() << "Unknown command '" << command << "'\n\n" << kUsage;
-    return 2;
+    return Dispatch(args, QStringLiteral("vrd-stat"), kUsage, Commands());
 }

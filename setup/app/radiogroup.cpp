@@ -1,15 +1,17 @@
 #include "radiogroup.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QRadioButton>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vrd::setup {
 
 RadioGroup::RadioGroup(QWidget *parent)
-    : QGroupBox(parent), m_group(new QButtonGroup(this)), m_layout(new QVBoxLayout(this))
+    : QGroupBox(parent), m_group(new QButtonGroup(this)), m_layout(new QGridLayout(this))
 {
-    m_layout->setSpacing(0);
+    m_layout->setVerticalSpacing(0);
     m_layout->setContentsMargins(6, 2, 6, 2);
     connect(m_group, &QButtonGroup::idClicked, this, &RadioGroup::Clicked);
 }
@@ -23,8 +25,24 @@ void RadioGroup::SetItems(const QStringList &items)
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items.at(i), this);
         m_group->addButton(button, i);
-        m_layout->addWidget(button);
     }
+    Arrange();
+}
+
+void RadioGroup::SetColumns(int columns)
+{
+    m_columns = std::max(1, columns);
+    Arrange();
+}
+
+void RadioGroup::Arrange()
+{
+    const int count = Count();
+    const int rows = (count + m_columns - 1) / m_columns;
+    for (int i = 0; i < count; ++i)
+        m_layout->removeWidget(Button(i));
+    for (int i = 0; i < count; ++i)
+        m_layout->addWidget(Button(i), i % rows, i / rows);
 }
 
 QStringList RadioGroup::Items() const

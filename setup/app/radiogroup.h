@@ -5,7 +5,7 @@
 
 class QButtonGroup;
 class QRadioButton;
-class QVBoxLayout;
+class QGridLayout;
 
 namespace vrd::setup {
 
@@ -19,6 +19,9 @@ public:
     void SetItems(const QStringList &items);
     QStringList Items() const;
     int Count() const;
+    // The buttons fill the columns one after the other, top to bottom; one
+    // column unless set.
+    void SetColumns(int columns);
     QRadioButton *Button(int index) const;
 
     // -1 when no item is chosen.
@@ -31,8 +34,11 @@ signals:
     void Clicked(int index);
 
 private:
+    void Arrange();
+
     QButtonGroup *m_group;
-    QVBoxLayout *m_layout;
+    QGridLayout *m_layout;
+    int m_columns = 1;
 };
 
 } // namespace vrd::setup

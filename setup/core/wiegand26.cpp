@@ -73,4 +73,13 @@ void WriteWiegand26Codes(const Wiegand26Codes &codes, Fields &fields)
     fields.SetChecked(QStringLiteral("WiegandOutEvenBitsCheckBox"), true);
 }
 
+bool Wiegand26ButtonClick(Fields &fields, const std::function<bool(Wiegand26Codes &)> &runDialog)
+{
+    Wiegand26Codes codes = ReadWiegand26Codes(fields);
+    if (!runDialog(codes))
+        return false;
+    WriteWiegand26Codes(codes, fields);
+    return true;
+}
+
 } // namespace vrd::setup

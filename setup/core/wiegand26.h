@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace vrd::setup {
@@ -45,5 +46,11 @@ Wiegand26Codes ReadWiegand26Codes(const Fields &fields);
 // The calculator's "Сохранить": both codes into their bytes, and both Wiegand
 // bit counts to 26 with parity bits.
 void WriteWiegand26Codes(const Wiegand26Codes &codes, Fields &fields);
+
+// The "Wiegand-26" button of the interface unit page: opens the calculator
+// (`runDialog`) on the page's two codes and, when it returns true (closed with
+// "Сохранить"), writes what it left in the codes back to the page. True when
+// the page was changed; otherwise the page stays as it was.
+bool Wiegand26ButtonClick(Fields &fields, const std::function<bool(Wiegand26Codes &)> &runDialog);
 
 } // namespace vrd::setup

@@ -189,9 +189,9 @@ void TLoadForm::ShowTimerTimer()
         ShowFailure();
 
     // A block that could not be stored is the engine's failure, not the link's.
+    // The store's message says so itself, with the engine's text at its end.
     if (!completed && !m_stopRequested && !m_downloader.DatabaseError.isEmpty())
-        m_messages.Show(QStringLiteral("Ошибка записи в базу данных!\n") + m_downloader.DatabaseError,
-                        DeviceCaption(), link::MessageSeam::Icon::Error);
+        m_messages.Show(m_downloader.DatabaseError, DeviceCaption(), link::MessageSeam::Icon::Error);
 
     emit DownloadFinished(completed);
     if (m_stopRequested) {

@@ -2,6 +2,7 @@
 
 #include "inputnumberform.h"
 #include "loadform.h"
+#include "reportpreview.h"
 #include "searchform.h"
 #include "testsmodel.h"
 
@@ -31,8 +32,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -45,6 +45,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vrd::statistic {
 
@@ -248,7 +252,8 @@ void TMainForm::BuildWindow()
         edit->setObjectName(name);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        edit->setMinimumWidth(81);
+        // A whole date and the calendar button, in this style and font.
+        edit->setMinimumWidth(qMax(81, edit->sizeHint().width()));
         return edit;
     };
     m_dateFrom = picker(QStringLiteral("DateTimePicker1"));
@@ -330,7 +335,8 @@ void TMainForm::BuildWindow()
     root->addWidget(mainPanel, 1);
     root->addWidget(rightPanel);
 
-    setMinimumSize(640, 480);
+    // No smaller than the controls need: the filter's row decides the width.
+    setMinimumSize(root->minimumSize().expandedTo(QSize(640, 480)));
     // Wide enough for every column's longer texts where the screen allows.
     resize(853, 583);
     const int wanted = PreferredWidth();
@@ -391,6 +397,11 @@ void TMainForm::FormActivate()
     m_deviceCombo->setCurrentIndex(0);
     m_filterButton->setChecked(true);
     ApplyFilter();
+    // A file that holds repeated rows was opened as it is: the user hears it
+    // once, over the window that shows those rows.
+    const QString note = m_store->OpenNote();
+    if (!note.isEmpty())
+        Messages().Show(note, InfoCaption(), Icon::Information);
 }
 
 bool TMainForm::LoadReportTemplate()
@@ -779,12 +790,20 @@ report::RenderResult TMainForm::PaintJob(QPagedPaintDevice *device, const PrintJ
     return m_report->Paint(device, *rows, job.options, error, pages);
 }
 
-void TMainForm::OpenUrl(const QUrl &url)
+ProgressSeam &TMainForm::Progress() const
+{
+    if (m_environment.progress)
+        return *m_environment.progress;
+    if (!m_dialogProgress)
+        m_dialogProgress = std::make_unique<DialogProgress>(const_cast<TMainForm *>(this));
+    return *m_dialogProgress;
+}
+
+bool TMainForm::OpenUrl(const QUrl &url)
 {
     if (m_environment.openUrl)
-        m_environment.openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+        return m_environment.openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void TMainForm::ExportJobToPdf(const PrintJob &job)
@@ -792,8 +811,8 @@ void TMainForm::ExportJobToPdf(const PrintJob &job)
     ExportJob(job, {QStringLiteral("Экспорт в PDF"), QStringLiteral("StatsticVRD.pdf"),
                     QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf")},
               [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
-                 const report::RenderOptions &options, QString *error) {
-                  return r.WritePdf(path, rows, options, error);
+                 const report::RenderOptions &options, QString *error, const report::Progress &progress) {
+                  return r.WritePdf(path, rows, options, error, nullptr, progress);
               });
 }
 
@@ -802,8 +821,8 @@ void TMainForm::ExportJobToSpreadsheet(const PrintJob &job)
     ExportJob(job, {QStringLiteral("Экспорт в таблицу"), QStringLiteral("StatsticVRD.xlsx"),
                     QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("xlsx")},
               [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
-                 const report::RenderOptions &options, QString *error) {
-                  return r.WriteXlsx(path, rows, options, error);
+                 const report::RenderOptions &options, QString *error, const report::Progress &progress) {
+                  return r.WriteXlsx(path, rows, options, error, nullptr, progress);
               });
 }
 
@@ -816,11 +835,49 @@ void TMainForm::ExportJob(const PrintJob &job, const ExportTarget &target, Expor
         return;
     std::unique_ptr<report::ReportRows> rows = JobRows(job);
     QString error;
-    const report::RenderResult result = write(*m_report, path, *rows, job.options, &error);
-    if (result == report::RenderResult::Failed)
+    report::RenderResult result;
+    {
+        ProgressRun run(Progress(), target.caption + QStringLiteral("…"));
+        result = write(*m_report, path, *rows, job.options, &error, run.Callback());
+    }
+    if (result == report::RenderResult::Failed) {
         Messages().Show(error, ErrorCaption(), Icon::Error);
-    else if (result == report::RenderResult::Done)
-        OpenUrl(QUrl::fromLocalFile(path));
+    } else if (result == report::RenderResult::Done && !OpenUrl(QUrl::fromLocalFile(path))) {
+        // Nothing on this desktop opens the file: say at least where it is.
+        Messages().Show(QStringLiteral("Файл сохранён: %1\nПрограмма для его открытия не найдена.")
+                            .arg(QDir::toNativeSeparators(path)),
+                        InfoCaption(), Icon::Information);
+    }
+}
+
+void TMainForm::PrintPreviewed(const report::ReportRenderer &renderer, report::ReportRows &rows,
+                               const report::Pagination &pagination)
+{
+    // The system's default printer; the template decides paper and orientation.
+    QPrinter printer(QPrinter::HighResolution);
+    renderer.ApplyPageLayout(&printer);
+    QPrintDialog dialog(&printer, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    dialog.setMinMax(1, qMax(1, pagination.Pages()));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int first = 1;
+    int last = pagination.Pages();
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = printer.fromPage();
+        last = printer.toPage();
+    }
+    QString error;
+    report::RenderResult result;
+    {
+        ProgressRun run(Progress(), QStringLiteral("Печать…"));
+        result = renderer.PaintPages(&printer, rows, pagination, first, last, &error, run.Callback());
+    }
+    if (result == report::RenderResult::Cancelled)
+        printer.abort();
+    else if (result == report::RenderResult::Failed)
+        Messages().Show(error, ErrorCaption(), Icon::Error);
 }
 
 void TMainForm::ShowPreview(const PrintJob &job)
@@ -829,39 +886,43 @@ void TMainForm::ShowPreview(const PrintJob &job)
         m_environment.preview(job);
         return;
     }
-    // The system's default printer; the template decides paper and orientation.
-    QPrinter printer(QPrinter::HighResolution);
-    m_report->ApplyPageLayout(&printer);
-    QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
-    bool reported = false;
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
-        QString error;
-        // The preview repaints on page set-up; one message per preview is enough.
-        if (PaintJob(target, job, &error) == report::RenderResult::Failed && !reported) {
-            reported = true;
-            Messages().Show(error, ErrorCaption(), Icon::Error);
-        }
-    });
-    if (auto *bar = dialog.findChild<QToolBar *>()) {
-        bar->addSeparator();
-        const auto add = [&](const char *name, QStyle::StandardPixmap icon, const QString &text, const QString &tip,
-                             void (TMainForm::*exportJob)(const PrintJob &)) {
-            QAction *action = bar->addAction(style()->standardIcon(icon), text);
-            action->setObjectName(QString::fromLatin1(name));
-            action->setToolTip(tip);
-            connect(action, &QAction::triggered, &dialog, [this, &job, exportJob] { (this->*exportJob)(job); });
-            // The export buttons carry their captions; the preview's own are icons.
-            if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
-                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        };
-        add("PdfExportAction", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"), QStringLiteral("Экспорт в PDF"),
-            &TMainForm::ExportJobToPdf);
-        add("XlsExportAction", QStyle::SP_FileDialogDetailedView, QStringLiteral("Excel"),
-            QStringLiteral("Экспорт в таблицу"), &TMainForm::ExportJobToSpreadsheet);
+    // Only the pages are laid out here; each page is painted when it is
+    // looked at, so a view of any size opens at once.
+    std::unique_ptr<report::ReportRows> rows = JobRows(job);
+    report::Pagination pagination;
+    QString error;
+    bool laidOut = false;
+    {
+        ProgressRun run(Progress(), QStringLiteral("Подготовка отчёта…"));
+        laidOut = m_report->Paginate(*rows, job.options, &pagination, run.Callback(), &error);
     }
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
-        view->fitInView();
+    if (!laidOut) {
+        if (!error.isEmpty())
+            Messages().Show(error, ErrorCaption(), Icon::Error);
+        return;   // cancelled or failed: no preview
+    }
+    ReportPreview dialog(*m_report, *rows, std::move(pagination), this);
+    // One message per preview is enough.
+    connect(&dialog, &ReportPreview::PageFailed, this,
+            [this](const QString &text) { Messages().Show(text, ErrorCaption(), Icon::Error); },
+            Qt::QueuedConnection);
+    QToolBar *bar = dialog.ToolBar();
+    bar->addSeparator();
+    const auto add = [&](const char *name, QStyle::StandardPixmap icon, const QString &text, const QString &tip,
+                         const std::function<void()> &run) {
+        QAction *action = bar->addAction(style()->standardIcon(icon), text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(tip);
+        connect(action, &QAction::triggered, &dialog, run);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    };
+    add("PrintAction", QStyle::SP_FileDialogDetailedView, QStringLiteral("Печать"), QStringLiteral("Печать"),
+        [&] { PrintPreviewed(*m_report, *rows, dialog.Pages()); });
+    add("PdfExportAction", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"), QStringLiteral("Экспорт в PDF"),
+        [&] { ExportJobToPdf(job); });
+    add("XlsExportAction", QStyle::SP_FileDialogListView, QStringLiteral("Excel"),
+        QStringLiteral("Экспорт в таблицу"), [&] { ExportJobToSpreadsheet(job); });
     dialog.exec();
 }
 
@@ -874,6 +935,11 @@ void TMainForm::RunPrintJob(const PrintJob &job)
     const int column = qMax(0, current.column());
     m_grid->setEnabled(false);
     ShowPreview(job);
+#ifdef __GLIBC__
+    // The preview's pictures and rows are freed; hand the memory back to the
+    // system rather than keep it in the allocator's free lists.
+    malloc_trim(0);
+#endif
     if (row >= 0 && row < m_model->rowCount())
         m_grid->selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
     m_grid->setEnabled(true);

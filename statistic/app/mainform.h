@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printjob.h"
+#include "progressseam.h"
 
 #include "statistic/core/teststore.h"
 #include "statistic/report/reportrenderer.h"
@@ -57,8 +58,11 @@ public:
         QString reportFolder;
         // Shows a print job; null: the print preview dialog.
         std::function<void(const PrintJob &)> preview;
-        // Opens a written file; null: the desktop's application for it.
-        std::function<void(const QUrl &)> openUrl;
+        // Opens a written file; false when nothing could open it. Null: the
+        // desktop's application for it.
+        std::function<bool(const QUrl &)> openUrl;
+        // Progress and cancel of long reports; null: a progress dialog.
+        ProgressSeam *progress = nullptr;
     };
 
     explicit TMainForm(Environment environment, QWidget *parent = nullptr);
@@ -76,6 +80,7 @@ public:
     TestsModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
     link::MessageSeam &Messages() const { return *m_environment.messages; }
+    ProgressSeam &Progress() const;
     TLoadForm *LoadForm() const { return m_loadForm; }
     TInputNumberForm *InputNumberForm() const { return m_inputNumberForm; }
     TSearchForm *SearchForm() const { return m_searchForm; }
@@ -141,7 +146,10 @@ private:
     void RunPrintJob(const PrintJob &job);
     void ShowPreview(const PrintJob &job);
     std::unique_ptr<report::ReportRows> JobRows(const PrintJob &job);
-    void OpenUrl(const QUrl &url);
+    bool OpenUrl(const QUrl &url);
+    // Prints pages of the preview's report on a printer the user chooses.
+    void PrintPreviewed(const report::ReportRenderer &renderer, report::ReportRows &rows,
+                        const report::Pagination &pagination);
 
     Environment m_environment;
     std::unique_ptr<TestStore> m_store;
@@ -156,10 +164,11 @@ private:
     };
     using ExportWriter = std::function<report::RenderResult(const report::ReportRenderer &, const QString &path,
                                                             report::ReportRows &, const report::RenderOptions &,
-                                                            QString *error)>;
+                                                            QString *error, const report::Progress &)>;
     // Asks for the file, writes the job there, opens it.
     void ExportJob(const PrintJob &job, const ExportTarget &target, ExportWriter write);
 
+    mutable std::unique_ptr<DialogProgress> m_dialogProgress;
     bool m_reportLoaded = false;
     std::unique_ptr<report::ReportRenderer> m_report;
     int m_sortColumn = -1;

@@ -6,6 +6,10 @@ namespace vrd::report {
 
 using statistic::TestRow;
 
+namespace {
+constexpr qsizetype kChunk = 500;   // bounded memory for a selection of any size
+}
+
 KeyRows::KeyRows(statistic::TestStore &store, QList<qint64> keys, std::function<void(int)> step)
     : m_store(store)
     , m_keys(std::move(keys))
@@ -13,11 +17,11 @@ KeyRows::KeyRows(statistic::TestStore &store, QList<qint64> keys, std::function<
 {
 }
 
-bool KeyRows::ForEach(const std::function<bool(const TestRow &)> &each, QString *error)
+bool KeyRows::Walk(const QList<qint64> &keys, const QList<qsizetype> &places, qsizetype first,
+                   const std::function<bool(const TestRow &)> &each, QString *error)
 {
-    constexpr qsizetype kChunk = 500;   // bounded memory for a selection of any size
-    for (qsizetype first = 0; first < m_keys.size(); first += kChunk) {
-        const QList<qint64> chunk = m_keys.mid(first, kChunk);
+    for (qsizetype start = first; start < keys.size(); start += kChunk) {
+        const QList<qint64> chunk = keys.mid(start, kChunk);
         QHash<qint64, TestRow> rows;
         if (!m_store.RowsByKey(chunk, &rows, error))
             return false;
@@ -26,12 +30,52 @@ bool KeyRows::ForEach(const std::function<bool(const TestRow &)> &each, QString 
             if (found == rows.constEnd())
                 continue;
             if (m_step)
-                m_step(static_cast<int>(first + i));
+                m_step(static_cast<int>(places.isEmpty() ? start + i : places[start + i]));
             if (!each(*found))
                 return true;
         }
     }
     return true;
+}
+
+bool KeyRows::ForEach(const std::function<bool(const TestRow &)> &each, QString *error)
+{
+    return Walk(m_keys, {}, 0, each, error);
+}
+
+bool KeyRows::Count(qint64 *count, const Progress &progress, QString *error)
+{
+    QList<qint64> present;
+    QList<qsizetype> places;
+    for (qsizetype first = 0; first < m_keys.size(); first += kChunk) {
+        const QList<qint64> chunk = m_keys.mid(first, kChunk);
+        QHash<qint64, TestRow> rows;
+        if (!m_store.RowsByKey(chunk, &rows, error))
+            return false;
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            if (rows.contains(chunk[i])) {
+                present << chunk[i];
+                places << first + i;
+            }
+        }
+        if (progress && !progress(first + chunk.size(), m_keys.size())) {
+            if (error)
+                error->clear();
+            return false;
+        }
+    }
+    m_present = std::move(present);
+    m_places = std::move(places);
+    m_counted = true;
+    *count = m_present.size();
+    return true;
+}
+
+bool KeyRows::ForEachFrom(qint64 skip, const std::function<bool(const TestRow &)> &each, QString *error)
+{
+    if (!m_counted)
+        return ReportRows::ForEachFrom(skip, each, error);
+    return Walk(m_present, m_places, static_cast<qsizetype>(qMin<qint64>(skip, m_present.size())), each, error);
 }
 
 } // namespace vrd::report

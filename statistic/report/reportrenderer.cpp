@@ -105,8 +105,39 @@ QString ReportRenderer::Text(const ReportObject &object, const Context &context)
     return text;
 }
 
-bool ReportRenderer::Walk(ReportRows &rows, const RenderOptions &options, int totalPages, const PageSink &onPage,
-                          const BandSink &onBand, int *pages, QString *error) const
+qint64 Pagination::RowsOn(int first, int last) const
+{
+    if (first < 1 || first > Pages() || last < first)
+        return 0;
+    const qint64 end = last < Pages() ? rowsBefore[size_t(last)] : rows;
+    return end - rowsBefore[size_t(first - 1)];
+}
+
+namespace {
+
+// As many empty rows as a view holds: enough to lay out its pages.
+class CountedRows : public ReportRows
+{
+public:
+    explicit CountedRows(qint64 count) : m_count(count) {}
+    bool ForEach(const std::function<bool(const TestRow &)> &each, QString *) override
+    {
+        const TestRow row;
+        for (qint64 i = 0; i < m_count; ++i)
+            if (!each(row))
+                break;
+        return true;
+    }
+
+private:
+    qint64 m_count;
+};
+
+} // namespace
+
+RenderResult ReportRenderer::Walk(ReportRows &rows, const RenderOptions &options, int totalPages,
+                                  const Range &range, const PageSink &onPage, const BandSink &onBand,
+                                  const Progress &progress, int *pages, QString *error) const
 {
     const ReportBand *data = m_template.MasterData();
     auto shown = [&](ReportBand::Kind kind) -> const ReportBand * {
@@ -136,6 +167,10 @@ bool ReportRenderer::Walk(ReportRows &rows, const RenderOptions &options, int to
     Context context;
     context.totalPages = totalPages;
     context.now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
+    context.page = range.firstPage - 1;
+    context.line = range.rowsBefore;
+    bool started = false;   // a page of the range is open
+    bool past = false;      // the walk has left the range
     double y = top;
     auto place = [&](const ReportBand *band) {
         if (onBand)
@@ -149,11 +184,16 @@ bool ReportRenderer::Walk(ReportRows &rows, const RenderOptions &options, int to
         }
     };
     auto newPage = [&]() {
-        if (context.page > 0)
+        if (started)
             endPage(false);
+        if (context.page >= range.lastPage) {
+            past = true;
+            return;
+        }
+        started = true;
         ++context.page;
         if (onPage)
-            onPage(context.page);
+            onPage(context.page, context.line);
         y = top;
         const TestRow *row = context.row;
         context.row = nullptr;   // dataset fields print only in the data band
@@ -171,25 +211,38 @@ bool ReportRenderer::Walk(ReportRows &rows, const RenderOptions &options, int to
     };
 
     newPage();
-    const bool ok = rows.ForEach([&](const TestRow &row) {
-        ++context.line;
+    bool cancelled = false;
+    auto each = [&](const TestRow &row) {
         makeRoom(data->height);
+        if (past)
+            return false;
+        ++context.line;
+        if (progress && !progress(context.line - range.rowsBefore, range.rows)) {
+            cancelled = true;
+            return false;
+        }
         context.row = &row;
         if (data->visible)
             place(data);
         context.row = nullptr;
         return true;
-    }, error);
+    };
+    const bool ok = range.seek || range.rowsBefore > 0 ? rows.ForEachFrom(range.rowsBefore, each, error)
+                                                       : rows.ForEach(each, error);
     if (!ok)
-        return false;
-    if (summary) {
+        return RenderResult::Failed;
+    if (cancelled)
+        return RenderResult::Cancelled;
+    if (!past && summary) {
         makeRoom(summary->height);
-        place(summary);
+        if (!past)
+            place(summary);
     }
-    endPage(true);
+    if (!past)
+        endPage(true);
     if (pages)
         *pages = context.page;
-    return true;
+    return RenderResult::Done;
 }
 
 bool ReportRenderer::ApplyPageLayout(QPagedPaintDevice *device) const
@@ -203,18 +256,118 @@ bool ReportRenderer::ApplyPageLayout(QPagedPaintDevice *device) const
     return device->setPageLayout(layout);
 }
 
-RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, const RenderOptions &given,
-                                   QString *error, int *pages) const
+QSizeF ReportRenderer::PaperSize() const
+{
+    return QSizeF(m_template.Page().width, m_template.Page().height);
+}
+
+bool ReportRenderer::Paginate(ReportRows &rows, const RenderOptions &given, Pagination *pagination,
+                              const Progress &progress, QString *error) const
+{
+    Pagination laid;
+    laid.options = given;
+    if (!laid.options.now.isValid())
+        laid.options.now = QDateTime::currentDateTime();   // the same moment on every page
+    qint64 count = 0;
+    if (!rows.Count(&count, progress, error))
+        return false;
+    CountedRows counted(count);
+    laid.rows = count;
+    const RenderResult walked = Walk(counted, laid.options, 0, {}, [&](int, qint64 rowsBefore) {
+        laid.rowsBefore.push_back(rowsBefore);
+    }, {}, {}, nullptr, error);
+    if (walked != RenderResult::Done)
+        return false;
+    *pagination = std::move(laid);
+    return true;
+}
+
+struct ReportRenderer::Canvas {
+    QPainter &painter;
+    QPaintDevice *device;
+    double scale;     // device pixels per template pixel
+    QPointF paper;    // where the template's page origin is on the device
+    std::unordered_map<const ReportObject *, QFont> fonts;
+};
+
+void ReportRenderer::PaintBand(const Canvas &canvas, const ReportBand &band, double top, const Context &context) const
+{
+    QPainter &painter = canvas.painter;
+    const double scale = canvas.scale;
+    const QPointF &paper = canvas.paper;
+    for (const ReportObject &object : band.objects) {
+        const QRectF r(paper.x() + object.rect.x() * scale, paper.y() + (top + object.rect.y()) * scale,
+                       object.rect.width() * scale, object.rect.height() * scale);
+        if (object.kind == ReportObject::Kind::Line) {
+            painter.setPen(QPen(object.frameColor, qMax(object.frameWidth, 0.1) * scale, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            continue;
+        }
+        if (object.fill.isValid())
+            painter.fillRect(r, object.fill);
+        const QString text = Text(object, context);
+        if (!text.isEmpty()) {
+            painter.setFont(canvas.fonts.at(&object));
+            painter.setPen(object.fontColor);
+            QRectF inner = r.adjusted(object.gapX * scale, object.gapY * scale, -object.gapX * scale,
+                                      -object.gapY * scale);
+            // Long texts wrap within the memo (unless WordWrap is off) and are cut at its
+            // edges; text taller than the memo starts at its top, so the first lines show.
+            int flags = object.hAlign | object.vAlign | (object.wordWrap ? Qt::TextWordWrap : 0);
+            if (object.vAlign != Qt::AlignTop) {
+                const QFontMetricsF metrics(painter.font(), canvas.device);
+                const bool oneLine = !text.contains(u'\n') && metrics.horizontalAdvance(text) <= inner.width();
+                if (!oneLine && metrics.boundingRect(inner, flags, text).height() > inner.height()) {
+                    flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+                    // Whole lines only: no half-cut line at the bottom.
+                    const double lines = std::floor(inner.height() / metrics.lineSpacing());
+                    if (lines >= 1)
+                        inner.setHeight(lines * metrics.lineSpacing());
+                }
+            }
+            painter.drawText(inner, flags, text);
+        }
+        if (object.frameSides && object.frameWidth > 0) {
+            painter.setPen(QPen(object.frameColor, object.frameWidth * scale, Qt::SolidLine, Qt::SquareCap));
+            if (object.frameSides & ReportObject::Top)
+                painter.drawLine(r.topLeft(), r.topRight());
+            if (object.frameSides & ReportObject::Bottom)
+                painter.drawLine(r.bottomLeft(), r.bottomRight());
+            if (object.frameSides & ReportObject::Left)
+                painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (object.frameSides & ReportObject::Right)
+                painter.drawLine(r.topRight(), r.bottomRight());
+        }
+    }
+}
+
+RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, const RenderOptions &options,
+                                   QString *error, int *pages, const Progress &progress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
-    RenderOptions options = given;
-    if (!options.now.isValid())
-        options.now = QDateTime::currentDateTime();   // the same moment on every page and in both walks
-
-    int total = 0;
-    if (!Walk(rows, options, 0, {}, {}, &total, error))
+    Pagination pagination;
+    QString fault;
+    if (!Paginate(rows, options, &pagination, progress, &fault)) {
+        if (fault.isEmpty())
+            return RenderResult::Cancelled;
+        if (error)
+            *error = fault;
         return RenderResult::Failed;
+    }
+    const RenderResult result = PaintPages(device, rows, pagination, 1, pagination.Pages(), error, progress);
+    if (pages && result == RenderResult::Done)
+        *pages = pagination.Pages();
+    return result;
+}
+
+RenderResult ReportRenderer::PaintPages(QPagedPaintDevice *device, ReportRows &rows, const Pagination &pagination,
+                                        int first, int last, QString *error, const Progress &progress) const
+{
+    if (!m_template.HasPageFooter())
+        return RenderResult::NoPageFooter;
+    first = qBound(1, first, pagination.Pages());
+    last = qBound(first, last, pagination.Pages());
 
     ApplyPageLayout(device);   // a printer that keeps its own margins is painted relative to the paper below
     QPainter painter;
@@ -226,69 +379,32 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
     const double dpi = device->logicalDpiX();
     const double scale = dpi / 96.0;
     const QRect paintRect = device->pageLayout().paintRectPixels(int(dpi));
-    const QPointF paper(-paintRect.left() + m_template.Page().leftMargin * kPixelsPerMm * scale, -paintRect.top());
+    Canvas canvas{painter, device, scale,
+                  QPointF(-paintRect.left() + m_template.Page().leftMargin * kPixelsPerMm * scale, -paintRect.top()),
+                  {}};
     painter.setRenderHint(QPainter::Antialiasing);
-
-    std::unordered_map<const ReportObject *, QFont> fonts;
     for (const ReportBand &band : m_template.Bands())
         for (const ReportObject &object : band.objects)
-            fonts.emplace(&object, FontOf(object));
+            canvas.fonts.emplace(&object, FontOf(object));
 
     bool deviceOk = true;
-    auto onPage = [&](int page) {
-        if (page > 1 && !device->newPage())
+    auto onPage = [&](int page, qint64) {
+        if (page > first && !device->newPage())
             deviceOk = false;
     };
     auto onBand = [&](const ReportBand &band, double top, const Context &context) {
-        for (const ReportObject &object : band.objects) {
-            const QRectF r(paper.x() + object.rect.x() * scale, paper.y() + (top + object.rect.y()) * scale,
-                           object.rect.width() * scale, object.rect.height() * scale);
-            if (object.kind == ReportObject::Kind::Line) {
-                painter.setPen(QPen(object.frameColor, qMax(object.frameWidth, 0.1) * scale, Qt::SolidLine, Qt::FlatCap));
-                painter.drawLine(r.topLeft(), r.bottomRight());
-                continue;
-            }
-            if (object.fill.isValid())
-                painter.fillRect(r, object.fill);
-            const QString text = Text(object, context);
-            if (!text.isEmpty()) {
-                painter.setFont(fonts.at(&object));
-                painter.setPen(object.fontColor);
-                QRectF inner = r.adjusted(object.gapX * scale, object.gapY * scale, -object.gapX * scale,
-                                                -object.gapY * scale);
-                // Long texts wrap within the memo (unless WordWrap is off) and are cut at its
-                // edges; text taller than the memo starts at its top, so the first lines show.
-                int flags = object.hAlign | object.vAlign | (object.wordWrap ? Qt::TextWordWrap : 0);
-                if (object.vAlign != Qt::AlignTop) {
-                    const QFontMetricsF metrics(painter.font(), device);
-                    const bool oneLine = !text.contains(u'\n') && metrics.horizontalAdvance(text) <= inner.width();
-                    if (!oneLine && metrics.boundingRect(inner, flags, text).height() > inner.height()) {
-                        flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
-                        // Whole lines only: no half-cut line at the bottom.
-                        const double lines = std::floor(inner.height() / metrics.lineSpacing());
-                        if (lines >= 1)
-                            inner.setHeight(lines * metrics.lineSpacing());
-                    }
-                }
-                painter.drawText(inner, flags, text);
-            }
-            if (object.frameSides && object.frameWidth > 0) {
-                painter.setPen(QPen(object.frameColor, object.frameWidth * scale, Qt::SolidLine, Qt::SquareCap));
-                if (object.frameSides & ReportObject::Top)
-                    painter.drawLine(r.topLeft(), r.topRight());
-                if (object.frameSides & ReportObject::Bottom)
-                    painter.drawLine(r.bottomLeft(), r.bottomRight());
-                if (object.frameSides & ReportObject::Left)
-                    painter.drawLine(r.topLeft(), r.bottomLeft());
-                if (object.frameSides & ReportObject::Right)
-                    painter.drawLine(r.topRight(), r.bottomRight());
-            }
-        }
+        PaintBand(canvas, band, top, context);
     };
-    const bool ok = Walk(rows, options, total, onPage, onBand, pages, error);
+    Range range;
+    range.firstPage = first;
+    range.rowsBefore = pagination.rowsBefore.empty() ? 0 : pagination.rowsBefore[size_t(first - 1)];
+    range.lastPage = last;
+    range.rows = pagination.RowsOn(first, last);
+    const RenderResult result = Walk(rows, pagination.options, pagination.Pages(), range, onPage, onBand, progress,
+                                     nullptr, error);
     painter.end();
-    if (!ok)
-        return RenderResult::Failed;
+    if (result != RenderResult::Done)
+        return result;
     if (!deviceOk) {
         if (error)
             *error = QStringLiteral("Устройство вывода не приняло новую страницу");
@@ -297,8 +413,33 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
     return RenderResult::Done;
 }
 
+RenderResult ReportRenderer::PaintPage(QPainter &painter, double dpi, ReportRows &rows, const Pagination &pagination,
+                                       int page, QString *error) const
+{
+    if (!m_template.HasPageFooter())
+        return RenderResult::NoPageFooter;
+    if (page < 1 || page > pagination.Pages())
+        return RenderResult::Failed;
+    const double scale = dpi / 96.0;
+    Canvas canvas{painter, painter.device(), scale, QPointF(m_template.Page().leftMargin * kPixelsPerMm * scale, 0),
+                  {}};
+    for (const ReportBand &band : m_template.Bands())
+        for (const ReportObject &object : band.objects)
+            canvas.fonts.emplace(&object, FontOf(object));
+    Range range;
+    range.firstPage = page;
+    range.rowsBefore = pagination.rowsBefore[size_t(page - 1)];
+    range.lastPage = page;
+    range.seek = true;   // the same reading for every page, the first one too
+    return Walk(rows, pagination.options, pagination.Pages(), range, {},
+                [&](const ReportBand &band, double top, const Context &context) {
+                    PaintBand(canvas, band, top, context);
+                },
+                {}, nullptr, error);
+}
+
 RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, const RenderOptions &options,
-                                      QString *error, int *pages) const
+                                      QString *error, int *pages, const Progress &progress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -315,12 +456,11 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
     writer.setCreator(QStringLiteral("StatisticVRD"));
     writer.setTitle(QStringLiteral("Статистика Вирдан"));
     QString fault;
-    const RenderResult result = Paint(&writer, rows, options, &fault, pages);
-    if (result == RenderResult::Failed) {
+    const RenderResult result = Paint(&writer, rows, options, &fault, pages, progress);
+    if (result == RenderResult::Failed || result == RenderResult::Cancelled)
         QFile::remove(path);
-        if (error)
-            *error = PdfFault(path, fault);
-    }
+    if (result == RenderResult::Failed && error)
+        *error = PdfFault(path, fault);
     return result;
 }
 
@@ -338,10 +478,22 @@ QStringList ReportRenderer::DataLine(const TestRow &row, qint64 line, const Rend
 }
 
 RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, const RenderOptions &given,
-                                       QString *error, qint64 *lines) const
+                                       QString *error, qint64 *lines, const Progress &progress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
+    // The rows are counted first so that the progress has its end.
+    qint64 total = 0;
+    if (progress) {
+        QString fault;
+        if (!rows.Count(&total, progress, &fault)) {
+            if (fault.isEmpty())
+                return RenderResult::Cancelled;
+            if (error)
+                *error = QStringLiteral("Файл таблицы %1: %2").arg(path, fault);
+            return RenderResult::Failed;
+        }
+    }
     RenderOptions options = given;
     if (!options.now.isValid())
         options.now = QDateTime::currentDateTime();
@@ -368,8 +520,13 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
 
     qint64 line = 0;
     QString fault;
+    bool cancelled = false;
     lxw_error written = LXW_NO_ERROR;
     const bool ok = rows.ForEach([&](const TestRow &row) {
+        if (progress && !progress(line + 1, total)) {
+            cancelled = true;
+            return false;
+        }
         if (line >= LXW_ROW_MAX) {
             fault = QStringLiteral("больше %1 строк на одном листе не помещается").arg(LXW_ROW_MAX);
             return false;
@@ -390,6 +547,10 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         return true;
     }, &fault);
     const lxw_error closed = workbook_close(workbook);   // frees the workbook on every path
+    if (ok && cancelled) {
+        QFile::remove(path);
+        return RenderResult::Cancelled;
+    }
     if (!ok || !fault.isEmpty()) {
         QFile::remove(path);
         return fail(fault);

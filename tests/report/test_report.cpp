@@ -10,6 +10,9 @@
 #include "statistic/report/storerows.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +20,8 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Readable failures.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -223,6 +228,135 @@ TEST_F(ReportTest, AllRowsOfTheViewWithFooterOnEveryPage)
     ASSERT_EQ(cells.size(), kRows);   // data only: no titles, headers or footers
     EXPECT_EQ(cells[3], (QStringList{"012345", "1003", "07.03.2025 14:08:09", "Результат выше порога.", "0.53", "Карта 3"}));
     EXPECT_EQ(cells[4], (QStringList{"012345", "1004", "07.03.2025 14:09:09", "Включение."}));
+}
+
+// Hands on another source's rows and counts those it hands on.
+class CountingRows : public ReportRows
+{
+public:
+    explicit CountingRows(ReportRows &inner) : m_inner(inner) {}
+    bool ForEach(const std::function<bool(const TestRow &)> &each, QString *error) override
+    {
+        return m_inner.ForEach(Counted(each), error);
+    }
+    bool Count(qint64 *count, const Progress &progress, QString *error) override
+    {
+        return m_inner.Count(count, progress, error);
+    }
+    bool ForEachFrom(qint64 skip, const std::function<bool(const TestRow &)> &each, QString *error) override
+    {
+        return m_inner.ForEachFrom(skip, Counted(each), error);
+    }
+    qint64 read = 0;
+
+private:
+    std::function<bool(const TestRow &)> Counted(const std::function<bool(const TestRow &)> &each)
+    {
+        return [this, each](const TestRow &row) {
+            ++read;
+            return each(row);
+        };
+    }
+    ReportRows &m_inner;
+};
+
+// A preview paints one page at a time from that page's rows; each page must
+// read as the same page of the whole report, for the view and for chosen rows.
+TEST_F(ReportTest, PagesPaintedOneByOneMatchTheWholeReport)
+{
+    constexpr int kRows = 150;
+    QList<qint64> keys;
+    MakeStore(kRows, &keys);
+    const ReportRenderer renderer(Parsed(ShippedTemplate()));
+    RenderOptions options;
+    options.now = kNow;
+    StoreRows view(m_store, {});
+    std::reverse(keys.begin(), keys.end());
+    KeyRows chosen(m_store, keys.mid(0, kRows - 10));   // the newest rows first, ten left out
+
+    struct Case {
+        const char *name;
+        ReportRows *rows;
+        qint64 count;
+    };
+    for (const Case &c : {Case{"view", &view, kRows}, Case{"chosen", &chosen, kRows - 10}}) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        int pages = 0;
+        ASSERT_EQ(renderer.WritePdf(File(QStringLiteral("whole.pdf")), *c.rows, options, &error, &pages),
+                  RenderResult::Done) << error.toStdString();
+        const QStringList whole = PdfText(File(QStringLiteral("whole.pdf"))).split(QLatin1Char('\f'));
+
+        Pagination pagination;
+        ASSERT_TRUE(renderer.Paginate(*c.rows, options, &pagination, {}, &error)) << error.toStdString();
+        EXPECT_EQ(pagination.rows, c.count);
+        ASSERT_EQ(pagination.Pages(), pages);
+        ASSERT_GE(pages, 4);
+        for (int page = pages; page >= 1; --page) {   // last first: no walk carries over
+            SCOPED_TRACE(page);
+            const QString path = File(QStringLiteral("page.pdf"));
+            QPdfWriter writer(path);
+            CountingRows counting(*c.rows);
+            ASSERT_EQ(renderer.PaintPages(&writer, counting, pagination, page, page, &error), RenderResult::Done)
+                << error.toStdString();
+            EXPECT_LE(counting.read, pagination.RowsOn(page, page) + 1);   // the page's rows (and one to see the break)
+            const QString text = PdfText(path);
+            EXPECT_EQ(text.count(QLatin1Char('\f')), 1);
+            EXPECT_EQ(DataLines(text), DataLines(whole.value(page - 1)));
+            EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %2").arg(page).arg(pages)));
+
+            // The preview's picture reads only that page's rows too.
+            QImage image(200, 280, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            CountingRows picture(*c.rows);
+            ASSERT_EQ(renderer.PaintPage(painter, 24, picture, pagination, page, &error), RenderResult::Done);
+            EXPECT_LE(picture.read, pagination.RowsOn(page, page) + 1);
+            EXPECT_GE(picture.read, pagination.RowsOn(page, page));
+        }
+    }
+}
+
+// A long report asks its progress after every row and stops when told:
+// nothing of the file is left.
+TEST_F(ReportTest, ProgressCountsTheRowsAndStopsTheReport)
+{
+    constexpr int kRows = 300;
+    MakeStore(kRows);
+    const ReportRenderer renderer(Parsed(ShippedTemplate()));
+    struct Case {
+        const char *name;
+        const char *file;
+        bool pdf;
+    };
+    for (const Case &c : {Case{"pdf", "p.pdf", true}, Case{"xlsx", "p.xlsx", false}}) {
+        SCOPED_TRACE(c.name);
+        for (const qint64 stopAt : {qint64(-1), qint64(120)}) {
+            StoreRows rows(m_store, {});
+            QList<std::pair<qint64, qint64>> steps;
+            const Progress progress = [&](qint64 done, qint64 total) {
+                steps << std::pair{done, total};
+                return done != stopAt;
+            };
+            QString error;
+            const QString path = File(QString::fromLatin1(c.file));
+            const RenderResult result = c.pdf ? renderer.WritePdf(path, rows, {}, &error, nullptr, progress)
+                                              : renderer.WriteXlsx(path, rows, {}, &error, nullptr, progress);
+            if (stopAt < 0) {
+                ASSERT_EQ(result, RenderResult::Done) << error.toStdString();
+                EXPECT_TRUE(QFile::exists(path));
+                ASSERT_EQ(steps.size(), kRows);
+                EXPECT_EQ(steps.first(), (std::pair<qint64, qint64>{1, kRows}));
+                EXPECT_EQ(steps.last(), (std::pair<qint64, qint64>{kRows, kRows}));
+            } else {
+                EXPECT_EQ(result, RenderResult::Cancelled);
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+                EXPECT_FALSE(QFile::exists(path));
+                EXPECT_EQ(steps.size(), stopAt);
+            }
+            QFile::remove(path);
+        }
+    }
 }
 
 TEST_F(ReportTest, ChosenRowsInTheGivenOrder)

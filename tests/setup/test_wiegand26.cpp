@@ -100,3 +100,81 @@ TEST(Wiegand26, SavedCodesSetBothCodesAndTwentySixBitsWithParity)
     EXPECT_EQ(EncodeInterfaceSettings(fields, out, &failed), 0u);
     EXPECT_EQ(failed, QStringLiteral("ControlTestCardOut2Edit"));
 }
+
+// The button: the calculator sees the page's codes; what it saves replaces
+// both codes and sets 26 bits with parity, whatever stood there before.
+TEST(Wiegand26, ButtonWritesWhatTheCalculatorSaves)
+{
+    struct Case {
+        const char *name;
+        Texts page;               // the page before the click
+        Wiegand26Codes shown;     // what the calculator opens with
+        Wiegand26Codes saved;     // what the user leaves in it
+        Texts written;            // bytes 1..3 of both codes afterwards
+    };
+    const std::vector<Case> cases = {
+        {"card number split high byte first",
+         {{"ControlTestCard1Edit", "12"}, {"ControlTestCard2Edit", "1"}, {"ControlTestCard3Edit", "44"},
+          {"ControlTestCardOut1Edit", "200"}, {"ControlTestCardOut2Edit", "0"}, {"ControlTestCardOut3Edit", "9"}},
+         {{"12", "300"}, {"200", "9"}},
+         {{"12", "65535"}, {"201", "256"}},
+         {{"ControlTestCard1Edit", "12"}, {"ControlTestCard2Edit", "255"}, {"ControlTestCard3Edit", "255"},
+          {"ControlTestCardOut1Edit", "201"}, {"ControlTestCardOut2Edit", "1"}, {"ControlTestCardOut3Edit", "0"}}},
+        {"empty fields",
+         {{"ControlTestCard1Edit", ""}, {"ControlTestCard2Edit", ""}, {"ControlTestCard3Edit", ""},
+          {"ControlTestCardOut1Edit", ""}, {"ControlTestCardOut2Edit", ""}, {"ControlTestCardOut3Edit", ""}},
+         {{"", "0"}, {"", "0"}},
+         {{"", ""}, {"7", ""}},
+         {{"ControlTestCard1Edit", ""}, {"ControlTestCard2Edit", "0"}, {"ControlTestCard3Edit", "0"},
+          {"ControlTestCardOut1Edit", "7"}, {"ControlTestCardOut2Edit", "0"}, {"ControlTestCardOut3Edit", "0"}}},
+        {"card number past 16 bits",
+         {{"ControlTestCard1Edit", "1"}, {"ControlTestCard2Edit", "0"}, {"ControlTestCard3Edit", "0"}},
+         {{"1", "0"}, {"", "0"}},
+         {{"1", "70000"}, {"2", "65536"}},
+         {{"ControlTestCard2Edit", "273"}, {"ControlTestCard3Edit", "112"},
+          {"ControlTestCardOut2Edit", "256"}, {"ControlTestCardOut3Edit", "0"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFields fields;
+        for (const auto &[name, text] : c.page)
+            fields.SetText(QString::fromUtf8(name), QString::fromUtf8(text));
+        for (int i = 4; i <= 8; ++i) {
+            fields.SetText(QStringLiteral("ControlTestCard%1Edit").arg(i), QStringLiteral("5"));
+            fields.SetText(QStringLiteral("ControlTestCardOut%1Edit").arg(i), QStringLiteral("5"));
+        }
+        fields.SetText(QStringLiteral("WiegandInBitsLabeledEdit"), QStringLiteral("34"));
+        fields.SetChecked(QStringLiteral("WiegandOutEvenBitsCheckBox"), false);
+
+        std::optional<Wiegand26Codes> shown;
+        EXPECT_TRUE(Wiegand26ButtonClick(fields, [&](Wiegand26Codes &codes) {
+            shown = codes;
+            codes = c.saved;
+            return true;
+        }));
+        EXPECT_EQ(shown, c.shown);
+        Texts expected = c.written;
+        expected.insert(expected.end(), {{"WiegandInBitsLabeledEdit", "26"}, {"WiegandOutBitsLabeledEdit", "26"},
+                                         {"ControlTestCard4Edit", "0"}, {"ControlTestCard8Edit", "0"},
+                                         {"ControlTestCardOut4Edit", "0"}, {"ControlTestCardOut8Edit", "0"}});
+        ExpectFields(fields, expected, {{"WiegandInEvenBitsCheckBox", true}, {"WiegandOutEvenBitsCheckBox", true}});
+    }
+}
+
+// Closed without "Сохранить": nothing on the page changes, even what the
+// calculator had already taken into its codes.
+TEST(Wiegand26, ButtonLeavesThePageWhenNotSaved)
+{
+    MemoryFields fields;
+    fields.SetText(QStringLiteral("ControlTestCard1Edit"), QStringLiteral("12"));
+    fields.SetText(QStringLiteral("ControlTestCard2Edit"), QStringLiteral("1"));
+    fields.SetText(QStringLiteral("WiegandOutBitsLabeledEdit"), QStringLiteral("37"));
+    fields.SetChecked(QStringLiteral("WiegandInEvenBitsCheckBox"), false);
+    const QStringList before = Snapshot(fields);
+
+    EXPECT_FALSE(Wiegand26ButtonClick(fields, [](Wiegand26Codes &codes) {
+        codes.testCard = {QStringLiteral("1"), QStringLiteral("2")};
+        return false;
+    }));
+    EXPECT_EQ(Snapshot(fields), before);
+}

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QProgressBar>
 #include <QPushButton>
@@ -279,6 +280,32 @@ TEST_F(StatisticDownload, AFailedBlockShowsTheFailureAndWhatWasStored)
         EXPECT_TRUE(stateText.contains(QStringLiteral("Сохранено записей: %1").arg(c.stored))) << stateText.toStdString();
         EXPECT_FALSE(dialog->Device().Channel().IsOpen());
     }
+}
+
+// A block the database refuses to store: one message, its prefix once, the
+// engine's own text after the Russian one.
+TEST_F(StatisticDownload, AStoreFailureIsSaidOnce)
+{
+    QSqlDatabase database = dynamic_cast<SqliteTestStore &>(m_window->Store()).Database();
+    QSqlQuery(database).exec(QStringLiteral("DELETE FROM Tests"));
+    ASSERT_TRUE(QSqlQuery(database).exec(QStringLiteral("PRAGMA query_only = ON")));
+    TLoadForm *dialog = m_window->LoadForm();
+    auto *button = dialog->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"));
+    const auto connection = QObject::connect(dialog, &TLoadForm::DownloadFinished, dialog, [&](bool completed) {
+        EXPECT_FALSE(completed);
+        QTimer::singleShot(0, dialog, [&] { button->click(); });
+    });
+    QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+    QObject::disconnect(connection);
+    QSqlQuery(database).exec(QStringLiteral("PRAGMA query_only = OFF"));
+
+    ASSERT_EQ(m_messages.messages.size(), 1);
+    const QString text = m_messages.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка записи в базу данных: "))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Ошибка записи в базу данных")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("readonly"))) << text.toStdString();
+    EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Error);
+    EXPECT_EQ(StoredRows(), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -389,6 +393,74 @@ TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
     QApplication::processEvents();
     ASSERT_GT(window.Model()->rowCount(), 0);
     EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main.png"))));
+}
+
+// At the window's minimum size every control keeps the room it needs: the
+// dates, the buttons and the filter are whole, and none lies outside its box.
+TEST_F(StatisticWindow, NothingIsCutAtTheMinimumSize)
+{
+    Store({Row("012345", 1, QDateTime::currentDateTime(), 4, 0.1)});
+    TMainForm &window = Window();
+    window.show();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), window.minimumSize());
+    EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main_minimum.png"))));
+
+    for (QWidget *control : window.findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(&window) || control->objectName().startsWith(QLatin1String("qt_"))
+            || !control->parentWidget() || qobject_cast<QTableView *>(control->parentWidget())
+            || qobject_cast<QAbstractScrollArea *>(control->parentWidget()->parentWidget()))
+            continue;
+        const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                             : control->objectName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()))
+            << "outside its box";
+        if (qobject_cast<QDateEdit *>(control) || qobject_cast<QPushButton *>(control)
+            || qobject_cast<QCheckBox *>(control) || qobject_cast<QLabel *>(control)
+            || qobject_cast<QComboBox *>(control))
+            EXPECT_GE(control->width(), control->sizeHint().width()) << "narrower than its text";
+    }
+}
+
+// A file holding repeated rows (made elsewhere) opens; the window says once
+// that nothing of it is lost, and shows every row.
+TEST_F(StatisticWindow, ADatabaseWithRepeatedRowsOpensWithANoteOnce)
+{
+    ASSERT_TRUE(QFile::remove(m_path));
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("repeats"));
+        database.setDatabaseName(m_path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Tests (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
+                                              " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)")));
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO Tests VALUES ('000001', ?, ?, 'x', 0, NULL, NULL, ?)")));
+        const double today = ToOleDate(QDateTime::currentDateTime());
+        for (const int serial : {1, 1, 2}) {
+            static int counter = 0;
+            query.addBindValue(serial);
+            query.addBindValue(today);
+            query.addBindValue(++counter);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("repeats"));
+
+    TMainForm &window = Window();
+    ASSERT_TRUE(window.DatabaseOpened());
+    EXPECT_TRUE(m_messages.messages.isEmpty());   // not before the window is there
+    window.show();
+    ASSERT_EQ(m_messages.messages.size(), 1);
+    EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("потеряно"))) << m_messages.messages[0].text.toStdString();
+    EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("Информация."));
+    EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Information);
+    EXPECT_EQ(Shown().size(), 3);
+    window.hide();
+    window.show();
+    EXPECT_EQ(m_messages.messages.size(), 1);
 }
 
 // Far more rows than one fetch: the grid has the view's size from the start,

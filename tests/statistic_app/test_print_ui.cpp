@@ -4,18 +4,24 @@
 
 #include "appfixture.h"
 
+#include "statistic/app/progressseam.h"
+#include "statistic/app/reportpreview.h"
+
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QPointer>
+
+#include <algorithm>
 
 using namespace vrd;
 using namespace vrd::statistic;
@@ -49,6 +55,24 @@ QStringList PrintedTags(const QString &text)
 
 const char *const kFooter = "Страница 1 из 1";
 
+// Records a long report's progress and cancels it at a chosen step.
+class RecordingProgress : public ProgressSeam
+{
+public:
+    void Begin(const QString &label, qint64) override { labels << label; }
+    bool Step(qint64 done, qint64) override
+    {
+        steps << done;
+        return cancelAtStep < 0 || steps.size() < cancelAtStep;
+    }
+    void End() override { ++ends; }
+
+    QStringList labels;
+    QList<qint64> steps;
+    int ends = 0;
+    int cancelAtStep = -1;   // 1: the first step cancels
+};
+
 // Six rows of this week tagged by their serial number, and one old row. The
 // previews go to PDF files instead of the screen.
 class StatisticPrint : public WindowFixture
@@ -79,19 +103,34 @@ protected:
         }
     }
 
+    // `count` more rows of this week, for reports of many pages.
+    void StoreMany(int count)
+    {
+        QList<TestRow> rows;
+        for (int n = 0; n < count; ++n)
+            rows << Row("012345", 100 + n, DaysAgo(1, 12).addSecs(n), 4, 0.1, QStringLiteral("many-%1").arg(n));
+        Store(rows);
+    }
+
     void Open()
     {
         TMainForm::Environment environment;
+        environment.progress = &m_progress;
         environment.reportFolder = m_reportDir.isEmpty() ? m_dir.filePath(QStringLiteral("nowhere")) : m_reportDir;
-        environment.preview = [this](const PrintJob &job) {
-            m_jobs << job;
-            const QString path = m_dir.filePath(QStringLiteral("preview-%1.pdf").arg(m_jobs.size()));
-            QPdfWriter writer(path);
-            QString error;
-            EXPECT_EQ(m_window->PaintJob(&writer, job, &error), report::RenderResult::Done) << error.toStdString();
-            m_cursorWhilePreviewing = m_cursorSteps;
+        if (!m_realPreview) {
+            environment.preview = [this](const PrintJob &job) {
+                m_jobs << job;
+                const QString path = m_dir.filePath(QStringLiteral("preview-%1.pdf").arg(m_jobs.size()));
+                QPdfWriter writer(path);
+                QString error;
+                EXPECT_EQ(m_window->PaintJob(&writer, job, &error), report::RenderResult::Done) << error.toStdString();
+                m_cursorWhilePreviewing = m_cursorSteps;
+            };
+        }
+        environment.openUrl = [this](const QUrl &url) {
+            m_opened << url;
+            return m_openWorks;
         };
-        environment.openUrl = [this](const QUrl &url) { m_opened << url; };
         Window(std::move(environment)).show();
         QObject::connect(m_window->Grid()->selectionModel(), &QItemSelectionModel::currentRowChanged,
                          [this](const QModelIndex &current, const QModelIndex &) { m_cursorSteps << current.row(); });
@@ -109,6 +148,9 @@ protected:
     QList<QUrl> m_opened;
     QList<int> m_cursorSteps;
     QList<int> m_cursorWhilePreviewing;
+    bool m_openWorks = true;
+    bool m_realPreview = false;
+    RecordingProgress m_progress;
 };
 
 TEST_F(StatisticPrint, WithoutSelectionEveryRowOfTheViewInTheGridsOrderWithFooter)
@@ -153,9 +195,9 @@ TEST_F(StatisticPrint, SelectionPrintsExactlyThoseRowsAndTheCursorComesBack)
     const QString text = LastPreviewText();
     EXPECT_EQ(PrintedTags(text), (QStringList{"tag-5", "tag-1", "tag-3"}));
     EXPECT_TRUE(text.contains(QString::fromUtf8(kFooter)));
-    // The cursor visited the selected rows in the selection's order (the
-    // pages are counted in a first walk, then painted) and went home.
-    EXPECT_EQ(m_cursorWhilePreviewing, (QList<int>{4, 0, 2, 4, 0, 2}));
+    // The cursor visited the selected rows in the selection's order as they
+    // were painted (counting them does not move it) and went home.
+    EXPECT_EQ(m_cursorWhilePreviewing, (QList<int>{4, 0, 2}));
     EXPECT_EQ(grid->currentIndex().row(), 3);
     EXPECT_EQ(grid->currentIndex().column(), 2);
     EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 3);
@@ -276,7 +318,163 @@ TEST_F(StatisticPrint, PreviewExportsWriteTheChosenFileAndOpenIt)
         EXPECT_TRUE(written.read(4).startsWith(c.magic));
         EXPECT_EQ(m_opened, (QList<QUrl>{QUrl::fromLocalFile(path)}));
         EXPECT_TRUE(m_messages.messages.isEmpty());
+
+        // A desktop without an application for the file: the user is told where it is.
+        m_openWorks = false;
+        m_messages.fileAnswers = {path};
+        ((*m_window).*c.exportJob)(job);
+        m_openWorks = true;
+        ASSERT_EQ(m_messages.messages.size(), 1);
+        EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Information);
+        EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("Информация."));
+        EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("Файл сохранён: ") + path))
+            << m_messages.messages[0].text.toStdString();
+        m_messages.messages.clear();
     }
+}
+
+// A long export shows its progress; cancelled, it leaves no file, no
+// message, and nothing is opened.
+TEST_F(StatisticPrint, LongExportShowsProgressAndCancelLeavesNoFile)
+{
+    StoreMany(3000);
+    UseTemplate();
+    Open();
+    const PrintJob job = m_window->BuildPrintJob(false);
+    struct Case {
+        const char *name;
+        void (TMainForm::*exportJob)(const PrintJob &);
+        const char *file;
+        const char *label;
+    };
+    const Case cases[] = {
+        {"spreadsheet", &TMainForm::ExportJobToSpreadsheet, "long.xlsx", "Экспорт в таблицу…"},
+        {"pdf", &TMainForm::ExportJobToPdf, "long.pdf", "Экспорт в PDF…"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.filePath(QString::fromLatin1(c.file));
+        for (const int cancelAt : {-1, 5}) {
+            m_progress = {};
+            m_progress.cancelAtStep = cancelAt;
+            m_opened.clear();
+            m_messages.fileAnswers = {path};
+            ((*m_window).*c.exportJob)(job);
+            EXPECT_EQ(m_progress.labels, QStringList{QString::fromUtf8(c.label)});
+            EXPECT_EQ(m_progress.ends, 1);
+            EXPECT_TRUE(m_messages.messages.isEmpty());
+            if (cancelAt < 0) {
+                // About a hundredth of the way a step, up to the last row.
+                EXPECT_GE(m_progress.steps.size(), 50);
+                EXPECT_LE(m_progress.steps.size(), 210);
+                EXPECT_EQ(m_progress.steps.last(), 3006);
+                EXPECT_TRUE(std::is_sorted(m_progress.steps.begin(), m_progress.steps.end()));
+                EXPECT_TRUE(QFile::exists(path));
+                EXPECT_EQ(m_opened.size(), 1);
+                QFile::remove(path);
+            } else {
+                EXPECT_EQ(m_progress.steps.size(), cancelAt);
+                EXPECT_FALSE(QFile::exists(path));
+                EXPECT_TRUE(m_opened.isEmpty());
+            }
+        }
+    }
+}
+
+// The preview of a large view paints only the pages looked at, keeps a few
+// of them, and is gone with everything it held when it closes.
+TEST_F(StatisticPrint, PreviewPaintsOnlyThePagesLookedAt)
+{
+    StoreMany(3000);
+    UseTemplate();
+    m_realPreview = true;
+    Open();
+    ASSERT_EQ(Shown().size(), 3006);
+
+    QPointer<ReportPreview> shown;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        shown = preview;
+        preview->resize(900, 700);
+        preview->grab();
+        const int pages = preview->Pages().Pages();
+        EXPECT_GE(pages, 60);
+        EXPECT_EQ(preview->Pages().rows, 3006);
+        // The whole first page fits: it alone (and the top of the second) is painted.
+        EXPECT_EQ(preview->PaintedPages().value(0), 1);
+        EXPECT_LE(preview->PaintedPages().size(), 2);
+
+        for (int page : {40, pages, 20}) {
+            preview->ShowPage(page);
+            preview->grab();
+            EXPECT_EQ(preview->CurrentPage(), page);
+        }
+        QList<int> painted = preview->PaintedPages();
+        std::sort(painted.begin(), painted.end());
+        painted.erase(std::unique(painted.begin(), painted.end()), painted.end());
+        EXPECT_LE(painted.size(), 8) << "painted pages: " << painted.size();
+        for (int page : {1, 20, 40, pages})
+            EXPECT_TRUE(painted.contains(page)) << page;
+        EXPECT_FALSE(painted.contains(10));
+        EXPECT_LE(preview->CachedPages(), 8);
+        preview->reject();
+    });
+    m_window->PrintBitBtnClick();
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+    EXPECT_TRUE(shown.isNull());   // closed and deleted, pictures and all
+    EXPECT_TRUE(m_window->Grid()->isEnabled());
+}
+
+// Laying out a long selection shows progress; cancelled, no preview opens.
+TEST_F(StatisticPrint, CancelledPreparationOpensNoPreview)
+{
+    StoreMany(1200);
+    UseTemplate();
+    m_realPreview = true;
+    Open();
+    m_window->Grid()->setCurrentIndex(m_window->Model()->index(7, 1));
+    m_window->Grid()->selectAll();
+    m_progress.cancelAtStep = 1;
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget())) {
+            previewed = true;
+            preview->reject();
+        }
+    });
+    m_window->PrintBitBtnClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(previewed);
+    EXPECT_EQ(m_progress.labels, QStringList{QStringLiteral("Подготовка отчёта…")});
+    EXPECT_EQ(m_progress.steps.size(), 1);
+    EXPECT_EQ(m_progress.ends, 1);
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+    EXPECT_TRUE(m_window->Grid()->isEnabled());
+    EXPECT_EQ(m_window->Grid()->currentIndex().row(), 7);
+}
+
+// The progress the window shows for real: a dialog with "Отмена" over the
+// window; its cancel button stops the report, and it goes at the end.
+TEST_F(StatisticPrint, TheProgressDialogCancels)
+{
+    Open();
+    DialogProgress progress(m_window.get());
+    progress.Begin(QStringLiteral("Экспорт в PDF…"), 1000);
+    EXPECT_TRUE(progress.Step(10, 1000));
+    auto *dialog = m_window->findChild<QProgressDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Экспорт в PDF…"));
+    auto *cancel = dialog->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+    EXPECT_TRUE(progress.Step(500, 1000));
+    EXPECT_EQ(dialog->value() * 2, dialog->maximum());
+    cancel->click();
+    EXPECT_FALSE(progress.Step(600, 1000));
+    progress.End();
+    QApplication::processEvents();
+    EXPECT_EQ(m_window->findChild<QProgressDialog *>(), nullptr);
 }
 
 // The real preview dialog, with its export buttons, shown for a moment; its
@@ -286,13 +484,13 @@ TEST_F(StatisticPrint, ScreenshotOfThePreview)
     UseTemplate();
     TMainForm::Environment environment;
     environment.reportFolder = m_reportDir;
-    environment.openUrl = [](const QUrl &) {};
+    environment.openUrl = [](const QUrl &) { return true; };
     Window(std::move(environment)).show();
     ASSERT_EQ(Shown().size(), 6);
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_NE(dialog->findChild<QAction *>(QStringLiteral("PdfExportAction")), nullptr);
