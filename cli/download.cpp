@@ -40,9 +40,10 @@ int Download(const QStringList &args)
                               "Ctrl+C stops after the block being read; that block is not stored."),
                &code))
         return code;
-    SqliteTestStore store;
-    if (!OpenStore(store, parser))
+    const std::unique_ptr<TestStore> opened = OpenStore(parser);
+    if (!opened)
         return 1;
+    TestStore &store = *opened;
 
     link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());

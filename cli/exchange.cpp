@@ -65,9 +65,10 @@ int Export(const QStringList &args)
         return 1;
     }
 
-    SqliteTestStore store;
-    if (!OpenStore(store, parser))
+    const std::unique_ptr<TestStore> opened = OpenStore(parser);
+    if (!opened)
         return 1;
+    TestStore &store = *opened;
     bool hasRows = false;
     QString error;
     if (!store.HasRows(filter, &hasRows, &error)) {
@@ -104,9 +105,10 @@ int Import(const QStringList &args)
         Err() << "import: нужен ровно один FILE\n";
         return 2;
     }
-    SqliteTestStore store;
-    if (!OpenStore(store, parser))
+    const std::unique_ptr<TestStore> opened = OpenStore(parser);
+    if (!opened)
         return 1;
+    TestStore &store = *opened;
     const ExchangeFile::ImportResult result = ExchangeFile::Import(store, parser.positionalArguments().first());
     if (!result.ok) {
         Err() << result.error << "\n";

@@ -63,9 +63,10 @@ int List(const QStringList &args)
     ViewFilter filter;
     if (!ReadFilter(parser, &filter))
         return 2;
-    SqliteTestStore store;
-    if (!OpenStore(store, parser))
+    const std::unique_ptr<TestStore> opened = OpenStore(parser);
+    if (!opened)
         return 1;
+    TestStore &store = *opened;
 
     const bool asCsv = parser.isSet(csv);
     if (asCsv)

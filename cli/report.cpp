@@ -43,9 +43,10 @@ int Report(const QStringList &args)
         Err() << error << "\n";
         return 1;
     }
-    SqliteTestStore store;
-    if (!OpenStore(store, parser))
+    const std::unique_ptr<TestStore> opened = OpenStore(parser);
+    if (!opened)
         return 1;
+    TestStore &store = *opened;
 
     const ReportRenderer renderer(std::move(*report));
     StoreRows rows(store, filter);

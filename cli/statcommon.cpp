@@ -3,6 +3,7 @@
 #include "statistic/core/messages.h"
 #include "statistic/core/privatefile.h"
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/storefactory.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -13,33 +14,39 @@ using namespace vrd::statistic;
 
 QCommandLineOption DbOption()
 {
-    return QCommandLineOption({QStringLiteral("db")}, QStringLiteral("Test database file."), QStringLiteral("FILE"));
+    return QCommandLineOption({QStringLiteral("db")}, QStringLiteral("Test database: a file, or a PostgreSQL server as\n"
+                                             "postgresql://[user@]host[:port]/dbname[?sslmode=...]\n"
+                                             "(the password from ~/.pgpass or PGPASSWORD)."),
+                              QStringLiteral("FILE"));
 }
 
-bool OpenStore(TestStore &store, const QCommandLineParser &parser)
+std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
 {
-    const auto opened = [&store] {
-        if (!store.OpenNote().isEmpty())
-            Err() << store.OpenNote() << "\n";
+    const auto opened = [](std::unique_ptr<TestStore> store) {
+        if (!store->OpenNote().isEmpty())
+            Err() << store->OpenNote() << "\n";
         // Opened all the same: the file is the user's to close.
-        if (const QString warning = ReadableByOthersWarning(store.Path()); !warning.isEmpty())
-            Err() << warning << "\n";
-        return true;
+        if (!IsServerLocation(store->Path())) {
+            if (const QString warning = ReadableByOthersWarning(store->Path()); !warning.isEmpty())
+                Err() << warning << "\n";
+        }
+        return store;
     };
     QString error;
     if (parser.isSet(QStringLiteral("db"))) {
-        if (store.Open(parser.value(QStringLiteral("db")), &error))
-            return opened();
+        if (std::unique_ptr<TestStore> store = OpenTestStore(parser.value(QStringLiteral("db")), &error))
+            return opened(std::move(store));
         Err() << error << "\n";
-        return false;
+        return nullptr;
     }
+    auto store = std::make_unique<SqliteTestStore>();
     QString found;
-    if (store.OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &found, &error))
-        return opened();
+    if (store->OpenFirst(SqliteTestStore::Candidates(QCoreApplication::applicationDirPath()), &found, &error))
+        return opened(std::move(store));
     Err() << DatabaseOpenFailedText() << "\n";
     if (!error.isEmpty())
         Err() << error << "\n";
-    return false;
+    return nullptr;
 }
 
 void AddFilterOptions(QCommandLineParser &parser)

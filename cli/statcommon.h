@@ -7,12 +7,16 @@
 
 #include "statistic/core/teststore.h"
 
+#include <memory>
+
 namespace vrd::cli {
 
 QCommandLineOption DbOption();
 
-// Opens --db, or the first stat.mdb found the way the statistics program looks for it.
-bool OpenStore(statistic::TestStore &store, const QCommandLineParser &parser);
+// Opens --db (a file or a PostgreSQL URI), or the first stat.mdb found the
+// way the statistics program looks for it; null (and a message printed) when
+// none opens.
+std::unique_ptr<statistic::TestStore> OpenStore(const QCommandLineParser &parser);
 
 // --device, --from, --to, --results: the view's filter.
 void AddFilterOptions(QCommandLineParser &parser);

@@ -2,6 +2,7 @@
 // downloads, scripts and reports.
 
 #include "statcommon.h"
+#include "statistic/core/pgteststore.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,5 +62,10 @@ int main(int argc, char *argv[])
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrd-stat"));
-    return Dispatch(app->arguments(), QStringLiteral("vrd-stat"), kUsage, Commands());
+    const QStringList args = app->arguments();
+    // A password in a database URI is read; from here on the process list
+    // shows '*' in its place.
+    for (int i = 1; i < argc; ++i)
+        vrd::statistic::PgLocation::MaskPassword(argv[i]);
+    return Dispatch(args, QStringLiteral("vrd-stat"), kUsage, Commands());
 }

@@ -73,6 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # is a plugin loaded at run time, so no binary names it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
-# Metric-compatible Arial for report.fr3, and Qt's own dialogs in Russian.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+# Metric-compatible Arial for report.fr3, Qt's own dialogs in Russian, and
+# Qt's PostgreSQL driver for a test database on a shared server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, libqt6sql6-psql")
 include(CPack)

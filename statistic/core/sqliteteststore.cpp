@@ -858,6 +858,11 @@ QStringList SqliteTestStore::HotStatements()
     return list;
 }
 
+QString SqliteTestStore::ExchangeTableStatement(const QString &table)
+{
+    return CreateTableSql(table, false);
+}
+
 SqliteTestStore::Statement SqliteTestStore::ViewStatement(const ViewFilter &filter, const QString &orderBy)
 {
     Statement statement;

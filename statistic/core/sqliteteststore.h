@@ -75,6 +75,10 @@ public:
     bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
                     QString *engineText) override;
 
+    // The table of an exchange file named `table`: the columns of `Tests`
+    // without constraints (the import checks the rows).
+    static QString ExchangeTableStatement(const QString &table);
+
     // The view as SQL and bound values (`orderBy` as for ForEachRow).
     static Statement ViewStatement(const ViewFilter &filter, const QString &orderBy = {});
 

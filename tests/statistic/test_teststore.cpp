@@ -1,10 +1,15 @@
+#include "statistic/core/exchangefile.h"
 #include "statistic/core/oledate.h"
+#include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/storefactory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,12 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 using vrd::statistic::TestRow;
+using vrd::statistic::TestStore;
 using vrd::statistic::SqliteTestStore;
 using vrd::statistic::ToOleDate;
 using vrd::statistic::ViewFilter;
@@ -47,7 +56,7 @@ TestRow Result(const QString &device, qint64 serial, double dateTime, double val
     return row;
 }
 
-std::vector<TestRow> AllRows(SqliteTestStore &store, const ViewFilter &filter = {})
+std::vector<TestRow> AllRows(TestStore &store, const ViewFilter &filter = {})
 {
     std::vector<TestRow> rows;
     QString error;
@@ -94,6 +103,148 @@ protected:
     QString m_path;
     SqliteTestStore m_store;
 };
+
+
+// ---- the store on either engine ----------------------------------------------
+//
+// The contract tests run once on an SQLite file and once on the throw-away
+// PostgreSQL server CTest starts for them (scripts/pgtest.sh, its URI in
+// build/pgtest/uri, or VRD_TEST_PG). Without a server the PostgreSQL cases
+// are skipped with the reason.
+
+enum class Engine { Sqlite, Postgres };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void PrintTo(Engine engine, std::ostream *out)
+{
+    *out << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
+QString ReadLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The server's two databases (a store's own and a second one), or why there is none.
+struct PgServer {
+    QString uri, other, skipped;
+};
+
+PgServer Server()
+{
+    PgServer server;
+    const QString state = QStringLiteral(VRD_BINARY_DIR "/pgtest/");
+    server.uri = qEnvironmentVariable("VRD_TEST_PG", ReadLine(state + QStringLiteral("uri")));
+    server.other = qEnvironmentVariable("VRD_TEST_PG_OTHER", ReadLine(state + QStringLiteral("other")));
+    server.skipped = ReadLine(state + QStringLiteral("skipped"));
+    if (server.skipped.isEmpty())
+        server.skipped = QStringLiteral("no PostgreSQL test server is running (run the tests through ctest, which"
+                                        " starts one with scripts/pgtest.sh, or set VRD_TEST_PG)");
+    return server;
+}
+
+// A connection of the test's own to the URI's database, as another program
+// (another PC) would have.
+QSqlDatabase SideConnection(const QString &uri, const QString &name)
+{
+    vrd::statistic::PgLocation location;
+    QString error;
+    EXPECT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error)) << error.toStdString();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(location.host);
+    db.setPort(location.port);
+    db.setDatabaseName(location.database);
+    db.setUserName(location.user);
+    db.setPassword(location.password);
+    db.setConnectOptions(location.ConnectOptions());
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    return db;
+}
+
+// Runs a statement on a separate connection to a file or a server database.
+void Exec(const QString &location, const QString &sql)
+{
+    if (!vrd::statistic::IsServerLocation(location)) {
+        ExecOn(location, sql);
+        return;
+    }
+    const QString name = QStringLiteral("test-side-pg");
+    {
+        QSqlDatabase db = SideConnection(location, name);
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class StoreContract : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        if (Pg()) {
+            m_server = Server();
+            if (m_server.uri.isEmpty() || m_server.other.isEmpty())
+                GTEST_SKIP() << "PostgreSQL cases skipped: " << m_server.skipped.toStdString();
+        }
+        m_location = NewDatabaseCreated(0);
+        QString error;
+        m_store = vrd::statistic::OpenTestStore(m_location, &error);
+        ASSERT_TRUE(m_store) << error.toStdString();
+    }
+
+    bool Pg() const { return GetParam() == Engine::Postgres; }
+
+    // An empty test database: a new file, or one of the server's two
+    // databases with its Tests made anew.
+    QString NewDatabase(int which)
+    {
+        if (!Pg())
+            return m_dir.filePath(QStringLiteral("stat%1.mdb").arg(m_files++));
+        const QString uri = which == 0 ? m_server.uri : m_server.other;
+        Exec(uri, QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
+        return uri;
+    }
+
+    QString NewDatabaseCreated(int which)
+    {
+        const QString location = NewDatabase(which);
+        QString error;
+        EXPECT_TRUE(vrd::statistic::CreateTestDatabase(location, &error)) << error.toStdString();
+        return location;
+    }
+
+    int Store(const QList<TestRow> &rows)
+    {
+        int stored = -1;
+        QString error;
+        EXPECT_TRUE(m_store->StoreBlock(rows, &stored, &error)) << error.toStdString();
+        return stored;
+    }
+
+    QTemporaryDir m_dir;
+    PgServer m_server;
+    int m_files = 0;
+    QString m_location;
+    std::unique_ptr<TestStore> m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreContract, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+// What only a server has (a password, a connection).
+class PgStore : public StoreContract
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, PgStore, ::testing::Values(Engine::Postgres), EngineName);
 
 // ---- creating and opening ----------------------------------------------------
 
@@ -383,7 +534,7 @@ TEST(TestStoreSearch, ProgramFolderThenUserThenSystem)
 
 // ---- storing -----------------------------------------------------------------
 
-TEST_F(TestStoreTest, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
+TEST_P(StoreContract, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
 {
     TestRow first = Row(QStringLiteral("000002"), 900, 45010);
     first.Counter = 777;   // ignored: the store gives the counter
@@ -391,37 +542,35 @@ TEST_F(TestStoreTest, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
     EXPECT_EQ(Store({Row(QStringLiteral("000002"), 1, 44000)}), 1);
 
     // Rows imported with counters of their own file; the next ones go above.
-    QSqlQuery query(m_store.Database());
-    ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
-                                          " VALUES ('000003', 1, 45000, 'x', 0, 50), ('000003', 2, 45000, 'x', 0, 2)")));
-    query.finish();
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                    " VALUES ('000003', 1, 45000, 'x', 0, 50), ('000003', 2, 45000, 'x', 0, 2)"));
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 6, 45001)}), 1);
 
     std::vector<std::pair<std::string, qint64>> counters;
-    for (const TestRow &row : AllRows(m_store))
+    for (const TestRow &row : AllRows(*m_store))
         counters.emplace_back(QStringLiteral("%1/%2").arg(row.DeviceID).arg(row.SerialNo).toStdString(), row.Counter);
     const std::vector<std::pair<std::string, qint64>> expected = {
         {"000001/5", 2}, {"000001/6", 51}, {"000002/900", 1}, {"000002/1", 3}, {"000003/2", 2}, {"000003/1", 50}};
     EXPECT_EQ(counters, expected);
 }
 
-TEST_F(TestStoreTest, CountersStayAboveRowsAnotherProgramStoredMeanwhile)
+TEST_P(StoreContract, CountersStayAboveRowsAnotherProgramStoredMeanwhile)
 {
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000)}), 1);
     // Another program (a second window, vrd-stat import) writes between two blocks.
-    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
                                   " VALUES ('000009', 1, 45000, 'x', 0, 1000)"));
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 2, 45001)}), 1);
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 3, 45002)}), 1);
     std::vector<qint64> counters;
-    for (const TestRow &row : AllRows(m_store)) {
+    for (const TestRow &row : AllRows(*m_store)) {
         if (row.DeviceID == QStringLiteral("000001"))
             counters.push_back(row.Counter);
     }
     EXPECT_EQ(counters, (std::vector<qint64>{1, 1001, 1002}));
 }
 
-TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
+TEST_P(StoreContract, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
 {
     TestRow full = Result(QStringLiteral("000123"), 4294967295LL, ToOleDate(QDate(2025, 3, 7), QTime(23, 59, 59)),
                           0.37, true);
@@ -432,7 +581,7 @@ TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
     emptyInfo.Result = 0.0;   // a zero result is a value, not an absence
     EXPECT_EQ(Store({full, bare, emptyInfo}), 3);
 
-    const std::vector<TestRow> rows = AllRows(m_store);
+    const std::vector<TestRow> rows = AllRows(*m_store);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].DeviceID, QStringLiteral("000123"));   // leading zeros kept
     EXPECT_EQ(rows[0].SerialNo, 4294967295LL);
@@ -446,15 +595,19 @@ TEST_F(TestStoreTest, ValuesRoundTripAndUnassignedInfoAndResultAreNull)
     EXPECT_EQ(rows[2].Info, std::nullopt);
     EXPECT_EQ(rows[2].Result, std::optional<double>(0.0));
 
-    QSqlQuery query(m_store.Database());
-    ASSERT_TRUE(query.exec(QStringLiteral("SELECT typeof(DeviceID), COUNT(*) FROM Tests WHERE Info IS NULL"
-                                          " GROUP BY 1")));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), QStringLiteral("text"));
-    EXPECT_EQ(query.value(1).toInt(), 2);
+    if (!Pg()) {
+        // The file keeps the terminal's number as text, not as a number.
+        auto &file = static_cast<SqliteTestStore &>(*m_store);
+        QSqlQuery query(file.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT typeof(DeviceID), COUNT(*) FROM Tests WHERE Info IS NULL"
+                                              " GROUP BY 1")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("text"));
+        EXPECT_EQ(query.value(1).toInt(), 2);
+    }
 }
 
-TEST_F(TestStoreTest, RowsEqualInIdentityAreStoredOnce)
+TEST_P(StoreContract, RowsEqualInIdentityAreStoredOnce)
 {
     const TestRow base = Row(QStringLiteral("000001"), 10, 45000.5, QStringLiteral("Включение."));
     TestRow otherCode = base;   // identity is device, number, time and event text only
@@ -479,10 +632,10 @@ TEST_F(TestStoreTest, RowsEqualInIdentityAreStoredOnce)
         c.change(row);
         EXPECT_EQ(Store({row, row}), 1);
     }
-    EXPECT_EQ(AllRows(m_store).size(), 5u);
+    EXPECT_EQ(AllRows(*m_store).size(), 5u);
 }
 
-TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
+TEST_P(StoreContract, ARefusedRowIsSkippedAndTheBlockGoesOn)
 {
     TestRow noEvent = Row(QStringLiteral("000001"), 2, 45000);
     noEvent.Event = QString();   // NULL: a row without identity is refused
@@ -490,7 +643,7 @@ TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000), noEvent, noDevice,
                      Row(QStringLiteral("000001"), 4, 45000)}),
               2);
-    const std::vector<TestRow> rows = AllRows(m_store);
+    const std::vector<TestRow> rows = AllRows(*m_store);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].SerialNo, 1);
     EXPECT_EQ(rows[1].SerialNo, 4);
@@ -498,19 +651,19 @@ TEST_F(TestStoreTest, ARefusedRowIsSkippedAndTheBlockGoesOn)
 
     // A block whose rows are all stored has no gaps.
     EXPECT_EQ(Store({Row(QStringLiteral("000001"), 5, 45000), Row(QStringLiteral("000001"), 6, 45000)}), 2);
-    const std::vector<TestRow> after = AllRows(m_store);
+    const std::vector<TestRow> after = AllRows(*m_store);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[2].Counter, rows[1].Counter + 1);
     EXPECT_EQ(after[3].Counter, rows[1].Counter + 2);
 }
 
-TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
+TEST_P(StoreContract, LastRowIsTheOneWithTheHighestCounter)
 {
     qint64 serial = -1;
     double dateTime = -1;
     bool found = true;
     QString error;
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
     EXPECT_FALSE(found);
     EXPECT_EQ(serial, 0);
     EXPECT_EQ(dateTime, 0);
@@ -519,67 +672,70 @@ TEST_F(TestStoreTest, LastRowIsTheOneWithTheHighestCounter)
     Store({Row(QStringLiteral("000001"), 500, 45100), Row(QStringLiteral("000002"), 9, 45200)});
     Store({Row(QStringLiteral("000001"), 3, 44000)});
     Store({Row(QStringLiteral("000002"), 10, 45201)});
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error));
     EXPECT_TRUE(found);
     EXPECT_EQ(serial, 3);
     EXPECT_EQ(dateTime, 44000);
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000002"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000002"), &serial, &dateTime, &found, &error));
     EXPECT_EQ(serial, 10);
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("1"), &serial, &dateTime, &found, &error));
     EXPECT_FALSE(found) << "device numbers are text: 1 is not 000001";
 
     // Rows another program wrote with values no download can start from (the
     // date-time would be cast to whole days) are passed over, however high
     // their counter.
-    ExecOn(m_path, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter) VALUES"
-                                  " ('000001', 7, 1e300, 'x', 0, 100), ('000001', 8, -1e300, 'x', 0, 101),"
-                                  " ('000001', 9, '2025-01-01', 'x', 0, 102), ('000001', 'abc', 45500, 'x', 0, 103),"
-                                  " ('000001', 10, 2958466, 'x', 0, 104)"));
-    ASSERT_TRUE(m_store.LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error)) << error.toStdString();
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter) VALUES"
+                                    " ('000001', 7, 1e300, 'x', 0, 100), ('000001', 8, -1e300, 'x', 0, 101),"
+                                    " ('000001', 10, 2958466, 'x', 0, 104)"));
+    if (!Pg()) {
+        // The file's columns take any value; the server's typed ones refuse these.
+        Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                        " VALUES ('000001', 9, '2025-01-01', 'x', 0, 102),"
+                                        " ('000001', 'abc', 45500, 'x', 0, 103)"));
+    }
+    ASSERT_TRUE(m_store->LastRow(QStringLiteral("000001"), &serial, &dateTime, &found, &error)) << error.toStdString();
     EXPECT_TRUE(found);
     EXPECT_EQ(serial, 3);
     EXPECT_EQ(dateTime, 44000);
 }
 
-TEST_F(TestStoreTest, DeviceIdsAreDistinctAndSorted)
+TEST_P(StoreContract, DeviceIdsAreDistinctAndSorted)
 {
     Store({Row(QStringLiteral("120000"), 1, 45000), Row(QStringLiteral("000777"), 1, 45000),
            Row(QStringLiteral("120000"), 2, 45000), Row(QStringLiteral("003000"), 1, 45000)});
     QStringList ids;
     QString error;
-    ASSERT_TRUE(m_store.DeviceIds(&ids, &error)) << error.toStdString();
+    ASSERT_TRUE(m_store->DeviceIds(&ids, &error)) << error.toStdString();
     EXPECT_EQ(ids, (QStringList{QStringLiteral("000777"), QStringLiteral("003000"), QStringLiteral("120000")}));
 
-    SqliteTestStore empty;
-    const QString path = m_dir.filePath(QStringLiteral("empty.mdb"));
-    ASSERT_TRUE(SqliteTestStore::CreateDatabase(path, &error));
-    ASSERT_TRUE(empty.Open(path, &error));
-    ASSERT_TRUE(empty.DeviceIds(&ids, &error));
+    const std::unique_ptr<TestStore> empty = vrd::statistic::OpenTestStore(NewDatabaseCreated(1), &error);
+    ASSERT_TRUE(empty) << error.toStdString();
+    ASSERT_TRUE(empty->DeviceIds(&ids, &error));
     EXPECT_TRUE(ids.isEmpty());
 }
 
-TEST_F(TestStoreTest, ClosedStoreReportsInsteadOfCrashing)
+TEST_P(StoreContract, ClosedStoreReportsInsteadOfCrashing)
 {
-    m_store.Close();
+    m_store->Close();
     QString error;
     int stored = -1;
-    EXPECT_FALSE(m_store.StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
+    EXPECT_FALSE(m_store->StoreBlock({Row(QStringLiteral("000001"), 1, 45000)}, &stored, &error));
     EXPECT_EQ(stored, 0);
     EXPECT_FALSE(error.isEmpty());
     bool found = true;
-    EXPECT_FALSE(m_store.LastRow(QStringLiteral("000001"), nullptr, nullptr, &found, &error));
+    EXPECT_FALSE(m_store->LastRow(QStringLiteral("000001"), nullptr, nullptr, &found, &error));
     EXPECT_FALSE(found);
     QStringList ids;
-    EXPECT_FALSE(m_store.DeviceIds(&ids, &error));
-    EXPECT_FALSE(m_store.ForEachRow({}, [](const TestRow &) { return true; }, &error));
+    EXPECT_FALSE(m_store->DeviceIds(&ids, &error));
+    EXPECT_FALSE(m_store->ForEachRow({}, [](const TestRow &) { return true; }, &error));
     qint64 count = -1;
-    EXPECT_FALSE(m_store.CountRows({}, &count, &error));
+    EXPECT_FALSE(m_store->CountRows({}, &count, &error));
     EXPECT_EQ(count, 0);
 }
 
 // ---- the filtered view -------------------------------------------------------
 
-TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
+TEST_P(StoreContract, FilterByDeviceDatesAndResults)
 {
     const double day6 = ToOleDate(QDate(2025, 3, 6));
     const double day7 = ToOleDate(QDate(2025, 3, 7));
@@ -602,7 +758,7 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
     const std::string allCodes = "3/0 3/1 3/2 3/3 3/4 3/5 3/6 3/7 3/8 3/9 3/10 3/11 ";
     auto serials = [this](const ViewFilter &filter) {
         std::string text;
-        for (const TestRow &row : AllRows(m_store, filter))
+        for (const TestRow &row : AllRows(*m_store, filter))
             text += row.DeviceID.right(1).toStdString() + "/" + std::to_string(row.SerialNo) + " ";
         return text;
     };
@@ -628,22 +784,391 @@ TEST_F(TestStoreTest, FilterByDeviceDatesAndResults)
         // The grid's size comes from the count: the same conditions as the rows.
         qint64 count = -1;
         QString error;
-        EXPECT_TRUE(m_store.CountRows(c.filter, &count, &error)) << error.toStdString();
+        EXPECT_TRUE(m_store->CountRows(c.filter, &count, &error)) << error.toStdString();
         EXPECT_EQ(count, std::count(c.expected.begin(), c.expected.end(), ' ')) << c.name;
     }
 }
 
-TEST_F(TestStoreTest, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)
+TEST_P(StoreContract, RowsInCounterOrderWithinADeviceAndTheWalkCanStop)
 {
     Store({Row(QStringLiteral("000001"), 30, 45003), Row(QStringLiteral("000001"), 10, 45001)});
     Store({Row(QStringLiteral("000001"), 20, 45002)});
     std::vector<qint64> seen;
     QString error;
-    ASSERT_TRUE(m_store.ForEachRow({}, [&seen](const TestRow &row) {
+    ASSERT_TRUE(m_store->ForEachRow({}, [&seen](const TestRow &row) {
         seen.push_back(row.SerialNo);
         return seen.size() < 2;
     }, &error));
     EXPECT_EQ(seen, (std::vector<qint64>{30, 10}));
+}
+
+// ---- the contract beyond storing ---------------------------------------------
+
+TEST_P(StoreContract, GridPagesNeitherRepeatNorSkipAndDeletedRowsAreLeftOut)
+{
+    QList<TestRow> rows;
+    for (int i = 0; i < 25; ++i)
+        rows << Row(QStringLiteral("%1").arg(1 + i % 3, 6, 10, QLatin1Char('0')), i, 45000 + i);
+    ASSERT_EQ(Store(rows), 25);
+    QString error;
+    const ViewFilter all;
+    // Pages of 7 in the view's order and in a column's order with many ties.
+    for (const QString &order : {QString(), QStringLiteral("EventCode DESC")}) {
+        SCOPED_TRACE(order.toStdString());
+        QList<qint64> keys, page;
+        for (qint64 offset = 0;; offset += 7) {
+            ASSERT_TRUE(m_store->ViewKeys(all, order, offset, 7, &page, &error)) << error.toStdString();
+            keys << page;
+            if (page.size() < 7)
+                break;
+        }
+        ASSERT_EQ(keys.size(), 25);
+        EXPECT_EQ(QSet<qint64>(keys.begin(), keys.end()).size(), 25);
+        QHash<qint64, TestRow> byKey;
+        ASSERT_TRUE(m_store->RowsByKey(keys, &byKey, &error)) << error.toStdString();
+        ASSERT_EQ(byKey.size(), 25);
+        if (order.isEmpty()) {
+            // The same rows in the same order as the view itself.
+            const std::vector<TestRow> view = AllRows(*m_store);
+            for (int i = 0; i < 25; ++i) {
+                EXPECT_EQ(byKey.value(keys[i]).DeviceID, view[i].DeviceID);
+                EXPECT_EQ(byKey.value(keys[i]).SerialNo, view[i].SerialNo);
+            }
+        }
+    }
+
+    QList<qint64> keys;
+    ASSERT_TRUE(m_store->ViewKeys(all, {}, 0, 2, &keys, &error));
+    ASSERT_EQ(keys.size(), 2);
+    bool deleted = false;
+    ASSERT_TRUE(m_store->DeleteRow(keys[0], &deleted, &error)) << error.toStdString();
+    EXPECT_TRUE(deleted);
+    ASSERT_TRUE(m_store->DeleteRow(keys[0], &deleted, &error));
+    EXPECT_FALSE(deleted) << "a row deleted already";
+    QHash<qint64, TestRow> left;
+    ASSERT_TRUE(m_store->RowsByKey(keys, &left, &error));
+    EXPECT_EQ(left.keys(), QList<qint64>{keys[1]});
+    qint64 count = 0;
+    ASSERT_TRUE(m_store->CountRows(all, &count, &error));
+    EXPECT_EQ(count, 24);
+    bool has = false;
+    ASSERT_TRUE(m_store->HasRows({QStringLiteral("000002"), false, {}, {}, false}, &has, &error));
+    EXPECT_TRUE(has);
+    ASSERT_TRUE(m_store->HasRows({QStringLiteral("000009"), false, {}, {}, false}, &has, &error));
+    EXPECT_FALSE(has);
+}
+
+// Both engines put unassigned values first going up and last going down, so
+// a grid sorted by a column looks the same on either.
+TEST_P(StoreContract, UnassignedValuesSortFirstGoingUp)
+{
+    TestRow none = Row(QStringLiteral("000001"), 2, 45000);
+    ASSERT_EQ(Store({Result(QStringLiteral("000001"), 1, 45000, 0.5, true), none,
+                     Result(QStringLiteral("000001"), 3, 45000, 0.1, false)}),
+              3);
+    const auto serials = [this](const QString &order) {
+        std::vector<qint64> seen;
+        QString error;
+        EXPECT_TRUE(m_store->ForEachRow({}, order, [&seen](const TestRow &row) {
+            seen.push_back(row.SerialNo);
+            return true;
+        }, &error)) << error.toStdString();
+        return seen;
+    };
+    EXPECT_EQ(serials(QStringLiteral("Result")), (std::vector<qint64>{2, 3, 1}));
+    EXPECT_EQ(serials(QStringLiteral("Result DESC")), (std::vector<qint64>{1, 3, 2}));
+    EXPECT_EQ(serials(QStringLiteral("Info DESC, SerialNo")), (std::vector<qint64>{1, 3, 2}));
+}
+
+// Export writes the same SQLite exchange file whatever the engine; importing
+// it merges the rows (known ones skipped, counters kept), and later rows are
+// counted above the imported ones.
+TEST_P(StoreContract, ExportedRowsImportIntoAnotherDatabaseOnce)
+{
+    using vrd::statistic::ExchangeFile;
+    TestRow full = Result(QStringLiteral("000123"), 4294967295LL, 45000.5, 0.37, true);
+    ASSERT_EQ(Store({full, Row(QStringLiteral("000123"), 2, 45001, QStringLiteral("Сбой."), 2),
+                     Row(QStringLiteral("000456"), 1, 45002)}),
+              3);
+    const QString file = m_dir.filePath(QStringLiteral("обмен 'один'.mdb"));
+    const ExchangeFile::ExportResult exported = ExchangeFile::Export(*m_store, file, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString() << " " << exported.detail.toStdString();
+    EXPECT_EQ(exported.rows, 3);
+
+    QString error;
+    const std::unique_ptr<TestStore> other = vrd::statistic::OpenTestStore(NewDatabaseCreated(1), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    int stored = 0;
+    ASSERT_TRUE(other->StoreBlock({Row(QStringLiteral("000456"), 1, 45002)}, &stored, &error));
+    ExchangeFile::ImportResult imported = ExchangeFile::Import(*other, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.total, 3);
+    EXPECT_EQ(imported.added, 2);
+    imported = ExchangeFile::Import(*other, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.added, 0);
+
+    const std::vector<TestRow> mine = AllRows(*m_store);
+    std::vector<TestRow> theirs = AllRows(*other);
+    ASSERT_EQ(theirs.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(theirs[i].DeviceID, mine[i].DeviceID);
+        EXPECT_EQ(theirs[i].SerialNo, mine[i].SerialNo);
+        EXPECT_EQ(theirs[i].DateTime, mine[i].DateTime);
+        EXPECT_EQ(theirs[i].Event, mine[i].Event);
+        EXPECT_EQ(theirs[i].EventCode, mine[i].EventCode);
+        EXPECT_EQ(theirs[i].Info, mine[i].Info);
+        EXPECT_EQ(theirs[i].Result, mine[i].Result);
+        if (theirs[i].DeviceID == QStringLiteral("000123")) {
+            EXPECT_EQ(theirs[i].Counter, mine[i].Counter) << "imported rows keep their counters";
+        }
+    }
+    ASSERT_TRUE(other->StoreBlock({Row(QStringLiteral("000456"), 2, 45003)}, &stored, &error));
+    theirs = AllRows(*other);
+    qint64 highest = 0;
+    for (const TestRow &row : theirs)
+        if (row.SerialNo != 2 || row.DeviceID != QStringLiteral("000456"))
+            highest = std::max(highest, row.Counter);
+    EXPECT_GT(theirs.back().Counter, highest) << "a stored row goes above the imported counters";
+
+    // A file that is no exchange file changes nothing.
+    const QString foreign = m_dir.filePath(QStringLiteral("foreign.mdb"));
+    ExecOn(foreign, QStringLiteral("CREATE TABLE TestsExport (DeviceID, SerialNo)"));
+    imported = ExchangeFile::Import(*other, foreign);
+    EXPECT_FALSE(imported.ok);
+    const QString bad = m_dir.filePath(QStringLiteral("bad.mdb"));
+    ASSERT_TRUE(QFile::copy(file, bad));
+    ExecOn(bad, QStringLiteral("INSERT INTO TestsExport VALUES ('000777', 'x', 45000, 'e', 0, NULL, NULL, 9)"));
+    imported = ExchangeFile::Import(*other, bad);
+    EXPECT_FALSE(imported.ok);
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("SerialNo"))) << imported.error.toStdString();
+    EXPECT_EQ(AllRows(*other).size(), 4u);
+}
+
+// Two PCs storing the same blocks at the same moment, each through its own
+// connection: every row is stored once, and the counters of all rows are
+// distinct.
+TEST_P(StoreContract, TwoWritersStoringTheSameBlocksAtOnceStoreEachRowOnce)
+{
+    constexpr int kBlocks = 20;
+    constexpr int kRowsPerBlock = 15;
+    std::vector<QList<TestRow>> blocks;
+    for (int b = 0; b < kBlocks; ++b) {
+        QList<TestRow> block;
+        for (int i = 0; i < kRowsPerBlock; ++i)
+            block << Row(QStringLiteral("012345"), b * kRowsPerBlock + i, 45000 + b);
+        blocks.push_back(block);
+    }
+    std::atomic<int> ready{0};
+    const auto writer = [&](int *total, QString *failure) {
+        QString error;
+        std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(m_location, &error);
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        if (!store) {
+            *failure = error;
+            return;
+        }
+        for (const QList<TestRow> &block : blocks) {
+            int stored = 0;
+            if (!store->StoreBlock(block, &stored, &error)) {
+                *failure = error;
+                return;
+            }
+            *total += stored;
+        }
+    };
+    int first = 0, second = 0;
+    QString firstError, secondError;
+    std::thread a(writer, &first, &firstError);
+    std::thread b(writer, &second, &secondError);
+    a.join();
+    b.join();
+    EXPECT_TRUE(firstError.isEmpty()) << firstError.toStdString();
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(first + second, kBlocks * kRowsPerBlock);
+
+    const std::vector<TestRow> rows = AllRows(*m_store);
+    ASSERT_EQ(rows.size(), std::size_t(kBlocks * kRowsPerBlock));
+    QSet<qint64> counters;
+    for (const TestRow &row : rows)
+        counters.insert(row.Counter);
+    EXPECT_EQ(counters.size(), kBlocks * kRowsPerBlock);
+}
+
+TEST_P(StoreContract, CreatingRefusesAnExistingDatabaseAndKeepsItsRows)
+{
+    ASSERT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000)}), 1);
+    QString error;
+    EXPECT_FALSE(vrd::statistic::CreateTestDatabase(m_location, &error));
+    EXPECT_TRUE(error.contains(m_store->Path())) << error.toStdString();
+    EXPECT_EQ(AllRows(*m_store).size(), 1u);
+
+    // A database without Tests is no test database; creating makes one.
+    const QString empty = NewDatabase(1);
+    if (Pg()) {
+        std::unique_ptr<TestStore> store = vrd::statistic::NewTestStore(empty);
+        EXPECT_FALSE(store->Open(empty, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("нет таблицы Tests"))) << error.toStdString();
+    }
+    ASSERT_TRUE(vrd::statistic::CreateTestDatabase(empty, &error)) << error.toStdString();
+    const std::unique_ptr<TestStore> created = vrd::statistic::OpenTestStore(empty, &error);
+    ASSERT_TRUE(created) << error.toStdString();
+    EXPECT_TRUE(AllRows(*created).empty());
+}
+
+// The password reaches the server and nothing else: not the store's name for
+// its database, not a message.
+TEST_P(PgStore, ThePasswordIsNeverShown)
+{
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &location, &error));
+    ASSERT_FALSE(location.password.isEmpty());
+    EXPECT_FALSE(m_store->Path().contains(location.password)) << m_store->Path().toStdString();
+    EXPECT_TRUE(m_store->Path().startsWith(QStringLiteral("postgresql://postgres@127.0.0.1:")));
+
+    const QString wrong = QStringLiteral("postgresql://postgres:S3cret-%1@127.0.0.1:%2/%3")
+                              .arg(QStringLiteral("пароль"), QString::number(location.port), location.database);
+    std::unique_ptr<TestStore> store = vrd::statistic::NewTestStore(wrong);
+    EXPECT_FALSE(store->Open(wrong, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("password"))) << error.toStdString();
+    EXPECT_FALSE(vrd::statistic::CreateTestDatabase(wrong, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+}
+
+// vrd-stat on the server: init-db makes Tests once and refuses the second
+// time, the other commands take the same URI, and no output shows the password.
+TEST_P(PgStore, VrdStatInitDbCreatesTestsOnceAndTheCommandsUseTheServer)
+{
+    const QString uri = NewDatabase(1);
+    const auto run = [](const QStringList &args, QString *output) {
+        QProcess process;
+        process.start(QStringLiteral(VRD_BINARY_DIR "/cli/vrd-stat"), args);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error));
+    QString output;
+    EXPECT_EQ(run({QStringLiteral("init-db"), uri}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Создана таблица Tests"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(location.password)) << output.toStdString();
+
+    const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(uri, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    int stored = 0;
+    ASSERT_TRUE(store->StoreBlock({Row(QStringLiteral("004711"), 1, 45000)}, &stored, &error));
+
+    EXPECT_EQ(run({QStringLiteral("init-db"), uri}, &output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("уже есть таблица Tests"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(location.password)) << output.toStdString();
+    EXPECT_EQ(AllRows(*store).size(), 1u) << "the second init-db leaves the rows alone";
+
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), uri}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("004711"))) << output.toStdString();
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), QStringLiteral("postgresql://host")}, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("не указана база данных"))) << output.toStdString();
+}
+
+// ---- PostgreSQL URIs ---------------------------------------------------------
+
+TEST(PgLocation, ParsesLibpqUris)
+{
+    using vrd::statistic::PgLocation;
+    struct Case {
+        const char *uri;
+        bool ok;
+        QString user, password, host;
+        int port;
+        QString database;
+        QString options;   // as the driver gets them
+        QString shown;
+    };
+    const QString timeout = QStringLiteral("connect_timeout=10");
+    const std::vector<Case> cases = {
+        {"postgresql://db.example/vrd", true, {}, {}, QStringLiteral("db.example"), 0, QStringLiteral("vrd"), timeout,
+         QStringLiteral("postgresql://db.example/vrd")},
+        {"postgres://stat@10.0.0.5:5433/vrd", true, QStringLiteral("stat"), {}, QStringLiteral("10.0.0.5"), 5433,
+         QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://stat@10.0.0.5:5433/vrd")},
+        {"postgresql://stat:p%40ss%3Aw%2Frd@host/vrd?sslmode=require", true, QStringLiteral("stat"),
+         QStringLiteral("p@ss:w/rd"), QStringLiteral("host"), 0, QStringLiteral("vrd"),
+         QStringLiteral("sslmode='require';") + timeout, QStringLiteral("postgresql://stat@host/vrd?sslmode=require")},
+        {"postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3",
+         true, QStringLiteral("касса"), {}, QStringLiteral("host"), 1, QStringLiteral("стат"),
+         QStringLiteral("sslmode='verify-full';connect_timeout='3'"),
+         QStringLiteral("postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3")},
+        {"postgresql://u:@[::1]:65535/vrd", true, QStringLiteral("u"), {}, QStringLiteral("::1"), 65535,
+         QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://u@[::1]:65535/vrd")},
+        {"postgresql:///vrd?application_name=it%27s", true, {}, {}, {}, 0, QStringLiteral("vrd"),
+         QStringLiteral("application_name='it\\'s';") + timeout, QStringLiteral("postgresql:///vrd?application_name=it%27s")},
+        {"/var/lib/stat.mdb", false, {}, {}, {}, 0, {}, {}, {}},
+        {"mysql://host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:0/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:65536/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:54x/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://a,b/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://[::1/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://u:secret%2@host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/v%zzd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?sslmode", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?options=a%3Bb", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?Bad-Key=1", false, {}, {}, {}, 0, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        PgLocation location;
+        QString error;
+        const QString uri = QString::fromUtf8(c.uri);
+        ASSERT_EQ(PgLocation::Parse(uri, &location, &error), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << "the message never repeats the URI";
+            continue;
+        }
+        EXPECT_EQ(location.user, c.user);
+        EXPECT_EQ(location.password, c.password);
+        EXPECT_EQ(location.host, c.host);
+        EXPECT_EQ(location.port, c.port);
+        EXPECT_EQ(location.database, c.database);
+        EXPECT_EQ(location.ConnectOptions(), c.options);
+        EXPECT_EQ(location.Shown(), c.shown);
+        EXPECT_TRUE(vrd::statistic::IsServerLocation(uri));
+    }
+    EXPECT_FALSE(vrd::statistic::IsServerLocation(QStringLiteral("postgresql.mdb")));
+}
+
+TEST(PgLocation, MaskPasswordHidesItInProgramArguments)
+{
+    struct Case {
+        const char *argument;
+        const char *shown;
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://stat:secret@host/vrd", "postgresql://stat:******@host/vrd"},
+        {"--db=POSTGRES://u:p%40ss@h:5432/d?sslmode=require", "--db=POSTGRES://u:******@h:5432/d?sslmode=require"},
+        {"postgresql://u@h/d?sslmode=require&password=pw&x=1", "postgresql://u@h/d?sslmode=require&password=**&x=1"},
+        {"postgresql://stat@host/vrd", "postgresql://stat@host/vrd"},
+        {"http://u:keep@host/", "http://u:keep@host/"},
+        {"/home/u:x@y/stat.mdb", "/home/u:x@y/stat.mdb"},
+    };
+    for (const Case &c : cases) {
+        std::string argument = c.argument;
+        vrd::statistic::PgLocation::MaskPassword(argument.data());
+        EXPECT_EQ(argument, c.shown);
+    }
 }
 
 TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
