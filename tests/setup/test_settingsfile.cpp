@@ -293,9 +293,12 @@ TEST(SettingsFile, LoadingEachKindOfLine)
         // Keys without regard to case; the first line wins.
         {"devtext1part1edit=lower", "DevText1Part1Edit", "lower"},
         {"DevText1Part1Edit=first\r\nDEVTEXT1PART1EDIT=second", "DevText1Part1Edit", "first"},
-        // Not a key: a blank before "=", a line without "=".
+        // Not a key: a blank before "=", a line without "=", nothing before "=".
         {"DevText1Part1Edit =x", "DevText1Part1Edit", ""},
         {"DevText1Part1Edit", "DevText1Part1Edit", ""},
+        {"=DevText1Part1Edit=x", "DevText1Part1Edit", ""},
+        // Blank lines and lines without a key do not end the file.
+        {"\r\n\r\nDevText1Part1Edit\r\n=\r\nDevText1Part1Edit=after", "DevText1Part1Edit", "after"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
