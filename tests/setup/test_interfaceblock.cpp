@@ -374,8 +374,11 @@ TEST_F(InterfaceBlock, RuleFramesByTableSize)
         ASSERT_TRUE(unit.channel.Open());
         EXPECT_TRUE(WriteInterfaceBlock(unit.channel, requests)) << c.rules;
         ASSERT_EQ(unit.asked.size(), 2 + c.sent.size()) << c.rules;
+        // Whole payloads in hex: 0xD3 and its 32 bytes, 0xD5 and its 64.
         EXPECT_TRUE(unit.asked[0].startsWith(QLatin1String("d3")));
+        EXPECT_EQ(unit.asked[0].size(), 2 * 33);
         EXPECT_TRUE(unit.asked[1].startsWith(QLatin1String("d5")));
+        EXPECT_EQ(unit.asked[1].size(), 2 * 65);
         QStringList sent;
         QByteArray rules;
         for (int i = 2; i < unit.asked.size(); ++i) {
