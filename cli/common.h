@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared pieces of the vrd-stat commands.
-
-#include "statistic/core/teststore.h"
+// What the command-line programs (vrd-stat, vrd-setup) share: the output
+// streams, option parsing with --help per command, the --port option and the
+// dispatch of "program <command> options...".
 
 #include "link/portlocator.h"
 
@@ -10,6 +10,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <QTextStream>
+
+#include <map>
 
 namespace vrd::cli {
 
@@ -20,26 +22,17 @@ QTextStream &Err();
 // (help shown, or a usage error printed), with its exit status in `exitCode`.
 bool Parse(QCommandLineParser &parser, const QStringList &args, const QString &summary, int *exitCode);
 
-QCommandLineOption DbOption();
 QCommandLineOption PortOption();
 // The port --port names; without it, located the way every program locates it.
 link::PortLocator Port(const QCommandLineParser &parser);
 
-// Opens --db, or the first stat.mdb found the way the statistics program looks for it.
-bool OpenStore(statistic::TestStore &store, const QCommandLineParser &parser);
+// A command; `args` starts with "<program> <command>".
+using Command = int (*)(const QStringList &);
 
-// --device, --from, --to, --results: the view's filter.
-void AddFilterOptions(QCommandLineParser &parser);
-// False (and a message printed) for a date that is not YYYY-MM-DD.
-bool ReadFilter(const QCommandLineParser &parser, statistic::ViewFilter *filter);
-
-// The commands; `args` starts with "vrd-stat <command>".
-int InitDb(const QStringList &args);
-int Identity(const QStringList &args);
-int Download(const QStringList &args);
-int List(const QStringList &args);
-int Export(const QStringList &args);
-int Import(const QStringList &args);
-int Report(const QStringList &args);
+// Runs the command args[1] names with the rest of the arguments; prints
+// `usage` for no command, --help, -h or "help" (status 2 without a command, 0
+// otherwise) and for an unknown command (status 2).
+int Dispatch(const QStringList &args, const QString &program, const char *usage,
+             const std::map<QString, Command> &commands);
 
 } // namespace vrd::cli

@@ -1,4 +1,4 @@
-#include "common.h"
+#include "statcommon.h"
 
 #include "statistic/core/downloader.h"
 #include "statistic/core/sqliteteststore.h"

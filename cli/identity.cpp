@@ -1,4 +1,4 @@
-#include "common.h"
+#include "statcommon.h"
 
 #include "statistic/core/messages.h"
 #include "statistic/core/vrd.h"

@@ -1,7 +1,7 @@
 // vrd-stat: the statistics core from the command line, for unattended
 // downloads, scripts and reports.
 
-#include "common.h"
+#include "statcommon.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,8 +32,6 @@ const char *const kUsage =
     "Without --port the port named by VRD_PORT is used, else [Link] Port of\n"
     "~/.config/zorvex/VRD.conf, else the first FTDI adapter.\n";
 
-using Command = int (*)(const QStringList &);
-
 const std::map<QString, Command> &Commands()
 {
     static const std::map<QString, Command> commands = {
@@ -63,20 +61,5 @@ int main(int argc, char *argv[])
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vrd-stat"));
-    QStringList args = app->arguments();
-    const QString command = args.size() > 1 ? args[1] : QString();
-    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")
-        || command == QLatin1String("help")) {
-        Out() << kUsage;
-        return command.isEmpty() ? 2 : 0;
-    }
-    // The command's own parser sees "vrd-stat <command> options...".
-    QStringList rest = args;
-    rest.removeAt(1);
-    rest[0] = QStringLiteral("vrd-stat ") + command;
-    const auto found = Commands().find(command);
-    if (found != Commands().end())
-        return found->second(rest);
-    Err() << "Неизвестная команда '" << command << "'\n\n" << kUsage;
-    return 2;
+    return Dispatch(app->arguments(), QStringLiteral("vrd-stat"), kUsage, Commands());
 }

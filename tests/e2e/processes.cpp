@@ -10,12 +10,18 @@ QString VrdStatPath()
     return QStringLiteral(VRD_BINARY_DIR "/cli/vrd-stat");
 }
 
+QString VrdSetupPath()
+{
+    return QStringLiteral(VRD_BINARY_DIR "/cli/vrd-setup");
+}
+
 QString VrdSimPath()
 {
     return QStringLiteral(VRD_BINARY_DIR "/sim/vrd-sim");
 }
 
-SimProcess::SimProcess(const QString &linkPath, const QString &scenarioJson, const QStringList &extra)
+SimProcess::SimProcess(const QString &linkPath, const QString &scenarioJson, const QStringList &extra,
+                       const QString &errorFile)
     : m_link(linkPath), m_scenarioFile(linkPath + QStringLiteral(".json")), m_process(std::make_unique<QProcess>())
 {
     QFile file(m_scenarioFile);
@@ -23,7 +29,10 @@ SimProcess::SimProcess(const QString &linkPath, const QString &scenarioJson, con
         return;
     file.write(scenarioJson.toUtf8());
     file.close();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (errorFile.isEmpty())
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        m_process->setStandardErrorFile(errorFile);
     m_process->start(VrdSimPath(), QStringList{QStringLiteral("--link"), m_link, QStringLiteral("--scenario"),
                                                m_scenarioFile} + extra);
     if (!m_process->waitForStarted(10000))
@@ -53,8 +62,18 @@ void SimProcess::Kill()
 
 ProgramRun VrdStat(const QStringList &args, int timeoutMs)
 {
+    return RunProgram(VrdStatPath(), args, timeoutMs);
+}
+
+ProgramRun VrdSetup(const QStringList &args, int timeoutMs)
+{
+    return RunProgram(VrdSetupPath(), args, timeoutMs);
+}
+
+ProgramRun RunProgram(const QString &program, const QStringList &args, int timeoutMs)
+{
     QProcess process;
-    process.start(VrdStatPath(), args);
+    process.start(program, args);
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

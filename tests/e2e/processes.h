@@ -9,11 +9,13 @@
 #include <memory>
 
 // vrd-sim on a pseudo-terminal linked at a path of a temporary folder, for as
-// long as the object lives.
+// long as the object lives. Its standard error goes to `errorFile` when one is
+// given (with --verbose, the frames it received), else to the test's.
 class SimProcess
 {
 public:
-    SimProcess(const QString &linkPath, const QString &scenarioJson, const QStringList &extra = {});
+    SimProcess(const QString &linkPath, const QString &scenarioJson, const QStringList &extra = {},
+               const QString &errorFile = {});
     ~SimProcess();
     bool Ready() const { return m_ready; }
     void Kill();
@@ -32,9 +34,13 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs vrd-stat with the arguments and waits for it.
+// Runs a program with the arguments and waits for it (killed after the time-out).
+ProgramRun RunProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
+// Runs vrd-stat or vrd-setup with the arguments and waits for it.
 ProgramRun VrdStat(const QStringList &args, int timeoutMs = 120000);
+ProgramRun VrdSetup(const QStringList &args, int timeoutMs = 120000);
 QString VrdStatPath();
+QString VrdSetupPath();
 QString VrdSimPath();
 
 // A scenario with one generated log.

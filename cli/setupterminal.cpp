@@ -1,0 +1,361 @@
+// vrd-setup's commands that talk to the terminal: read, write, diff and
+// sync-clock. Each runs the configurator's own flow on in-memory controls
+// that start with the program's start-up values.
+
+#include "common.h"
+#include "consoleseam.h"
+#include "setupcommands.h"
+
+#include "setup/core/controlflows.h"
+#include "setup/core/gasanalyserblock.h"
+#include "setup/core/interfaceblock.h"
+#include "setup/core/memoryfields.h"
+#include "setup/core/rs485block.h"
+#include "setup/core/ruletable.h"
+#include "setup/core/statusbar.h"
+#include "setup/core/terminalflows.h"
+#include "setup/core/units.h"
+
+#include "link/clock.h"
+#include "link/devicetext.h"
+#include "link/linkchannel.h"
+#include "link/linuxserialdriver.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace vrd::cli {
+
+using setup::Page;
+using setup::SettingsScope;
+
+namespace {
+
+constexpr Page kPages[] = {Page::GasAnalyser, Page::Interface, Page::Rs485};
+
+// The unit of a page as the configurator's messages name it.
+QString UnitName(Page page)
+{
+    switch (page) {
+    case Page::GasAnalyser:
+        return QStringLiteral("Блок газоанализатора");
+    case Page::Interface:
+        return QStringLiteral("Блок сопряжения");
+    case Page::Rs485:
+        break;
+    }
+    return QStringLiteral("Блок RS-485");
+}
+
+// The state of the configurator's window without the window: the controls
+// with their start-up values, the units state and the rule table.
+struct Settings {
+    setup::MemoryFields fields;
+    setup::Units units;
+    setup::RuleTable rules;
+    setup::MemoryStatusBar status;
+};
+
+// The link to the terminal and the settings a flow fills or sends.
+struct Session {
+    explicit Session(const QCommandLineParser &parser, bool quiet = false)
+        : driver(Port(parser)), messages(quiet),
+          channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages)
+    {
+    }
+
+    // After a failed flow: the link's reason when it has one (the port and
+    // the system's words, a time-out, a bad sum), which the messages lack.
+    int Failed(int exitCode) const
+    {
+        if (!channel.LastError().isEmpty())
+            Err() << channel.LastError() << "\n";
+        return exitCode;
+    }
+
+    setup::Terminal Terminal()
+    {
+        return {channel, messages, settings.status, settings.fields, settings.units, settings.rules};
+    }
+
+    link::LinuxSerialDriver driver;
+    ConsoleMessageSeam messages;
+    link::LinkChannel channel;
+    Settings settings;
+};
+
+// Reads the units of `scope` into the session's settings: the whole-terminal
+// read for all units, else the single-unit read of that page. Returns the
+// pages that were read; the others keep their start-up values.
+std::vector<Page> ReadScope(Session &session, SettingsScope scope)
+{
+    setup::Terminal terminal = session.Terminal();
+    if (scope.page)
+        return setup::ReadUnit(terminal, *scope.page) ? std::vector<Page>{*scope.page} : std::vector<Page>{};
+    QList<Page> read;
+    if (!setup::ReadTerminal(terminal, read))
+        return {};
+    return std::vector<Page>(read.begin(), read.end());
+}
+
+std::vector<Page> PagesOf(SettingsScope scope)
+{
+    std::vector<Page> pages;
+    for (Page page : kPages) {
+        if (scope.Covers(page))
+            pages.push_back(page);
+    }
+    return pages;
+}
+
+bool Contains(const std::vector<Page> &pages, Page page)
+{
+    return std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
+// The lines of a saved settings file as (key, value) in file order.
+std::vector<std::pair<QString, QString>> FileLines(const QByteArray &bytes)
+{
+    std::vector<std::pair<QString, QString>> lines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        QByteArray text = line;
+        if (text.endsWith('\r'))
+            text.chop(1);
+        if (text.isEmpty())
+            continue;
+        const qsizetype equals = text.indexOf('=');
+        if (equals < 0)
+            continue;
+        lines.emplace_back(link::DecodeCp1251(text.left(equals)), link::DecodeCp1251(text.mid(equals + 1)));
+    }
+    return lines;
+}
+
+// Prints "KEY<TAB>file value<TAB>terminal value" for every key whose value
+// differs between two saves of the same scope (a key missing on one side has
+// an empty value there). True when something differs.
+bool PrintDifferences(const QByteArray &fromFile, const QByteArray &fromTerminal)
+{
+    const auto fileLines = FileLines(fromFile);
+    const auto terminalLines = FileLines(fromTerminal);
+    std::map<QString, QString> terminal(terminalLines.begin(), terminalLines.end());
+    std::map<QString, QString> file(fileLines.begin(), fileLines.end());
+    bool differs = false;
+    const auto print = [&differs](const QString &key, const QString &a, const QString &b) {
+        Out() << key << '\t' << a << '\t' << b << '\n';
+        differs = true;
+    };
+    for (const auto &[key, value] : fileLines) {
+        const auto found = terminal.find(key);
+        const QString other = found == terminal.end() ? QString() : found->second;
+        if (found == terminal.end() || other != value)
+            print(key, value, other);
+    }
+    for (const auto &[key, value] : terminalLines) {
+        if (file.find(key) == file.end())
+            print(key, QString(), value);
+    }
+    return differs;
+}
+
+// The field that stopped a write at its check, with its label and text. The
+// flow's warning names the unit by its caption; that unit's encoder names
+// its first field that fails (a typed negative number fails unmarked).
+void PrintFailedField(Session &session)
+{
+    std::optional<Page> unit;
+    for (const auto &message : session.messages.Shown()) {
+        for (Page page : kPages) {
+            if (message.icon == link::MessageSeam::Icon::Warning && message.caption == UnitName(page))
+                unit = page;
+        }
+    }
+    if (!unit)
+        return;
+    Settings &s = session.settings;
+    QString name;
+    switch (*unit) {
+    case Page::GasAnalyser: {
+        setup::GasAnalyserRequests requests;
+        setup::EncodeGasAnalyserBlocks(s.fields, s.units, requests, &name);
+        break;
+    }
+    case Page::Interface: {
+        setup::InterfaceRequests requests;
+        setup::EncodeInterfaceBlocks(s.fields, s.rules, requests, &name);
+        break;
+    }
+    case Page::Rs485: {
+        setup::Rs485Request request{};
+        setup::EncodeRs485Block(s.fields, request, &name);
+        break;
+    }
+    }
+    if (name.isEmpty())
+        return;
+    Err() << "Ошибка в поле " << name;
+    const QString caption = s.fields.Caption(name);
+    if (!caption.isEmpty())
+        Err() << " (" << caption << ")";
+    Err() << ": '" << s.fields.Text(name) << "'\n";
+}
+
+} // namespace
+
+std::optional<QString> FileArgument(const QCommandLineParser &parser, const QString &command)
+{
+    if (parser.positionalArguments().size() != 1) {
+        Err() << command << ": нужен ровно один FILE\n";
+        return std::nullopt;
+    }
+    return parser.positionalArguments().first();
+}
+
+std::optional<SettingsScope> FileScope(const QString &file)
+{
+    const auto scope = setup::ScopeOfFile(file);
+    if (!scope)
+        Err() << file << ": не файл настроек: имя файла настроек оканчивается на .acf (все блоки), "
+                         ".dcf (газоанализатор), .ccf (блок сопряжения) или .rcf (блок RS-485)\n";
+    return scope;
+}
+
+int SetupRead(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption(PortOption());
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Settings file to write: .acf all units, .dcf the gas analyser, "
+                                                ".ccf the interface unit, .rcf the RS-485 unit."));
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Reads the units of FILE's kind from the terminal and saves them to FILE.\n"
+                              "A unit that was not read is named on standard error: its keys in FILE\n"
+                              "hold the program's start-up values, not the terminal's settings."),
+               &code))
+        return code;
+    const auto file = FileArgument(parser, QStringLiteral("read"));
+    if (!file)
+        return 2;
+    const auto scope = FileScope(*file);
+    if (!scope)
+        return 1;
+
+    Session session(parser);
+    const std::vector<Page> read = ReadScope(session, *scope);
+    if (read.empty()) {
+        session.Failed(1);
+        Err() << "Файл " << *file << " не записан.\n";
+        return 1;
+    }
+    for (Page page : PagesOf(*scope)) {
+        if (!Contains(read, page))
+            Err() << UnitName(page) << " не загружен: в файле " << *file
+                  << " его настройки - начальные значения программы, а не настройки терминала.\n";
+    }
+    Err().flush();
+    Settings &s = session.settings;
+    return setup::WriteSettingsFile(*file, *scope, s.fields, s.units, s.rules, session.messages, s.status) ? 0 : 1;
+}
+
+int SetupWrite(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption(PortOption());
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Settings file to send: .acf all units, .dcf the gas analyser, "
+                                                ".ccf the interface unit, .rcf the RS-485 unit."));
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Loads FILE onto the program's start-up values and writes the units of its kind\n"
+                              "to the terminal in service mode. A field failing its check sends nothing;\n"
+                              "the field is named on standard error."),
+               &code))
+        return code;
+    const auto file = FileArgument(parser, QStringLiteral("write"));
+    if (!file)
+        return 2;
+    const auto scope = FileScope(*file);
+    if (!scope)
+        return 1;
+
+    Session session(parser);
+    Settings &s = session.settings;
+    if (!setup::ReadSettingsFile(*file, s.fields, s.units, s.rules, session.messages, s.status))
+        return 1;
+    setup::Terminal terminal = session.Terminal();
+    const bool written = scope->page ? setup::WriteUnit(terminal, *scope->page) : setup::WriteTerminal(terminal);
+    if (written)
+        return 0;
+    PrintFailedField(session);
+    return session.Failed(1);
+}
+
+int SetupDiff(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption(PortOption());
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Settings file to compare: .acf all units, .dcf the gas analyser, "
+                                                ".ccf the interface unit, .rcf the RS-485 unit."));
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Reads the units of FILE's kind from the terminal and prints one line per key\n"
+                              "whose value differs: KEY<TAB>file value<TAB>terminal value (values as a\n"
+                              "settings file writes them; TBL, the rule table, compared whole).\n"
+                              "Keys of a unit that was not read are not compared; standard error names it.\n"
+                              "Exit status 0 when nothing differs, 1 when something does, 2 on failure."),
+               &code))
+        return code;
+    const auto file = FileArgument(parser, QStringLiteral("diff"));
+    if (!file)
+        return 2;
+    const auto scope = FileScope(*file);
+    if (!scope)
+        return 2;
+
+    // Standard output is the difference: the flows' reports of success stay off it.
+    Session session(parser, true);
+    Settings fromFile;
+    if (!setup::ReadSettingsFile(*file, fromFile.fields, fromFile.units, fromFile.rules, session.messages,
+                                 fromFile.status))
+        return 2;
+    const std::vector<Page> read = ReadScope(session, *scope);
+    if (read.empty())
+        return session.Failed(2);
+    bool differs = false;
+    for (Page page : PagesOf(*scope)) {
+        if (!Contains(read, page)) {
+            Err() << UnitName(page) << " не загружен: его ключи не сравнивались.\n";
+            continue;
+        }
+        Settings &terminal = session.settings;
+        const SettingsScope pageScope = SettingsScope::Of(page);
+        const QByteArray a = setup::SaveSettings(fromFile.fields, fromFile.units, fromFile.rules, pageScope);
+        const QByteArray b = setup::SaveSettings(terminal.fields, terminal.units, terminal.rules, pageScope);
+        differs = PrintDifferences(a, b) || differs;
+    }
+    return differs ? 1 : 0;
+}
+
+int SetupSyncClock(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption(PortOption());
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Sets the terminal's clock to the PC's date and time (hours and minutes),\n"
+                              "in service mode, without asking."),
+               &code))
+        return code;
+    Session session(parser);
+    if (setup::SynchroniseClock(session.channel, session.messages, QDateTime::currentDateTime(), false))
+        return 0;
+    return session.Failed(1);
+}
+
+} // namespace vrd::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+// The pieces of the vrd-stat commands that only they use: the test database
+// and the view's filter.
+
+#include "common.h"
+
+#include "statistic/core/teststore.h"
+
+namespace vrd::cli {
+
+QCommandLineOption DbOption();
+
+// Opens --db, or the first stat.mdb found the way the statistics program looks for it.
+bool OpenStore(statistic::TestStore &store, const QCommandLineParser &parser);
+
+// --device, --from, --to, --results: the view's filter.
+void AddFilterOptions(QCommandLineParser &parser);
+// False (and a message printed) for a date that is not YYYY-MM-DD.
+bool ReadFilter(const QCommandLineParser &parser, statistic::ViewFilter *filter);
+
+// The commands; `args` starts with "vrd-stat <command>".
+int InitDb(const QStringList &args);
+int Identity(const QStringList &args);
+int Download(const QStringList &args);
+int List(const QStringList &args);
+int Export(const QStringList &args);
+int Import(const QStringList &args);
+int Report(const QStringList &args);
+
+} // namespace vrd::cli

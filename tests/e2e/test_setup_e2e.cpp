@@ -1,0 +1,321 @@
+// vrd-setup as a service engineer runs it against a terminal with all three
+// units and a full rule table: every kind of settings file read, compared,
+// edited and written back; the clock; an absent unit; a file with a field
+// that fails its check.
+
+#include "processes.h"
+
+#include "setup/core/ruletexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// 128 rules that use every condition and both simple action types: bt1 =
+// condition * 8 + type, bt2 a parameter of that type (no rule references).
+std::vector<std::pair<int, int>> Rules()
+{
+    std::vector<std::pair<int, int>> rules;
+    for (int i = 0; i < 128; ++i) {
+        const int type = i % 2;
+        rules.emplace_back((i % 16) * 8 + type, type == 0 ? (i * 7) % 84 : i % 16);
+    }
+    return rules;
+}
+
+QString Terminal(bool interface, bool rs485)
+{
+    QString hex;
+    for (const auto &[bt1, bt2] : Rules())
+        hex += QStringLiteral("%1%2").arg(bt1, 2, 16, QLatin1Char('0')).arg(bt2, 2, 16, QLatin1Char('0'));
+    return QStringLiteral(R"({"serial": "012345", "version": "3.05",
+        "units": {"interface": %1, "rs485": %2},
+        "settings": {"interfaceRules": "%3"}})")
+        .arg(interface ? QStringLiteral("true") : QStringLiteral("false"),
+             rs485 ? QStringLiteral("true") : QStringLiteral("false"), hex);
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SetBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The value of KEY in a settings file's bytes; empty without the line.
+QByteArray Value(const QByteArray &bytes, const QByteArray &key)
+{
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1).chopped(line.endsWith('\r') ? 1 : 0);
+    }
+    return {};
+}
+
+// Gives KEY another value, keeping every other byte of the file.
+void SetValue(const QString &path, const QByteArray &key, const QByteArray &value)
+{
+    const QByteArray bytes = Bytes(path);
+    const qsizetype at = bytes.startsWith(key + '=') ? 0 : bytes.indexOf("\r\n" + key + '=') + 2;
+    ASSERT_GE(at, 0) << key.constData();
+    const qsizetype start = at + key.size() + 1;
+    const qsizetype end = bytes.indexOf("\r\n", start);
+    QByteArray edited = bytes;
+    edited.replace(start, end - start, value);
+    SetBytes(path, edited);
+}
+
+struct SetupE2E : ::testing::Test {
+    QTemporaryDir dir;
+    QString port;
+    QString log;
+    std::unique_ptr<SimProcess> sim;
+
+    // A terminal with the units given, logging every frame it receives.
+    void Start(bool interface = true, bool rs485 = true, const QStringList &extra = {})
+    {
+        ASSERT_TRUE(dir.isValid());
+        port = dir.filePath(QStringLiteral("ttyVRD"));
+        log = dir.filePath(QStringLiteral("sim.log"));
+        sim.reset();
+        sim = std::make_unique<SimProcess>(port, Terminal(interface, rs485),
+                                           QStringList{QStringLiteral("--verbose")} + extra, log);
+        ASSERT_TRUE(sim->Ready());
+    }
+
+    QString Path(const QString &name) const { return dir.filePath(name); }
+
+    ProgramRun Setup(const QString &command, const QString &file = {})
+    {
+        QStringList args{command};
+        if (!file.isEmpty())
+            args << file;
+        return VrdSetup(args + QStringList{QStringLiteral("--port"), port});
+    }
+
+    // The command byte of every request the terminal received so far (frame
+    // byte 4), with the unit address (byte 2) in the high byte.
+    std::vector<int> Requests() const
+    {
+        std::vector<int> requests;
+        static const QRegularExpression request(QStringLiteral("\\] <- aa \\w\\w (\\w\\w) a1 (\\w\\w)"));
+        for (const QByteArray &line : Bytes(log).split('\n')) {
+            const auto match = request.match(QString::fromLatin1(line));
+            if (match.hasMatch())
+                requests.push_back(match.captured(1).toInt(nullptr, 16) * 256 + match.captured(2).toInt(nullptr, 16));
+        }
+        return requests;
+    }
+};
+
+struct ScopeCase {
+    const char *file;
+    const char *key;   // the key edited in the file
+    bool rules;        // the file holds the rule table
+};
+
+} // namespace
+
+// Read, compare, write back; then one key edited: diff names it alone, the
+// write sends it, and a new read gives the edited file byte for byte.
+TEST_F(SetupE2E, EachKindOfFileReadsComparesAndWritesBack)
+{
+    Start();
+    QByteArray tbl = "TBL=";
+    for (const auto &[bt1, bt2] : Rules())
+        tbl += QByteArray::number(bt1 * 256 + bt2) + ',';
+    const std::vector<ScopeCase> cases = {
+        {"all.acf", "WiegandOutDurLabeledEdit", true},
+        {"gas.dcf", "DevBlowTimeoutLabeledEdit", false},
+        {"interface.ccf", "ControlOutDurLabeledEdit", true},
+        {"interface-rules.ccf", "TBL", true},
+        {"rs485.rcf", "RS485Addr1Edit", false},
+    };
+    for (const ScopeCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = Path(QString::fromLatin1(c.file));
+        ProgramRun run = Setup(QStringLiteral("read"), file);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(), "");
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Конфигурация успешно сохранена в файл '"))) << run.out.toStdString();
+        const QByteArray saved = Bytes(file);
+        ASSERT_TRUE(saved.endsWith("\r\n"));
+        EXPECT_EQ(saved.contains("\r\n" + tbl + "\r\n"), c.rules);
+        EXPECT_EQ(saved.contains("TBL="), c.rules);
+
+        run = Setup(QStringLiteral("diff"), file);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), "");
+        run = Setup(QStringLiteral("write"), file);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        run = Setup(QStringLiteral("diff"), file);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+
+        const QByteArray key(c.key);
+        const QByteArray before = Value(saved, key);
+        QByteArray after = before == "5" ? "6" : "5";
+        if (key == "TBL")
+            after = "264," + before.mid(before.indexOf(',') + 1);   // rule 1 becomes (1, 8)
+        SetValue(file, key, after);
+        run = Setup(QStringLiteral("diff"), file);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), (key + '\t' + after + '\t' + before + '\n').toStdString());
+
+        run = Setup(QStringLiteral("write"), file);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        run = Setup(QStringLiteral("diff"), file);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        const QString again = Path(QStringLiteral("again-") + QString::fromLatin1(c.file));
+        run = Setup(QStringLiteral("read"), again);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(Bytes(again), Bytes(file));
+    }
+}
+
+// A key on one side only: a file without its "TBL" line has an empty table.
+TEST_F(SetupE2E, DiffShowsAKeyMissingFromTheFileAsEmpty)
+{
+    Start();
+    const QString file = Path(QStringLiteral("interface.ccf"));
+    ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+    QByteArray bytes = Bytes(file);
+    const QByteArray table = Value(bytes, "TBL");
+    ASSERT_FALSE(table.isEmpty());
+    bytes.replace("TBL=" + table + "\r\n", "");
+    SetBytes(file, bytes);
+    const ProgramRun run = Setup(QStringLiteral("diff"), file);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), ("TBL\t\t" + table + "\n").toStdString());
+}
+
+TEST_F(SetupE2E, RulesPrintsTheTableOfTheFile)
+{
+    Start();
+    QString expected;
+    int number = 0;
+    for (const auto &[bt1, bt2] : Rules()) {
+        expected += QStringLiteral("%1\t%2\t%3\n")
+                        .arg(++number)
+                        .arg(vrd::setup::ConditionText(static_cast<std::uint8_t>(bt1)),
+                             vrd::setup::ActionText(static_cast<std::uint8_t>(bt1), static_cast<std::uint8_t>(bt2)));
+    }
+    for (const QString &name : {QStringLiteral("all.acf"), QStringLiteral("interface.ccf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = Path(name);
+        ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+        const ProgramRun run = VrdSetup({QStringLiteral("rules"), file});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), expected.toStdString());
+    }
+    // Only the interface unit's page has the table.
+    const QString gas = Path(QStringLiteral("gas.dcf"));
+    ASSERT_EQ(Setup(QStringLiteral("read"), gas).exitCode, 0);
+    const ProgramRun run = VrdSetup({QStringLiteral("rules"), gas});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_TRUE(run.err.contains(QStringLiteral(".ccf"))) << run.err.toStdString();
+}
+
+TEST_F(SetupE2E, SyncClockSetsTheClockInServiceMode)
+{
+    Start();
+    ProgramRun run = Setup(QStringLiteral("sync-clock"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), "Время синхронизировано с ПК!\n");
+    EXPECT_EQ(Requests(), (std::vector<int>{0xD0, 0xD1, 0xD0}));
+
+    Start(true, true, {QStringLiteral("--refuse"), QStringLiteral("0:D0")});
+    run = Setup(QStringLiteral("sync-clock"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!")))
+        << run.err.toStdString();
+    EXPECT_EQ(Requests(), (std::vector<int>{0xD0}));
+}
+
+// No interface unit: the whole-terminal read says it kept start-up values,
+// its own read fails without a file, and diff leaves its keys out.
+TEST_F(SetupE2E, AnAbsentUnitIsNamedOnStandardError)
+{
+    Start(false, true);
+    const QString all = Path(QStringLiteral("all.acf"));
+    ProgramRun run = Setup(QStringLiteral("read"), all);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Блок сопряжения не загружен"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("RS-485"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1) Газоанализатора\n2) RS-485\n"))) << run.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(all));
+
+    const QString unit = Path(QStringLiteral("interface.ccf"));
+    run = Setup(QStringLiteral("read"), unit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Блок сопряжения отсутствует!"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unit));
+
+    run = Setup(QStringLiteral("diff"), all);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Блок сопряжения не загружен"))) << run.err.toStdString();
+}
+
+// A field that fails its check: the write names it and writes nothing. The
+// whole-terminal write asks for the units before it checks theirs, a unit's
+// own write checks before opening the link.
+TEST_F(SetupE2E, AFieldFailingItsCheckSendsNothing)
+{
+    Start();
+    struct Case {
+        const char *file;
+        const char *key;
+        const char *value;
+        std::vector<int> requests;   // what the terminal receives
+    };
+    const std::vector<Case> cases = {
+        {"all.acf", "DevBlowTimeoutLabeledEdit", "abc", {}},
+        {"all.acf", "RS485Addr1Edit", "9", {0xC5, 0xC5}},
+        {"gas.dcf", "DevPulseLabeledEdit", "-1", {}},
+        {"rs485.rcf", "RS485Addr2Edit", "x", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.key);
+        const QString file = Path(QString::fromLatin1(c.file));
+        ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+        SetValue(file, c.key, c.value);
+        const std::size_t before = Requests().size();
+        const ProgramRun run = Setup(QStringLiteral("write"), file);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.key))) << run.err.toStdString();
+        const std::vector<int> all = Requests();
+        EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.requests);
+    }
+}
+
+TEST(SetupCommandLine, UnknownKindOfFileIsRefused)
+{
+    struct Case {
+        const char *command;
+        int exitCode;
+    };
+    for (const Case &c : {Case{"read", 1}, Case{"write", 1}, Case{"diff", 2}, Case{"rules", 1}}) {
+        SCOPED_TRACE(c.command);
+        QStringList args{QString::fromLatin1(c.command), QStringLiteral("settings.txt")};
+        if (qstrcmp(c.command, "rules") != 0)
+            args << QStringLiteral("--port") << QStringLiteral("/nonexistent/tty");
+        const ProgramRun run = VrdSetup(args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(QStringLiteral(".acf"))) << run.err.toStdString();
+    }
+}
