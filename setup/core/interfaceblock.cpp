@@ -107,6 +107,24 @@ void AppendRules(std::span<const std::uint8_t> frame, std::size_t first, std::ve
         rules.push_back(Rule{frame[i], frame[i + 1]});
 }
 
+// A display line as shown: up to its zero byte, converted from code page
+// 1251, without the blanks and control codes (up to 32) at its end. The
+// unit's DEL (127) is a character like any other here and stays.
+QString TextLine(std::span<const std::uint8_t> line)
+{
+    const auto *bytes = reinterpret_cast<const char *>(line.data());
+    QByteArrayView view(bytes, static_cast<qsizetype>(line.size()));
+    const qsizetype zero = view.indexOf('\0');
+    if (zero >= 0)
+        view = view.first(zero);
+    QString text = link::DecodeCp1251(view);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() <= 0x20)
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 std::span<const std::uint8_t> Received(const link::FrameBuffer &buffer)
 {
     return std::span<const std::uint8_t>(buffer, buffer[1]);
@@ -158,17 +176,17 @@ bool DecodeInterfaceBlock(const InterfaceAnswers &answers, Fields &fields, RuleT
         fields.SetText(Name(number.name), QString::number(value));
     }
 
-    const auto *text = reinterpret_cast<const char *>(answers.texts.data() + link::kHeaderSize + 1);
     for (int i = 0; i < kTexts; ++i) {
         // Each line ends at its own zero byte or width: none runs on into the next.
         fields.SetText(Name(kTextNames[i]),
-                       link::ReadDeviceText(QByteArrayView(text + i * kTextWidth, kTextWidth), kTextWidth));
+                       TextLine(answers.texts.subspan(link::kHeaderSize + 1 + i * kTextWidth, kTextWidth)));
     }
 
     std::vector<Rule> table;
     AppendRules(block, kBlockAnswer, table);
-    if (At(answers.rules, 0) != kNoMoreRules)
-        AppendRules(answers.rules, kRulesAnswer, table);
+    // Whatever follows either marker is rules; the unit's usual "no more" is
+    // marker 0 with nothing behind it.
+    AppendRules(answers.rules, kRulesAnswer, table);
     // Two rule frames carry no more, and seven bits cannot name a rule past 128.
     if (table.size() > static_cast<std::size_t>(RuleTable::kMaxRules))
         table.resize(RuleTable::kMaxRules);
@@ -186,13 +204,14 @@ std::size_t EncodeInterfaceSettings(Fields &fields, std::span<std::uint8_t, kInt
         return 0;
 
     for (int output = 0; output < 4; ++output) {
-        if (fields.ItemIndex(DefaultLevel(output)) > 0)
+        // Any index but 0 sets the bit, also none selected (-1).
+        if (fields.ItemIndex(DefaultLevel(output)) != 0)
             out[3] |= static_cast<std::uint8_t>(1 << output);
-        if (fields.ItemIndex(WorkMode(output)) > 0)
+        if (fields.ItemIndex(WorkMode(output)) != 0)
             out[3] |= static_cast<std::uint8_t>(1 << (4 + output));
     }
     for (int bit = 0; bit < 8; ++bit) {
-        const bool set = IsList(bit) ? fields.ItemIndex(Name(kFlags[bit])) > 0 : fields.IsChecked(Name(kFlags[bit]));
+        const bool set = IsList(bit) ? fields.ItemIndex(Name(kFlags[bit])) != 0 : fields.IsChecked(Name(kFlags[bit]));
         if (set)
             out[4] |= static_cast<std::uint8_t>(1 << bit);
     }

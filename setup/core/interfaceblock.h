@@ -30,7 +30,8 @@ enum InterfaceCommand : std::uint8_t {
     InterfaceWriteTextsCommand = 0xD5,
 };
 
-// The unit's 0xC4 marker when it has no rules beyond those of 0xC3.
+// The unit's 0xC4 marker when it has no rules beyond those of 0xC3 (it then
+// sends nothing behind it; what it does send is read as rules all the same).
 inline constexpr std::uint8_t kNoMoreRules = 0;
 
 inline constexpr std::size_t kInterfaceBlockBytes = 32;
@@ -65,7 +66,8 @@ bool ReadInterfaceBlock(link::LinkChannel &channel, Fields &fields, RuleTable &r
 // Fills the interface unit page and replaces the rule table from the answers.
 // Checks each frame's marker and length first and changes nothing when one is
 // wrong or too short. Rules are whole byte pairs: an odd byte at the end of
-// an answer is dropped. 0xC4 with marker 0 carries no rule.
+// an answer is dropped. The pairs behind the 0xC4 marker follow those of
+// 0xC3 whichever of its two markers came; beyond 128 rules none is kept.
 bool DecodeInterfaceBlock(const InterfaceAnswers &answers, Fields &fields, RuleTable &rules);
 
 // The settings request 0xD3: 33, or 0 at the first field that fails (marked

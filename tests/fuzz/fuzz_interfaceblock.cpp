@@ -58,14 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!DecodeInterfaceBlock({frames[0], block, more, frames[3]}, fields, rules))
         return 0;
 
-    // The rules of both answers in order, at most 128 of them.
+    // The rules of both answers in order, whichever 0xC4 marker came, at most 128.
     const auto firstRules = block.begin() + kHeaderSize + kInterfaceBlockBytes + 1;
     std::vector<std::uint8_t> expected(firstRules,
                                        firstRules + static_cast<std::ptrdiff_t>(PairBytes(block, kInterfaceBlockBytes + 1)));
-    if (more[kHeaderSize] != kNoMoreRules) {
-        const auto first = more.begin() + kHeaderSize + 1;
-        expected.insert(expected.end(), first, first + static_cast<std::ptrdiff_t>(PairBytes(more, 1)));
-    }
+    const auto first = more.begin() + kHeaderSize + 1;
+    expected.insert(expected.end(), first, first + static_cast<std::ptrdiff_t>(PairBytes(more, 1)));
     expected.resize(std::min<std::size_t>(expected.size(), 2 * RuleTable::kMaxRules));
     InterfaceRequests requests;
     std::vector<std::uint8_t> sent;

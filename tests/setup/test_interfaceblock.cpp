@@ -131,8 +131,8 @@ TEST_F(InterfaceBlock, RulesOfBothAnswers)
     };
     const std::vector<Case> cases = {
         {"none", {}, Hex("4c"), {}},
-        {"marker 0 adds no rule", Rules(2), QByteArray(1, 0) + Rules(1, 3), Numbered(2)},
-        {"marker 0 alone", Rules(1), Hex("00"), Numbered(1)},
+        {"marker 0 alone adds no rule", Rules(1), Hex("00"), Numbered(1)},
+        {"marker 0 followed by rules", Rules(2), QByteArray(1, 0) + Rules(1, 3), Numbered(3)},
         {"all in the second", {}, QByteArray(1, 0x4C) + Rules(3), Numbered(3)},
         {"odd byte of the first dropped", Rules(2) + Hex("77"), QByteArray(1, 0x4C) + Rules(1, 3), Numbered(3)},
         {"odd byte of the second dropped", Rules(1), QByteArray(1, 0x4C) + Rules(1, 2) + Hex("77"), Numbered(2)},
@@ -252,18 +252,22 @@ TEST_F(InterfaceBlock, EveryFieldAtTheEdgesOfItsBits)
                                  "ControlTamper2ComboBox",      "ControlTamper3ComboBox",
                                  "WiegandSaveCodeSinglCheckBox", "WiegandOutEvenBitsCheckBox",
                                  "WiegandInEvenBitsCheckBox",   "WiegandSaveCodeCheckBox"};
-    for (int bit = 0; bit < 8; ++bit) {
-        for (int other = 0; other < 8; ++other) {
-            fields.SetItemIndex(QLatin1String(output[other]), other == bit);
-            const QString name = QLatin1String(flag[other]);
-            if (name.endsWith(QLatin1String("ComboBox")))
-                fields.SetItemIndex(name, other == bit);
-            else
-                fields.SetChecked(name, other == bit);
+    // A list with no item selected (as a settings file can leave it) sets its
+    // bit like any index but 0.
+    for (const int chosen : {1, -1}) {
+        for (int bit = 0; bit < 8; ++bit) {
+            for (int other = 0; other < 8; ++other) {
+                fields.SetItemIndex(QLatin1String(output[other]), other == bit ? chosen : 0);
+                const QString name = QLatin1String(flag[other]);
+                if (name.endsWith(QLatin1String("ComboBox")))
+                    fields.SetItemIndex(name, other == bit ? chosen : 0);
+                else
+                    fields.SetChecked(name, other == bit);
+            }
+            const QByteArray encoded = Encoded();
+            EXPECT_EQ(std::uint8_t(encoded[2]), 1 << bit) << output[bit] << " " << chosen;
+            EXPECT_EQ(std::uint8_t(encoded[3]), 1 << bit) << flag[bit] << " " << chosen;
         }
-        const QByteArray encoded = Encoded();
-        EXPECT_EQ(std::uint8_t(encoded[2]), 1 << bit) << output[bit];
-        EXPECT_EQ(std::uint8_t(encoded[3]), 1 << bit) << flag[bit];
     }
 }
 
@@ -317,6 +321,25 @@ TEST_F(InterfaceBlock, TextsAreSixteenBlankPaddedBytes)
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(out.data()) + 33, 16).toHex(' '), bytes.toHex(' '))
             << text;
     }
+    // A received line as shown: up to its zero byte, without trailing blanks
+    // and control codes; other characters stay.
+    const std::pair<QByteArray, const char *> received[] = {
+        {QByteArray(16, ' '), ""},
+        {QByteArray("Go\t\r\n\x1f") + QByteArray(10, ' '), "Go"},
+        {QByteArray("Stop\x7f") + QByteArray(11, ' '), "Stop\x7f"},
+        {QByteArray("Stop\xa0") + QByteArray(11, '\0'), "Stop\u00a0"},
+        {QByteArray(1, '\0') + "Hidden" + QByteArray(9, 'x'), ""},
+    };
+    for (const auto &[line, shown] : received) {
+        QByteArray answer = TextAnswer();
+        ASSERT_EQ(line.size(), 16);
+        answer.replace(1 + 32, 16, line);
+        link.On(1, "c5", answer);
+        ASSERT_TRUE(Read());
+        EXPECT_EQ(Text("ControlText2Part1Edit"), QString::fromUtf8(shown)) << line.toHex(' ').constData();
+    }
+    link.On(1, "c5", TextAnswer());
+
     // Read back: the received lines as shown, then as sent.
     ASSERT_TRUE(Read());
     std::array<std::uint8_t, kInterfaceTextsRequest> out{};
@@ -351,8 +374,11 @@ TEST_F(InterfaceBlock, RuleFramesByTableSize)
         ASSERT_TRUE(unit.channel.Open());
         EXPECT_TRUE(WriteInterfaceBlock(unit.channel, requests)) << c.rules;
         ASSERT_EQ(unit.asked.size(), 2 + c.sent.size()) << c.rules;
+        // Whole payloads in hex: 0xD3 and its 32 bytes, 0xD5 and its 64.
         EXPECT_TRUE(unit.asked[0].startsWith(QLatin1String("d3")));
+        EXPECT_EQ(unit.asked[0].size(), 2 * 33);
         EXPECT_TRUE(unit.asked[1].startsWith(QLatin1String("d5")));
+        EXPECT_EQ(unit.asked[1].size(), 2 * 65);
         QStringList sent;
         QByteArray rules;
         for (int i = 2; i < unit.asked.size(); ++i) {
