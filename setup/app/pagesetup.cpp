@@ -101,6 +101,8 @@ void FillFixedLists(QWidget *page, Page which)
             continue;
         combo->clear();
         combo->addItems(ControlTable::Items(control.items));
+        // Never narrower than the longest item, whatever the layout wants.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         if (control.kind == ControlKind::List) {
             combo->setCurrentIndex(QString::fromUtf8(control.start).toInt());
         } else {
