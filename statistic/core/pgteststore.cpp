@@ -1,4 +1,6 @@
 #include "pgteststore.h"
+
+#include "exchangerows.h"
 #include "messages.h"
 #include "oledate.h"
 #include "sqliteteststore.h"
@@ -961,40 +963,10 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
 
             // Values the program could not match or show are refused before
             // anything is written, naming the first such row.
-            const QString check =
-                QStringLiteral("SELECT r, DeviceID, SerialNo, DateTime, Counter, fault FROM ("
-                               " SELECT rowid AS r, DeviceID, SerialNo, DateTime, Counter, CASE"
-                               "  WHEN typeof(SerialNo) <> 'integer' THEN 1"
-                               "  WHEN typeof(DateTime) NOT IN ('integer', 'real') OR DateTime < ? OR DateTime >= ?"
-                               "   THEN 2"
-                               "  WHEN Counter IS NULL THEN 3"
-                               "  WHEN typeof(Counter) <> 'integer' THEN 4 END AS fault"
-                               " FROM %1)"
-                               " WHERE fault IS NOT NULL ORDER BY r LIMIT 1")
-                    .arg(table);
-            if (!Exec(read, check, &failure, {kOleDateMin, kOleDateEnd}))
+            if (!Exec(read, ExchangeRowCheckSql(table), &failure, {kOleDateMin, kOleDateEnd}))
                 return;
             if (read.next()) {
-                const auto shown = [&read](int field) {
-                    return read.isNull(field) ? QStringLiteral("NULL") : read.value(field).toString();
-                };
-                QString fault;
-                switch (read.value(5).toInt()) {
-                case 1:
-                    fault = QStringLiteral("SerialNo не число: %1").arg(shown(2));
-                    break;
-                case 2:
-                    fault = QStringLiteral("DateTime не дата: %1").arg(shown(3));
-                    break;
-                case 3:
-                    fault = QStringLiteral("Counter не задан");
-                    break;
-                default:
-                    fault = QStringLiteral("Counter не число: %1").arg(shown(4));
-                    break;
-                }
-                failure = QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): %5.")
-                              .arg(read.value(0).toString(), table, shown(1), shown(2), fault);
+                failure = ExchangeRowFault(read, table);
                 return;
             }
             read.finish();

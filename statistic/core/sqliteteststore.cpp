@@ -1,4 +1,6 @@
 #include "sqliteteststore.h"
+
+#include "exchangerows.h"
 #include "messages.h"
 #include "oledate.h"
 #include "privatefile.h"
@@ -1122,41 +1124,11 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
 
     // Values the program could not match or show are refused before anything
     // is written, naming the first such row: the file goes in whole or not at all.
-    const QString check =
-        QStringLiteral("SELECT r, DeviceID, SerialNo, DateTime, Counter, fault FROM ("
-                       " SELECT rowid AS r, DeviceID, SerialNo, DateTime, Counter, CASE"
-                       "  WHEN typeof(SerialNo) <> 'integer' THEN 1"
-                       "  WHEN typeof(DateTime) NOT IN ('integer', 'real') OR DateTime < ? OR DateTime >= ? THEN 2"
-                       "  WHEN Counter IS NULL THEN 3"
-                       "  WHEN typeof(Counter) <> 'integer' THEN 4 END AS fault"
-                       " FROM %1.%2)"
-                       " WHERE fault IS NOT NULL ORDER BY r LIMIT 1")
-            .arg(kExchangeAlias, table);
-    if (!Exec(query, check, &text, {kOleDateMin, kOleDateEnd}))
+    if (!Exec(query, ExchangeRowCheckSql(kExchangeAlias + QLatin1Char('.') + table), &text,
+              {kOleDateMin, kOleDateEnd}))
         return abandon(text, true);
-    if (query.next()) {
-        const auto shown = [&query](int field) {
-            return query.isNull(field) ? QStringLiteral("NULL") : query.value(field).toString();
-        };
-        QString fault;
-        switch (query.value(5).toInt()) {
-        case 1:
-            fault = QStringLiteral("SerialNo не число: %1").arg(shown(2));
-            break;
-        case 2:
-            fault = QStringLiteral("DateTime не дата: %1").arg(shown(3));
-            break;
-        case 3:
-            fault = QStringLiteral("Counter не задан");
-            break;
-        default:
-            fault = QStringLiteral("Counter не число: %1").arg(shown(4));
-            break;
-        }
-        return abandon(QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): %5.")
-                           .arg(query.value(0).toString(), table, shown(1), shown(2), fault),
-                       true);
-    }
+    if (query.next())
+        return abandon(ExchangeRowFault(query, table), true);
     query.finish();
 
     // Rows with an identity already in Tests are skipped; so are repeats of
