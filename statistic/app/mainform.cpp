@@ -9,7 +9,9 @@
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/messages.h"
 #include "statistic/core/privatefile.h"
+#include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/storefactory.h"
 #include "statistic/report/keyrows.h"
 #include "statistic/report/storerows.h"
 
@@ -106,18 +108,21 @@ QPushButton *GlyphButton(const QString &name, const QString &text, QStyle::Stand
 } // namespace
 
 TMainForm::TMainForm(Environment environment, QWidget *parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_store(std::make_unique<SqliteTestStore>())
+    : QWidget(parent), m_environment(std::move(environment)), m_location(ChosenLocation(m_environment))
 {
     Q_ASSERT(m_environment.messages);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
 
+    // The model keeps the store: the engine is chosen before it is made.
+    m_store = NewTestStore(m_location);
     m_model = new TestsModel(*m_store, this);
     BuildWindow();
 
-    m_databaseOpened = OpenDatabase();
+    QString failure;
+    m_databaseOpened = OpenDatabase(&failure);
     if (!m_databaseOpened) {
-        Messages().Show(DatabaseOpenFailedText(), ErrorCaption(), Icon::Error);
+        Messages().Show(failure, ErrorCaption(), Icon::Error);
         return;
     }
 
@@ -160,13 +165,39 @@ int TMainForm::Run(Environment environment)
     return QApplication::exec();
 }
 
-bool TMainForm::OpenDatabase()
+QString TMainForm::ChosenLocation(const Environment &environment)
 {
-    const QStringList candidates = m_environment.databaseCandidates.isEmpty()
-                                       ? SqliteTestStore::Candidates(QCoreApplication::applicationDirPath())
-                                       : m_environment.databaseCandidates;
-    // Failures at single places are not reported: only "none at all" is.
-    return m_store->OpenFirst(candidates, nullptr, nullptr);
+    if (!environment.databaseLocation.isEmpty())
+        return environment.databaseLocation;
+    const QString variable = qEnvironmentVariable("VRD_DB").trimmed();
+    if (!variable.isEmpty())
+        return variable;
+    return Settings().value(QStringLiteral("Database/Url")).toString().trimmed();
+}
+
+bool TMainForm::OpenDatabase(QString *text)
+{
+    *text = DatabaseOpenFailedText();
+    if (m_location.isEmpty()) {
+        const QStringList candidates = m_environment.databaseCandidates.isEmpty()
+                                           ? SqliteTestStore::Candidates(QCoreApplication::applicationDirPath())
+                                           : m_environment.databaseCandidates;
+        // Failures at single places are not reported: only "none at all" is.
+        return m_store->OpenFirst(candidates, nullptr, nullptr);
+    }
+    QString reason;
+    if (m_store->Open(m_location, &reason))
+        return true;
+    // A server's refusal is worth its reason (the server, the user, the
+    // database it names), never with the password of the URI.
+    if (IsServerLocation(m_location) && !reason.isEmpty()) {
+        PgLocation location;
+        QString ignored;
+        if (PgLocation::Parse(m_location, &location, &ignored) && !location.password.isEmpty())
+            reason.replace(location.password, QStringLiteral("***"));
+        *text += QLatin1Char('\n') + reason;
+    }
+    return false;
 }
 
 void TMainForm::BuildWindow()

@@ -50,6 +50,9 @@ public:
         // Where stat.mdb is looked for, in order; empty: the program's folder,
         // then the user's and the system's data folders.
         QStringList databaseCandidates;
+        // The database to open and no other (a file or a server URI); empty:
+        // VRD_DB, else the setting [Database] Url=, else the candidates.
+        QString databaseLocation;
         // The adapter; empty: the Linux serial driver on the port the
         // locator names (VRD_PORT, the settings, the first FTDI adapter).
         DriverFactory driverFactory;
@@ -73,6 +76,9 @@ public:
     static int Run(Environment environment);
 
     bool DatabaseOpened() const { return m_databaseOpened; }
+    // The database the window uses, as `Environment::databaseLocation` would
+    // name it; empty when stat.mdb is looked for among the candidates.
+    static QString ChosenLocation(const Environment &environment);
 
     // For the report and exchange code.
     TestStore &Store() { return *m_store; }
@@ -132,7 +138,8 @@ protected:
 private:
     void BuildWindow();
     void FormActivate();
-    bool OpenDatabase();
+    // Opens the chosen database; false with what the user is told in `text`.
+    bool OpenDatabase(QString *text);
     // The report template; enables printing when it loads.
     bool LoadReportTemplate();
     void SortByColumn(int column);
@@ -152,6 +159,7 @@ private:
                         const report::Pagination &pagination);
 
     Environment m_environment;
+    QString m_location;   // see ChosenLocation()
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<link::SerialDriver> m_driver;
     bool m_databaseOpened = false;

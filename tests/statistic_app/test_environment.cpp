@@ -18,6 +18,7 @@ public:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("data"))));
         qunsetenv("VRD_PORT");
+        qunsetenv("VRD_DB");   // the windows open the databases their tests name
         static int argc = 1;
         static char name[] = "test_statistic_app";
         static char *argv[] = {name, nullptr};
