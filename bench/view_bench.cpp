@@ -1,12 +1,18 @@
 // The statistics window over a large `Tests` table: time from ApplyFilter to
 // the first painted rows, the device list, the memory the view costs and
-// Ctrl+End to the last row.
-//   view_bench [rows [folder]]   (default 1000000; runs offscreen; with a folder,
-//                                 screenshots of the window are saved there)
+// Ctrl+End to the last row; on an SQLite file and, given a server, on
+// PostgreSQL with the same rows.
+//   view_bench [rows [folder]] [--pg URI]
+//     rows     default 1000000; runs offscreen
+//     folder   screenshots of the window on the SQLite file are saved there
+//     URI      a PostgreSQL database whose `Tests` is REPLACED by the bench's
+//              rows (also taken from VRD_DB when that is a server URI)
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
+#include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/storefactory.h"
 
 #include "link/messageseam.h"
 
@@ -30,6 +36,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace vrd::statistic;
@@ -90,6 +98,70 @@ bool Fill(const QString &path, qint64 rows)
     return true;
 }
 
+// The same rows on the server, filled by the server itself.
+bool FillServer(const QString &uri, qint64 rows)
+{
+    PgLocation location;
+    QString error;
+    if (!PgLocation::Parse(uri, &location, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const QString name = QStringLiteral("view-bench-fill");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(location.host);
+        if (location.port > 0)
+            db.setPort(location.port);
+        db.setDatabaseName(location.database);
+        if (!location.user.isEmpty())
+            db.setUserName(location.user);
+        if (location.hasPassword)
+            db.setPassword(location.password);
+        db.setConnectOptions(location.ConnectOptions());
+        if (!db.open()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(location.Shown()), qPrintable(db.lastError().text()));
+        } else {
+            QSqlQuery query(db);
+            ok = query.exec(QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
+            if (ok && !(ok = CreateTestDatabase(uri, &error)))
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+            if (ok) {
+                ok = query.prepare(QStringLiteral(
+                    "INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter)"
+                    " SELECT lpad((100000 + i % ?::int)::text, 6, '0'), i / ?::int,"
+                    "  ?::double precision - (?::bigint - 1 - i) / 1440.0,"
+                    "  CASE k % 10 WHEN 0 THEN 'Включение.' WHEN 3 THEN 'Неисправность датчика.'"
+                    "   WHEN 5 THEN 'Изменение настроек.' WHEN 7 THEN 'Результат выше порога.'"
+                    "   ELSE 'Результат ниже порога.' END,"
+                    "  CASE k % 10 WHEN 0 THEN 0 WHEN 3 THEN 2 WHEN 5 THEN 3 WHEN 7 THEN 5 ELSE 4 END,"
+                    "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL"
+                    "   ELSE format('0.%s мг/л; карта %s', lpad((i % 90)::text, 2, '0'), 100000 + i % 900000) END,"
+                    "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE (i % 90) / 100.0 END,"
+                    "  i + 1"
+                    " FROM (SELECT i, i / ?::int AS k FROM generate_series(0::bigint, ?::bigint - 1) AS i) AS n"
+                    " ORDER BY i"));
+                query.addBindValue(kDevices);
+                query.addBindValue(kDevices);
+                query.addBindValue(ToOleDate(QDateTime::currentDateTime()));
+                query.addBindValue(rows);
+                query.addBindValue(kDevices);
+                query.addBindValue(rows);
+                ok = ok && query.exec();
+                // The sequence above the rows, and the planner's statistics and
+                // visibility map as autovacuum leaves them after a bulk load.
+                ok = ok && query.exec(QStringLiteral("SELECT setval('tests_counter_seq', GREATEST(1, (SELECT MAX(Counter) FROM Tests)))"))
+                     && query.exec(QStringLiteral("VACUUM ANALYZE Tests"));
+            }
+            if (!ok)
+                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 struct Figures {
     double first = 0, median = 0, worst = 0;
 };
@@ -121,38 +193,19 @@ void Print(const char *what, const Figures &f, double limit, int rows = -1)
     std::printf("\n");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The window on `location`: first paints of each filter setting (then the
+// device list) into `paints`; 0, or 1 when something failed.
+int Measure(const QString &location, double limit, const QString &screenshots, std::vector<Figures> *paints,
+            std::vector<std::string> *names)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir temp;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    QApplication app(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
-    const qint64 rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1000000;
-
-    const QString path = temp.filePath(QStringLiteral("stat.mdb"));
-    QString error;
-    if (!SqliteTestStore::CreateDatabase(path, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    QElapsedTimer fill;
-    fill.start();
-    if (!Fill(path, rows))
-        return 1;
-    std::printf("Tests: %lld rows, %d terminals, one a minute up to now (filled in %.1f s)\n",
-                static_cast<long long>(rows), kDevices, fill.elapsed() / 1000.0);
-
     vrd::link::RecordingMessageSeam messages;
     TMainForm::Environment environment;
     environment.messages = &messages;
-    environment.databaseCandidates = {path};
+    environment.databaseLocation = location;
     TMainForm window(environment);
     if (!window.DatabaseOpened()) {
-        std::fprintf(stderr, "database not opened\n");
+        std::fprintf(stderr, "database not opened: %s\n",
+                     messages.messages.isEmpty() ? "" : qPrintable(messages.messages.last().text));
         return 1;
     }
     window.show();   // first display: last seven days, every terminal
@@ -178,7 +231,7 @@ int main(int argc, char *argv[])
         int device;
         bool results;
     };
-    const Setting settings[] = {
+    static const Setting settings[] = {
         {"last 7 days, every terminal (start-up view)", true, 0, false},
         {"no filter (every row)", false, 0, false},
         {"one terminal, every date", false, 5, false},
@@ -187,11 +240,13 @@ int main(int argc, char *argv[])
     };
     std::printf("\nApplyFilter to the first painted rows (%d rounds each):\n", kRounds);
     for (const Setting &s : settings) {
+        names->push_back(s.name);
         dates->setChecked(s.dates);
         device->setCurrentIndex(s.device);
         results->setChecked(s.results);
         const Figures f = Time(shown);
-        Print(s.name, f, 100, model->rowCount());
+        Print(s.name, f, limit, model->rowCount());
+        paints->push_back(f);
         if (!messages.messages.isEmpty()) {
             std::fprintf(stderr, "message: %s\n", qPrintable(messages.messages.last().text));
             return 1;
@@ -199,7 +254,9 @@ int main(int argc, char *argv[])
     }
 
     std::printf("\nDevice list:\n");
-    Print("FillDeviceList", Time([&] { window.FillDeviceList(); }), 50);
+    const Figures list = Time([&] { window.FillDeviceList(); });
+    Print("FillDeviceList", list, 50);
+    paints->push_back(list);
     std::printf("  %d entries\n", device->count());
 
     dates->setChecked(false);
@@ -243,8 +300,8 @@ int main(int argc, char *argv[])
     std::printf("resident after Ctrl+End %.1f MB (+%.1f MB over the empty view)\n", RssMb(), RssMb() - emptyRss);
 
     // With a folder named, what the window looks like on this table, for people to look at.
-    if (argc > 2) {
-        const QDir folder(QString::fromLocal8Bit(argv[2]));
+    if (!screenshots.isEmpty()) {
+        const QDir folder(screenshots);
         window.grab().save(folder.filePath(QStringLiteral("view_end.png")));
         grid->setCurrentIndex(model->index(model->rowCount() / 3, TestsModel::EventColumn));
         grid->scrollTo(grid->currentIndex());
@@ -254,6 +311,84 @@ int main(int argc, char *argv[])
         window.resize(window.minimumSize());
         QApplication::processEvents();
         window.grab().save(folder.filePath(QStringLiteral("view_minimum.png")));
+    }
+    return 0;
+}
+
+double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir temp;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
+    QApplication app(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
+    QStringList arguments = QApplication::arguments().mid(1);
+    QString server;
+    const qsizetype pg = arguments.indexOf(QStringLiteral("--pg"));
+    if (pg >= 0) {
+        server = arguments.value(pg + 1);
+        arguments.remove(pg, qMin<qsizetype>(2, arguments.size() - pg));
+    } else if (IsServerLocation(qEnvironmentVariable("VRD_DB"))) {
+        server = qEnvironmentVariable("VRD_DB");
+    }
+    const qint64 rows = arguments.isEmpty() ? 1000000 : arguments[0].toLongLong();
+    const QString screenshots = arguments.value(1);
+
+    const QString path = temp.filePath(QStringLiteral("stat.mdb"));
+    QString error;
+    if (!SqliteTestStore::CreateDatabase(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer fill;
+    fill.start();
+    if (!Fill(path, rows))
+        return 1;
+    std::printf("SQLite file, Tests: %lld rows, %d terminals, one a minute up to now (filled in %.1f s)\n",
+                static_cast<long long>(rows), kDevices, fill.elapsed() / 1000.0);
+    std::vector<Figures> sqlite, postgres;
+    std::vector<std::string> names;
+    const double loadBefore = LoadAverage();
+    if (Measure(path, 100, screenshots, &sqlite, &names) != 0)
+        return 1;
+
+    if (!server.isEmpty()) {
+        PgLocation location;
+        if (!PgLocation::Parse(server, &location, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("\n==== PostgreSQL %s ====\n", qPrintable(location.Shown()));
+        fill.restart();
+        if (!FillServer(server, rows))
+            return 1;
+        std::printf("PostgreSQL, Tests: %lld rows, the same (filled in %.1f s)\n", static_cast<long long>(rows),
+                    fill.elapsed() / 1000.0);
+        std::vector<std::string> again;
+        if (Measure(server, 150, {}, &postgres, &again) != 0)
+            return 1;
+    }
+
+    std::printf("\nFirst paint, worst of %d rounds (load average %.2f before, %.2f after):\n", kRounds, loadBefore,
+                LoadAverage());
+    std::printf("%-46s %10s %12s\n", "", "SQLite", postgres.empty() ? "" : "PostgreSQL");
+    names.push_back("FillDeviceList");
+    for (std::size_t i = 0; i < names.size() && i < sqlite.size(); ++i) {
+        std::printf("%-46s %7.1f ms", names[i].c_str(), sqlite[i].worst);
+        if (i < postgres.size())
+            std::printf("   %7.1f ms %s", postgres[i].worst, postgres[i].worst <= 150 ? "" : "(over 150 ms)");
+        std::printf("\n");
     }
     return 0;
 }
