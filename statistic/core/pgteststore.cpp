@@ -294,6 +294,11 @@ View ViewOf(const ViewFilter &filter, const QString &orderBy)
     const qsizetype start = statement.sql.indexOf(from) + from.size();
     const qsizetype end = statement.sql.lastIndexOf(orderWord);
     view.where = statement.sql.mid(start, end - start);
+    // The unary plus steers SQLite's planner away from the EventCode index; the
+    // server's planner weighs that index by its statistics, and the plus only
+    // hides them: it then counts results through a full index scan and sorts
+    // the whole table for the first page instead of walking the view's index.
+    view.where.replace(QStringLiteral("+EventCode"), QStringLiteral("EventCode"));
     // Only where a column may hold NULL: the others keep their indexes usable
     // for the order.
     QStringList terms;
