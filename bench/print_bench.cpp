@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
     WatchingProgress progress;
     TMainForm::Environment environment;
     environment.messages = &messages;
-    environment.databaseCandidates = {path};
+    environment.databaseLocation = path;   // this file, whatever VRD_DB names
     environment.reportFolder = QCoreApplication::applicationDirPath();
     environment.openUrl = [](const QUrl &) { return true; };
     environment.progress = &progress;
