@@ -33,8 +33,11 @@ std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
         return store;
     };
     QString error;
-    if (parser.isSet(QStringLiteral("db"))) {
-        if (std::unique_ptr<TestStore> store = OpenTestStore(parser.value(QStringLiteral("db")), &error))
+    // --db, else what the window opens: VRD_DB, [Database] Url=, stat.mdb.
+    const QString location =
+        parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db")) : ConfiguredLocation();
+    if (!location.isEmpty()) {
+        if (std::unique_ptr<TestStore> store = OpenTestStore(location, &error))
             return opened(std::move(store));
         Err() << error << "\n";
         return nullptr;

@@ -28,8 +28,9 @@ const char *const kUsage =
     "  report            print the rows through report.fr3 to PDF (--pdf) or .xlsx (--xlsx)\n"
     "\n"
     "Run 'vrd-stat <command> --help' for the options of a command.\n"
-    "Without --db the database is looked for as the statistics program does: stat.mdb\n"
-    "beside the program, then ~/.local/share/StatisticVRD/, then /usr/local/share/StatisticVRD/.\n"
+    "Without --db the database is the one the statistics program opens: VRD_DB, else\n"
+    "[Database] Url of ~/.config/zorvex/StatisticVRD.conf, else stat.mdb beside the\n"
+    "program, then in ~/.local/share/StatisticVRD/, then /usr/local/share/StatisticVRD/.\n"
     "Without --port the port named by VRD_PORT is used, else [Link] Port of\n"
     "~/.config/zorvex/VRD.conf, else the first FTDI adapter.\n";
 

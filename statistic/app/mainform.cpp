@@ -169,10 +169,7 @@ QString TMainForm::ChosenLocation(const Environment &environment)
 {
     if (!environment.databaseLocation.isEmpty())
         return environment.databaseLocation;
-    const QString variable = qEnvironmentVariable("VRD_DB").trimmed();
-    if (!variable.isEmpty())
-        return variable;
-    return Settings().value(QStringLiteral("Database/Url")).toString().trimmed();
+    return ConfiguredLocation();
 }
 
 bool TMainForm::OpenDatabase(QString *text)

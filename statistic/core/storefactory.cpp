@@ -3,11 +3,22 @@
 #include "pgteststore.h"
 #include "sqliteteststore.h"
 
+#include <QSettings>
+
 namespace vrd::statistic {
 
 bool IsServerLocation(const QString &location)
 {
     return PgLocation::IsUri(location);
+}
+
+QString ConfiguredLocation()
+{
+    const QString variable = qEnvironmentVariable("VRD_DB").trimmed();
+    if (!variable.isEmpty())
+        return variable;
+    const QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
+    return settings.value(QStringLiteral("Database/Url")).toString().trimmed();
 }
 
 std::unique_ptr<TestStore> NewTestStore(const QString &location)

@@ -10,6 +10,12 @@ namespace vrd::statistic {
 // postgres://...) names a shared server, anything else an SQLite file.
 bool IsServerLocation(const QString &location);
 
+// The database the user has named for the statistics programs: the
+// environment variable VRD_DB, else `[Database] Url=` of
+// ~/.config/zorvex/StatisticVRD.conf; empty when neither names one (the
+// programs then look for stat.mdb).
+QString ConfiguredLocation();
+
 // A closed store of the engine `location` calls for.
 std::unique_ptr<TestStore> NewTestStore(const QString &location);
 

@@ -72,7 +72,21 @@ ProgramRun VrdSetup(const QStringList &args, int timeoutMs)
 
 ProgramRun RunProgram(const QString &program, const QStringList &args, int timeoutMs)
 {
+    return RunProgram(program, args, {}, timeoutMs);
+}
+
+ProgramRun RunProgram(const QString &program, const QStringList &args,
+                      const QList<QPair<QString, QString>> &variables, int timeoutMs)
+{
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : variables) {
+        if (value.isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs)) {

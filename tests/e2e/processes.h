@@ -36,6 +36,9 @@ struct ProgramRun {
 
 // Runs a program with the arguments and waits for it (killed after the time-out).
 ProgramRun RunProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
+// The same with these variables set (an empty value removes the variable).
+ProgramRun RunProgram(const QString &program, const QStringList &args,
+                      const QList<QPair<QString, QString>> &variables, int timeoutMs = 120000);
 // Runs vrd-stat or vrd-setup with the arguments and waits for it.
 ProgramRun VrdStat(const QStringList &args, int timeoutMs = 120000);
 ProgramRun VrdSetup(const QStringList &args, int timeoutMs = 120000);

@@ -4,6 +4,7 @@
 #include "processes.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -180,3 +181,60 @@ TEST_F(ExchangeE2E, ImportAddsOnlyWhatIsNew)
     EXPECT_EQ(Rows(other), Rows(db));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.mdb"))));
 }
+
+namespace {
+
+// Without --db, vrd-stat opens what the window opens: VRD_DB, else the
+// settings' [Database] Url=, else stat.mdb where it is looked for.
+TEST_F(ExchangeE2E, WithoutDbTheConfiguredDatabaseIsOpened)
+{
+    const QString other = NewDatabase(QStringLiteral("other.mdb"));   // empty
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/zorvex")) && QDir().mkpath(home));
+    const auto configure = [&](const QString &url) {
+        QFile file(config + QStringLiteral("/zorvex/StatisticVRD.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!url.isEmpty())
+            file.write("[Database]\nUrl=" + url.toUtf8() + "\n");
+    };
+    struct Case {
+        const char *name;
+        QString variable, url;
+        QStringList db;   // an explicit --db
+        int exitCode;
+        int rows;
+    };
+    const QString missing = dir.filePath(QStringLiteral("missing.mdb"));
+    const Case cases[] = {
+        {"VRD_DB alone", db, {}, {}, 0, 30},
+        {"Url alone", {}, db, {}, 0, 30},
+        {"VRD_DB wins over Url", other, db, {}, 0, 0},
+        {"--db wins over both", other, other, {QStringLiteral("--db"), db}, 0, 30},
+        {"a missing file named is not created", missing, {}, {}, 1, -1},
+        // stat.mdb is looked for beside the program and in the system's
+        // folder, which a developer's machine may have: only "not db".
+        {"neither: not the database named before", {}, {}, {}, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.url);
+        const ProgramRun list = RunProgram(VrdStatPath(), QStringList{QStringLiteral("list"), QStringLiteral("--csv")} + c.db,
+                                           {{QStringLiteral("VRD_DB"), c.variable},
+                                            {QStringLiteral("XDG_CONFIG_HOME"), config},
+                                            {QStringLiteral("HOME"), home},
+                                            {QStringLiteral("XDG_DATA_HOME"), {}}});
+        const qsizetype rows = list.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size() - 1;
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(list.exitCode, c.exitCode) << list.err.toStdString();
+        } else {
+            EXPECT_NE(rows, 30);
+        }
+        if (c.rows >= 0) {
+            EXPECT_EQ(rows, c.rows);
+        }
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}
+
+} // namespace
