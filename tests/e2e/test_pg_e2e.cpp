@@ -261,8 +261,55 @@ TEST_F(PgDownloadE2E, ExportFromTheServerImportsIntoAnSqliteFileUnchanged)
             const QVariant a = server[i][column];
             const QVariant b = local[i][column];
             ASSERT_EQ(a.isNull(), b.isNull()) << "row " << i << " column " << column;
-            if (!a.isNull())
+            if (!a.isNull()) {
                 EXPECT_EQ(a.toString().toStdString(), b.toString().toStdString()) << "row " << i << " column " << column;
+            }
         }
     }
 }
+
+namespace {
+
+// What the URI says reaches the server's client library: sslmode, and the
+// password from PGPASSWORD when the URI has none. The test server speaks no
+// TLS, so "require" must fail where "disable" works. No message repeats a
+// password.
+TEST_F(PgDownloadE2E, TheUrisParametersAndThePasswordReachTheServer)
+{
+    vrd::statistic::PgLocation server;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(uri, &server, &error)) << error.toStdString();
+    ASSERT_FALSE(server.password.isEmpty());
+    QString withoutPassword = uri;
+    withoutPassword.replace(QLatin1Char(':') + server.password + QLatin1Char('@'), QStringLiteral("@"));
+    ASSERT_NE(withoutPassword, uri);
+    QString wrongPassword = uri;
+    wrongPassword.replace(server.password, QStringLiteral("not-the-password"));
+
+    struct Case {
+        const char *name;
+        QString db;
+        QString pgpassword;   // empty: not set
+        int exitCode;
+        const char *saying;   // in standard error on a failure
+    };
+    const Case cases[] = {
+        {"sslmode=disable", uri + QStringLiteral("?sslmode=disable"), {}, 0, ""},
+        {"sslmode=require on a server without TLS", uri + QStringLiteral("?sslmode=require"), {}, 1, "SSL"},
+        {"password from PGPASSWORD", withoutPassword, server.password, 0, ""},
+        {"no password anywhere", withoutPassword, {}, 1, "password"},
+        {"a wrong password", wrongPassword, {}, 1, "password"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun list = RunProgram(VrdStatPath(), {QStringLiteral("list"), QStringLiteral("--db"), c.db},
+                                           {{QStringLiteral("PGPASSWORD"), c.pgpassword},
+                                            {QStringLiteral("PGPASSFILE"), dir.filePath(QStringLiteral("none"))}});
+        EXPECT_EQ(list.exitCode, c.exitCode) << list.err.toStdString();
+        EXPECT_TRUE(list.err.contains(QLatin1String(c.saying))) << list.err.toStdString();
+        EXPECT_FALSE(list.err.contains(server.password)) << list.err.toStdString();
+        EXPECT_FALSE(list.err.contains(QStringLiteral("not-the-password"))) << list.err.toStdString();
+    }
+}
+
+} // namespace
