@@ -1140,6 +1140,57 @@ TEST_P(StoreContract, LargeImportsArriveWholeAndStoreRepeatsOnce)
         << "the file's first copy of a row wins";
 }
 
+// A download storing through another connection while a file is imported:
+// neither fails, and a row both bring is stored once.
+TEST_P(StoreContract, ImportAndDownloadAtOnceStoreEachRowOnce)
+{
+    constexpr int kRows = 30000;
+    constexpr int kBeyond = 3000;
+    constexpr int kRowsPerBlock = 60;
+    const std::vector<TestRow> all = ManyRows(kRows + kBeyond);
+    const QString file = m_dir.filePath(QStringLiteral("during download.mdb"));
+    WriteExchangeFile(file, std::vector<TestRow>(all.begin(), all.begin() + kRows));
+    // The download brings the file's last rows and rows beyond them.
+    std::vector<QList<TestRow>> blocks;
+    for (int first = kRows - kBeyond; first < kRows + kBeyond; first += kRowsPerBlock)
+        blocks.emplace_back(all.begin() + first, all.begin() + first + kRowsPerBlock);
+
+    std::atomic<bool> go{false};
+    int stored = 0;
+    QString failure;
+    std::thread download([&] {
+        QString error;
+        const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(m_location, &error);
+        while (!go.load())
+            std::this_thread::yield();
+        if (!store) {
+            failure = error;
+            return;
+        }
+        for (const QList<TestRow> &block : blocks) {
+            int count = 0;
+            if (!store->StoreBlock(block, &count, &error)) {
+                failure = error;
+                return;
+            }
+            stored += count;
+        }
+    });
+    go = true;
+    const vrd::statistic::ExchangeFile::ImportResult imported = vrd::statistic::ExchangeFile::Import(*m_store, file);
+    download.join();
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(imported.added + stored, kRows + kBeyond);
+
+    const std::vector<TestRow> rows = AllRows(*m_store);
+    EXPECT_EQ(rows.size(), std::size_t(kRows + kBeyond));
+    QSet<QString> identities;
+    for (const TestRow &row : rows)
+        identities.insert(row.DeviceID + QLatin1Char('/') + QString::number(row.SerialNo));
+    EXPECT_EQ(identities.size(), kRows + kBeyond);
+}
+
 // The server takes no NUL character in a text. A row holding one, found
 // after earlier rows have gone to the server, fails the import naming the
 // row, and none of the file's rows stay.
