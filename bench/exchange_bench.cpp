@@ -22,9 +22,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <vector>
+
 #include <sys/resource.h>
 
 using vrd::statistic::ExchangeFile;
