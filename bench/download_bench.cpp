@@ -1,19 +1,26 @@
 // The whole download against vrd-sim over a pseudo-terminal, into a fresh
 // stat.mdb: unpaced (records per second) and paced at 38400 baud (measured
-// time over the wire time of every byte exchanged).
+// time over the wire time of every byte exchanged). With a PostgreSQL URI as
+// argument (or in VRD_BENCH_PG) the same again into that database, whose
+// `Tests` is made anew for every run.
 
 #include "benchsim.h"
 
 #include "link/clock.h"
 #include "link/linuxserialdriver.h"
 #include "statistic/core/downloader.h"
-#include "statistic/core/sqliteteststore.h"
+#include "statistic/core/pgteststore.h"
+#include "statistic/core/storefactory.h"
 #include "statistic/core/vrd.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -24,7 +31,33 @@ QString Scenario(int count)
         .arg(count);
 }
 
-bool RunOnce(int count, bool paced, const char *label)
+// Drops the server database's `Tests`, so that the run starts empty.
+bool DropTests(const QString &uri, QString *error)
+{
+    vrd::statistic::PgLocation location;
+    if (!vrd::statistic::PgLocation::Parse(uri, &location, error))
+        return false;
+    const QString name = QStringLiteral("bench-drop");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setDatabaseName(location.database);
+        db.setUserName(location.user);
+        db.setPassword(location.password);
+        db.setConnectOptions(location.ConnectOptions());
+        QSqlQuery query(db);
+        ok = db.open() && query.exec(QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
+        if (!ok)
+            *error = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// `server`: a PostgreSQL URI, or empty for an SQLite file.
+bool RunOnce(int count, bool paced, const char *label, const QString &server = {})
 {
     const QStringList extra = paced ? QStringList{QStringLiteral("--baud"), QStringLiteral("38400")} : QStringList{};
     bench::Sim sim(Scenario(count), extra);
@@ -32,13 +65,16 @@ bool RunOnce(int count, bool paced, const char *label)
         std::fprintf(stderr, "vrd-sim did not start\n");
         return false;
     }
-    const QString db = sim.Folder() + QStringLiteral("/stat.mdb");
+    const QString db = server.isEmpty() ? sim.Folder() + QStringLiteral("/stat.mdb") : server;
     QString error;
-    vrd::statistic::SqliteTestStore store;
-    if (!vrd::statistic::SqliteTestStore::CreateDatabase(db, &error) || !store.Open(db, &error)) {
+    std::unique_ptr<vrd::statistic::TestStore> opened;
+    if ((server.isEmpty() || DropTests(server, &error)) && vrd::statistic::CreateTestDatabase(db, &error))
+        opened = vrd::statistic::OpenTestStore(db, &error);
+    if (!opened) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
+    vrd::statistic::TestStore &store = *opened;
     vrd::link::LinuxSerialDriver port(sim.Port());
     bench::CountingDriver driver(port);
     vrd::statistic::VRD device(driver, vrd::link::SystemClock::Instance());
@@ -69,7 +105,13 @@ bool RunOnce(int count, bool paced, const char *label)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const bool ok = RunOnce(65535, false, "unpaced (goal >= 20000 records/s)")
-                    && RunOnce(1500, true, "paced at 38400 (goal ratio <= 1.05)");
+    const QString server = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("VRD_BENCH_PG");
+    if (argc > 1)
+        vrd::statistic::PgLocation::MaskPassword(argv[1]);
+    bool ok = RunOnce(65535, false, "SQLite unpaced (goal >= 20000 records/s)")
+              && RunOnce(1500, true, "SQLite paced at 38400 (goal ratio <= 1.05)");
+    if (ok && !server.isEmpty())
+        ok = RunOnce(65535, false, "PostgreSQL unpaced", server)
+             && RunOnce(1500, true, "PostgreSQL paced at 38400 (goal ratio <= 1.05)", server);
     return ok ? 0 : 1;
 }

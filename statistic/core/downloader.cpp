@@ -8,6 +8,7 @@
 #include "link/clock.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace vrd::statistic {
 
@@ -112,14 +113,37 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
     std::uint32_t read = 0;
     std::int64_t shownElapsed = -1;
     LinkError.clear();
+    // The block read last, stored while the terminal sends the next one, so
+    // that the database's time does not add to the line's. The same blocks
+    // are stored as when each is stored before the next is asked for: a block
+    // read after a stop, after a link failure or after a failed store is not.
+    QList<TestRow> pending;
+    const auto fail = [this] {
+        m_device.Records.clear();
+        m_device.Running = false;
+        return false;
+    };
 
     while (read < total) {
         int entries = 0;
         const auto index = static_cast<std::uint16_t>((m_device.StartIndex + read) & 0xFFFF);
-        if (!m_device.ReadRecordBlock(index, &entries)) {
+        bool answered = false;
+        bool stored = true;
+        {
+            // Only the link and the device's record list are used over there;
+            // the store stays with this thread, which opened it.
+            std::thread reader([this, index, &entries, &answered] {
+                answered = m_device.ReadRecordBlock(index, &entries);
+            });
+            stored = StoreRows(pending);
+            pending.clear();
+            reader.join();
+        }
+        if (!stored)
+            return fail();
+        if (!answered) {
             LinkError = m_device.Channel().LastError();
-            m_device.Running = false;
-            return false;
+            return fail();
         }
         if (!m_device.Running) {
             m_device.Records.clear();  // the block read after the stop is not stored
@@ -127,8 +151,7 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
         }
         if (entries == 0) {
             LinkError = QStringLiteral("Терминал не отдал ни одной записи с номера %1").arg(index);
-            m_device.Running = false;
-            return false;
+            return fail();
         }
         read += static_cast<std::uint32_t>(entries);
 
@@ -144,16 +167,15 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
             if (refresh)
                 refresh(progress);
         }
-        if (!StoreRecords()) {
-            m_device.Running = false;
-            return false;
-        }
+        pending = TakeRows();
     }
+    if (!StoreRows(pending))
+        return fail();
     m_device.Running = false;
     return true;
 }
 
-bool Downloader::StoreRecords()
+QList<TestRow> Downloader::TakeRows()
 {
     QList<TestRow> rows;
     rows.reserve(static_cast<qsizetype>(m_device.Records.size()));
@@ -170,6 +192,11 @@ bool Downloader::StoreRecords()
         rows.append(row);
     }
     m_device.Records.clear();
+    return rows;
+}
+
+bool Downloader::StoreRows(const QList<TestRow> &rows)
+{
     if (rows.isEmpty())
         return true;
     int stored = 0;
@@ -179,6 +206,11 @@ bool Downloader::StoreRecords()
     StoredRows += stored;
     SkippedRows += static_cast<int>(rows.size()) - stored;
     return true;
+}
+
+bool Downloader::StoreRecords()
+{
+    return StoreRows(TakeRows());
 }
 
 void Downloader::Finish()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/messageseam.h"
+#include "teststore.h"
 
 #include <QString>
 
@@ -9,7 +10,6 @@
 
 namespace vrd::statistic {
 
-class TestStore;
 class VRD;
 
 // Where one download stands, as the dialog and the command line show it.
@@ -79,6 +79,11 @@ public:
     QString LinkError;
 
 private:
+    // The device's decoded records as rows; empties its list.
+    QList<TestRow> TakeRows();
+    // Stores one block's rows in one transaction and counts them.
+    bool StoreRows(const QList<TestRow> &rows);
+
     VRD &m_device;
     TestStore &m_store;
 };

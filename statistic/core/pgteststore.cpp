@@ -743,7 +743,67 @@ void PgTestStore::Close()
 
 bool PgTestStore::IsOpen() const
 {
-    return !m_shown.isEmpty() && Database().isOpen();
+    if (m_shown.isEmpty())
+        return false;
+    return Database().isOpen() || Reconnect(nullptr);
+}
+
+// The driver reports the connection closed once a statement found it gone.
+bool PgTestStore::ConnectionLost() const
+{
+    return !m_shown.isEmpty() && QSqlDatabase::contains(m_connectionName) && !Database().isOpen();
+}
+
+bool PgTestStore::Reconnect(QString *error) const
+{
+    QSqlDatabase db = Database();
+    db.close();
+    if (db.open()) {
+        m_lostReason.clear();
+        return true;
+    }
+    // The driver's text names the server, never the password.
+    m_lostReason = QStringLiteral("Соединение с базой данных %1 потеряно; подключиться снова не удалось: %2")
+                       .arg(m_shown, EngineText(db.lastError()));
+    db.close();
+    return Fail(error, m_lostReason);
+}
+
+template <typename Call>
+bool PgTestStore::Recovering(QString *error, Call call)
+{
+    m_lostReason.clear();
+    if (call())
+        return true;
+    // Connecting again already failed at the start of the call.
+    if (!m_lostReason.isEmpty())
+        return Fail(error, m_lostReason);
+    if (!ConnectionLost())
+        return false;
+    if (!Reconnect(error))
+        return false;
+    return call();
+}
+
+bool PgTestStore::DeviceIds(QStringList *ids, QString *error)
+{
+    return Recovering(error, [&] { return DeviceIdsOnce(ids, error); });
+}
+
+bool PgTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *error)
+{
+    return Recovering(error, [&] { return CountRowsOnce(filter, count, error); });
+}
+
+bool PgTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+                           QList<qint64> *keys, QString *error)
+{
+    return Recovering(error, [&] { return ViewKeysOnce(filter, orderBy, offset, limit, keys, error); });
+}
+
+bool PgTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
+{
+    return Recovering(error, [&] { return RowsByKeyOnce(keys, rows, error); });
 }
 
 QString PgTestStore::Path() const
@@ -763,84 +823,88 @@ QSqlDatabase PgTestStore::Database() const
 
 bool PgTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found, QString *error)
 {
-    if (found)
-        *found = false;
-    if (serialNo)
-        *serialNo = 0;
-    if (dateTime)
-        *dateTime = 0;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery query(Database());
-    QString engineText;
-    if (!Exec(query, kLastRowSql, &engineText, {deviceId, kOleDateMin, kOleDateEnd}))
-        return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2").arg(deviceId, engineText));
-    if (query.next()) {
+    return Recovering(error, [&] {
         if (found)
-            *found = true;
+            *found = false;
         if (serialNo)
-            *serialNo = query.value(0).toLongLong();
+            *serialNo = 0;
         if (dateTime)
-            *dateTime = query.value(1).toDouble();
-    }
-    return true;
+            *dateTime = 0;
+        if (!IsOpen())
+            return Fail(error, DatabaseNotOpenText());
+        QSqlQuery query(Database());
+        QString engineText;
+        if (!Exec(query, kLastRowSql, &engineText, {deviceId, kOleDateMin, kOleDateEnd}))
+            return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2").arg(deviceId, engineText));
+        if (query.next()) {
+            if (found)
+                *found = true;
+            if (serialNo)
+                *serialNo = query.value(0).toLongLong();
+            if (dateTime)
+                *dateTime = query.value(1).toDouble();
+        }
+        return true;
+    });
 }
 
 bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
 {
-    if (stored)
-        *stored = 0;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QList<TestRow> storable;
-    for (const TestRow &row : rows)
-        if (Storable(row))
-            storable << row;
-    if (storable.isEmpty())
-        return true;
+    return Recovering(error, [&] {
+        if (stored)
+            *stored = 0;
+        if (!IsOpen())
+            return Fail(error, DatabaseNotOpenText());
+        QList<TestRow> storable;
+        for (const TestRow &row : rows)
+            if (Storable(row))
+                storable << row;
+        if (storable.isEmpty())
+            return true;
 
-    QSqlDatabase db = Database();
-    if (!db.transaction())
-        return Fail(error, DatabaseWriteErrorText(EngineText(db.lastError())));
-    QSqlQuery query(db);
-    QString engineText;
-    const auto abandon = [&] {
+        QSqlDatabase db = Database();
+        if (!db.transaction())
+            return Fail(error, DatabaseWriteErrorText(EngineText(db.lastError())));
+        QSqlQuery query(db);
+        QString engineText;
+        const auto abandon = [&] {
+            query.finish();
+            db.rollback();
+            return Fail(error, DatabaseWriteErrorText(engineText));
+        };
+        if (!Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &engineText, {kWriterLock}))
+            return abandon();
+        if (!Exec(query, kCatchUpSql, &engineText))
+            return abandon();
+        int count = 0;
+        for (qsizetype first = 0; first < storable.size(); first += kRowsPerStatement) {
+            const int n = static_cast<int>(qMin<qsizetype>(kRowsPerStatement, storable.size() - first));
+            if (!query.prepare(InsertSql(n, false))) {
+                engineText = EngineText(query.lastError());
+                return abandon();
+            }
+            int index = 0;
+            for (int i = 0; i < n; ++i)
+                for (const TestColumnInfo &column : kTestColumns)
+                    query.bindValue(index++, StoredValue(storable.at(first + i), column.id));
+            if (!query.exec()) {
+                engineText = EngineText(query.lastError());
+                return abandon();
+            }
+            count += qMax(0, query.numRowsAffected());
+        }
         query.finish();
-        db.rollback();
-        return Fail(error, DatabaseWriteErrorText(engineText));
-    };
-    if (!Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &engineText, {kWriterLock}))
-        return abandon();
-    if (!Exec(query, kCatchUpSql, &engineText))
-        return abandon();
-    int count = 0;
-    for (qsizetype first = 0; first < storable.size(); first += kRowsPerStatement) {
-        const int n = static_cast<int>(qMin<qsizetype>(kRowsPerStatement, storable.size() - first));
-        if (!query.prepare(InsertSql(n, false))) {
-            engineText = EngineText(query.lastError());
+        if (!db.commit()) {
+            engineText = EngineText(db.lastError());
             return abandon();
         }
-        int index = 0;
-        for (int i = 0; i < n; ++i)
-            for (const TestColumnInfo &column : kTestColumns)
-                query.bindValue(index++, StoredValue(storable.at(first + i), column.id));
-        if (!query.exec()) {
-            engineText = EngineText(query.lastError());
-            return abandon();
-        }
-        count += qMax(0, query.numRowsAffected());
-    }
-    query.finish();
-    if (!db.commit()) {
-        engineText = EngineText(db.lastError());
-        return abandon();
-    }
-    if (stored)
-        *stored = count;
-    return true;
+        if (stored)
+            *stored = count;
+        return true;
+    });
 }
 
-bool PgTestStore::DeviceIds(QStringList *ids, QString *error)
+bool PgTestStore::DeviceIdsOnce(QStringList *ids, QString *error)
 {
     if (ids)
         ids->clear();
@@ -859,43 +923,52 @@ bool PgTestStore::DeviceIds(QStringList *ids, QString *error)
 bool PgTestStore::ForEachRow(const ViewFilter &filter, const QString &orderBy,
                              const std::function<bool(const TestRow &)> &each, QString *error)
 {
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    const View view = ViewOf(filter, orderBy);
-    QSqlQuery query(Database());
-    query.setForwardOnly(true);   // the driver then hands the rows over one at a time
-    QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT %1 FROM Tests%2 ORDER BY %3").arg(kColumns, view.where, view.order),
-              &engineText, view.values))
-        return Fail(error, DatabaseReadErrorText(engineText));
-    while (query.next()) {
-        if (!each(ReadRow(query)))
-            break;
-    }
-    const QSqlError last = query.lastError();
-    query.finish();
-    if (last.isValid())
-        return Fail(error, DatabaseReadErrorText(EngineText(last)));
-    return true;
+    // Rows handed over are not handed over again: the first failure stands.
+    bool delivered = false;
+    return Recovering(error, [&] {
+        if (delivered)
+            return false;
+        if (!IsOpen())
+            return Fail(error, DatabaseNotOpenText());
+        const View view = ViewOf(filter, orderBy);
+        QSqlQuery query(Database());
+        query.setForwardOnly(true);   // the driver then hands the rows over one at a time
+        QString engineText;
+        if (!Exec(query, QStringLiteral("SELECT %1 FROM Tests%2 ORDER BY %3").arg(kColumns, view.where, view.order),
+                  &engineText, view.values))
+            return Fail(error, DatabaseReadErrorText(engineText));
+        while (query.next()) {
+            delivered = true;
+            if (!each(ReadRow(query)))
+                break;
+        }
+        const QSqlError last = query.lastError();
+        query.finish();
+        if (last.isValid())
+            return Fail(error, DatabaseReadErrorText(EngineText(last)));
+        return true;
+    });
 }
 
 bool PgTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *error)
 {
-    *hasRows = false;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    const View view = ViewOf(filter, {});
-    QSqlQuery query(Database());
-    QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests%1)").arg(view.where), &engineText,
-              view.values)
-        || !query.next())
-        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
-    *hasRows = query.value(0).toBool();
-    return true;
+    return Recovering(error, [&] {
+        *hasRows = false;
+        if (!IsOpen())
+            return Fail(error, DatabaseNotOpenText());
+        const View view = ViewOf(filter, {});
+        QSqlQuery query(Database());
+        QString engineText;
+        if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests%1)").arg(view.where), &engineText,
+                  view.values)
+            || !query.next())
+            return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
+        *hasRows = query.value(0).toBool();
+        return true;
+    });
 }
 
-bool PgTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *error)
+bool PgTestStore::CountRowsOnce(const ViewFilter &filter, qint64 *count, QString *error)
 {
     *count = 0;
     if (!IsOpen())
@@ -910,7 +983,7 @@ bool PgTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *er
     return true;
 }
 
-bool PgTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+bool PgTestStore::ViewKeysOnce(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
                            QList<qint64> *keys, QString *error)
 {
     if (keys)
@@ -932,7 +1005,7 @@ bool PgTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qin
     return true;
 }
 
-bool PgTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
+bool PgTestStore::RowsByKeyOnce(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
 {
     if (rows)
         rows->clear();
@@ -960,17 +1033,19 @@ bool PgTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *r
 
 bool PgTestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
 {
-    if (deleted)
-        *deleted = false;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery query(Database());
-    QString engineText;
-    if (!Exec(query, QStringLiteral("DELETE FROM Tests WHERE RowId = ?"), &engineText, {key}))
-        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(engineText));
-    if (deleted)
-        *deleted = query.numRowsAffected() > 0;
-    return true;
+    return Recovering(error, [&] {
+        if (deleted)
+            *deleted = false;
+        if (!IsOpen())
+            return Fail(error, DatabaseNotOpenText());
+        QSqlQuery query(Database());
+        QString engineText;
+        if (!Exec(query, QStringLiteral("DELETE FROM Tests WHERE RowId = ?"), &engineText, {key}))
+            return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(engineText));
+        if (deleted)
+            *deleted = query.numRowsAffected() > 0;
+        return true;
+    });
 }
 
 // The exchange table's name is the exchange file's own constant, never

@@ -55,6 +55,8 @@ public:
     // Opens the URI's database; fails when it holds no usable `Tests`.
     bool Open(const QString &uri, QString *error) override;
     void Close() override;
+    // An open store whose connection was lost (the server ended it, the
+    // network dropped) connects again here, with the same settings.
     bool IsOpen() const override;
     // The URI without its password.
     QString Path() const override;
@@ -84,9 +86,26 @@ public:
 
 private:
     static bool Fail(QString *error, const QString &text);
+    // Whether the store is open but its connection is gone.
+    bool ConnectionLost() const;
+    // Connects again with the settings of Open(); the reason in `error`.
+    bool Reconnect(QString *error) const;
+    // Runs `call`; when it failed because the connection was lost, connects
+    // again and runs it once more. Only for calls that may run twice: a
+    // block's rows already stored are skipped, a read is read again.
+    template <typename Call>
+    bool Recovering(QString *error, Call call);
+    // The reads above, once each (the public calls recover a lost connection).
+    bool DeviceIdsOnce(QStringList *ids, QString *error);
+    bool CountRowsOnce(const ViewFilter &filter, qint64 *count, QString *error);
+    bool ViewKeysOnce(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
+                      QList<qint64> *keys, QString *error);
+    bool RowsByKeyOnce(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error);
 
     QString m_connectionName;
     QString m_shown;
+    // Why connecting again failed last; empty after a success.
+    mutable QString m_lostReason;
 };
 
 } // namespace vrd::statistic

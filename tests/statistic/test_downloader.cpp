@@ -221,6 +221,51 @@ TEST_F(DownloadFixture, FailingBlockKeepsEarlierBlocksAndTheNextDownloadContinue
     EXPECT_EQ(Rows(), 45);
 }
 
+// Refuses one block of a download as a full disk would.
+class RefusingStore : public SqliteTestStore
+{
+public:
+    int refusedBlock = 0;   // 1-based; 0: none
+    int blocks = 0;
+
+    bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) override
+    {
+        if (++blocks == refusedBlock) {
+            *stored = 0;
+            *error = QStringLiteral("disk is full");
+            return false;
+        }
+        return SqliteTestStore::StoreBlock(rows, stored, error);
+    }
+};
+
+// A block the database refuses ends the download: the blocks before stay,
+// no block read after it is stored, and the next download fills the gap.
+TEST_F(DownloadFixture, FailingStoreKeepsEarlierBlocksAndTheNextDownloadContinues)
+{
+    UseLog(0, 75);
+    RefusingStore refusing;
+    QString error;
+    ASSERT_TRUE(refusing.Open(store.Path(), &error)) << error.toStdString();
+    refusing.refusedBlock = 3;
+    Downloader downloader(device, refusing);
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    bool ok = true;
+    Run(downloader, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(downloader.DatabaseError, QStringLiteral("disk is full"));
+    EXPECT_EQ(downloader.StoredRows, 30);
+    EXPECT_EQ(Rows(), 30);
+    EXPECT_FALSE(device.Running);
+    EXPECT_TRUE(device.Records.empty());
+
+    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex, 30);
+    Run(downloader, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Rows(), 75);
+}
+
 TEST_F(DownloadFixture, UnknownCodeIsSkippedAndTheNextBlockContinuesAfterIt)
 {
     // Entry 3 has code 12: the first block ends there (3 entries counted, 2

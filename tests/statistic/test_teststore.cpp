@@ -1343,6 +1343,136 @@ TEST_P(PgStore, VrdStatInitDbCreatesTestsOnceAndTheCommandsUseTheServer)
     EXPECT_TRUE(output.contains(QStringLiteral("не указана база данных"))) << output.toStdString();
 }
 
+// The server ends the store's connection between two calls (an administrator,
+// a restart, a network that dropped): the next call connects again and does
+// its work, rows stored before and again are there once. When the server
+// refuses the new connection the call says so, without the password.
+TEST_P(PgStore, AConnectionTheServerEndedIsOpenedAgainByTheNextCall)
+{
+    auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
+    const QString device = QStringLiteral("000777");
+    ASSERT_EQ(Store({Row(device, 1, 45000), Row(device, 2, 45000)}), 2);
+
+    const auto backend = [&store] {
+        QSqlQuery query(store.Database());
+        return query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next() ? query.value(0).toLongLong() : 0;
+    };
+    // Statements of a second connection, as an administrator would run them.
+    const auto admin = [this](const QString &sql, const QVariantList &values) {
+        const QString name = QStringLiteral("test-admin");
+        bool ok = false;
+        {
+            QSqlDatabase db = SideConnection(m_server.other, name);
+            QSqlQuery query(db);
+            ok = query.prepare(sql);
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            ok = ok && query.exec();
+            EXPECT_TRUE(ok) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    };
+    const auto endConnection = [&] {
+        const qint64 pid = backend();
+        ASSERT_NE(pid, 0);
+        // Waits until that backend is gone.
+        ASSERT_TRUE(admin(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"), {pid}));
+    };
+
+    struct Case {
+        const char *name;
+        std::function<bool(QString *)> call;
+    };
+    int rows = 2;
+    const std::vector<Case> cases = {
+        {"LastRow",
+         [&](QString *error) {
+             qint64 serial = 0;
+             double dateTime = 0;
+             bool found = false;
+             const bool ok = store.LastRow(device, &serial, &dateTime, &found, error);
+             EXPECT_TRUE(found);
+             EXPECT_EQ(serial, 2);
+             return ok;
+         }},
+        {"StoreBlock of a stored and a new row",
+         [&](QString *error) {
+             int stored = -1;
+             const bool ok = store.StoreBlock({Row(device, 2, 45000), Row(device, 3, 45000)}, &stored, error);
+             EXPECT_EQ(stored, 1);
+             rows += stored;
+             return ok;
+         }},
+        {"CountRows",
+         [&](QString *error) {
+             qint64 count = 0;
+             const bool ok = store.CountRows({}, &count, error);
+             EXPECT_EQ(count, rows);
+             return ok;
+         }},
+        {"DeviceIds",
+         [&](QString *error) {
+             QStringList ids;
+             const bool ok = store.DeviceIds(&ids, error);
+             EXPECT_EQ(ids, QStringList{device});
+             return ok;
+         }},
+        {"HasRows",
+         [&](QString *error) {
+             bool has = false;
+             const bool ok = store.HasRows({}, &has, error);
+             EXPECT_TRUE(has);
+             return ok;
+         }},
+        {"ViewKeys and RowsByKey",
+         [&](QString *error) {
+             QList<qint64> keys;
+             QHash<qint64, TestRow> byKey;
+             const bool ok = store.ViewKeys({}, {}, 0, 10, &keys, error);
+             EXPECT_EQ(keys.size(), rows);
+             endConnection();
+             return ok && store.RowsByKey(keys, &byKey, error) && byKey.size() == rows;
+         }},
+        {"ForEachRow",
+         [&](QString *error) {
+             int seen = 0;
+             const bool ok = store.ForEachRow({}, [&seen](const TestRow &) { return ++seen > 0; }, error);
+             EXPECT_EQ(seen, rows);
+             return ok;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        endConnection();
+        QString error;
+        EXPECT_TRUE(c.call(&error)) << error.toStdString();
+        EXPECT_TRUE(store.IsOpen());
+    }
+
+    // The database takes no connections for a while.
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &location, &error));
+    const QString allow = QStringLiteral("UPDATE pg_database SET datallowconn = ? WHERE datname = ?");
+    ASSERT_TRUE(admin(allow, {false, location.database}));
+    endConnection();
+    int stored = -1;
+    const bool storedWhileRefused = store.StoreBlock({Row(device, 4, 45000)}, &stored, &error);
+    ASSERT_TRUE(admin(allow, {true, location.database}));
+    EXPECT_FALSE(storedWhileRefused);
+    EXPECT_TRUE(error.contains(QStringLiteral("подключиться снова не удалось"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(store.Path())) << error.toStdString();
+    EXPECT_FALSE(error.contains(location.password)) << error.toStdString();
+
+    // Back again: the block is stored now, and every row is there once.
+    EXPECT_EQ(Store({Row(device, 4, 45000)}), 1);
+    const std::vector<TestRow> all = AllRows(store);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].SerialNo, qint64(i + 1));
+}
+
 // ---- PostgreSQL URIs ---------------------------------------------------------
 
 TEST(PgLocation, ParsesLibpqUris)

@@ -1,0 +1,268 @@
+// vrd-stat against vrd-sim with the test database on a PostgreSQL server:
+// several downloads at once, a connection the server ends mid-download, and
+// the exchange file between the server and an SQLite file. CTest starts a
+// throw-away server for these (scripts/pgtest.sh); without one they are
+// skipped and say why.
+
+#include "processes.h"
+
+#include "statistic/core/pgteststore.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString ReadLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// Opens a connection of the test's own to a server database or an SQLite file.
+QSqlDatabase Connection(const QString &location, const QString &name)
+{
+    if (!vrd::statistic::PgLocation::IsUri(location)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(location);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    }
+    vrd::statistic::PgLocation server;
+    QString error;
+    EXPECT_TRUE(vrd::statistic::PgLocation::Parse(location, &server, &error)) << error.toStdString();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.database);
+    db.setUserName(server.user);
+    db.setPassword(server.password);
+    db.setConnectOptions(server.ConnectOptions());
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    return db;
+}
+
+// Runs one statement on a connection of its own; the rows it returned.
+std::vector<QVariantList> Query(const QString &location, const QString &sql, const QVariantList &values = {})
+{
+    std::vector<QVariantList> rows;
+    const QString name = QStringLiteral("test-e2e-side");
+    {
+        QSqlDatabase db = Connection(location, name);
+        QSqlQuery query(db);
+        bool ok = false;
+        if (values.isEmpty()) {
+            ok = query.exec(sql);
+        } else if (query.prepare(sql)) {
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            ok = query.exec();
+        }
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        while (ok && query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            rows.push_back(row);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+const QString kColumns = QStringLiteral("DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter");
+
+struct PgDownloadE2E : ::testing::Test {
+    QTemporaryDir dir;
+    QString uri;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString state = QStringLiteral(VRD_BINARY_DIR "/pgtest/");
+        uri = qEnvironmentVariable("VRD_TEST_PG", ReadLine(state + QStringLiteral("uri")));
+        if (uri.isEmpty()) {
+            QString reason = ReadLine(state + QStringLiteral("skipped"));
+            if (reason.isEmpty())
+                reason = QStringLiteral("no PostgreSQL test server is running (run the tests through ctest, which"
+                                        " starts one with scripts/pgtest.sh, or set VRD_TEST_PG)");
+            GTEST_SKIP() << "skipped: " << reason.toStdString();
+        }
+        Query(uri, QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
+        const ProgramRun init = VrdStat({QStringLiteral("init-db"), uri});
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    }
+
+    QString Port(const QString &name) const { return dir.filePath(name); }
+
+    // A download started now, left running.
+    std::unique_ptr<QProcess> StartDownload(const QString &port) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(VrdStatPath(), {QStringLiteral("download"), QStringLiteral("--port"), port,
+                                       QStringLiteral("--db"), uri});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    static ProgramRun Finish(QProcess &process)
+    {
+        ProgramRun run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            run.err = QStringLiteral("timed out");
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    // A terminal's rows: every record number from `start` on exactly once,
+    // none missing, and counters that grow in the order the rows were stored.
+    void ExpectEveryRowOnce(const QString &device, int start, int count) const
+    {
+        SCOPED_TRACE(device.toStdString());
+        const std::vector<QVariantList> rows =
+            Query(uri, QStringLiteral("SELECT SerialNo, Counter FROM Tests WHERE DeviceID = ? ORDER BY SerialNo"),
+                  {device});
+        ASSERT_EQ(rows.size(), std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(rows[i][0].toLongLong(), start + i) << "row " << i;
+        const std::vector<QVariantList> order =
+            Query(uri, QStringLiteral("SELECT Counter FROM Tests ORDER BY RowId"));
+        for (std::size_t i = 1; i < order.size(); ++i)
+            ASSERT_LT(order[i - 1][0].toLongLong(), order[i][0].toLongLong()) << "row " << i;
+    }
+};
+
+} // namespace
+
+// Two PCs download at the same moment into one database, from the same
+// terminal (two simulators playing it, one per PC) or from two terminals.
+TEST_F(PgDownloadE2E, SimultaneousDownloadsStoreEveryRowOnce)
+{
+    struct Case {
+        const char *name;
+        QString firstSerial, secondSerial;
+    };
+    const std::vector<Case> cases = {
+        {"the same terminal", QStringLiteral("000501"), QStringLiteral("000501")},
+        {"two terminals", QStringLiteral("000601"), QStringLiteral("000602")},
+    };
+    const int start = 2000;
+    const int count = 600;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess first(Port(QStringLiteral("ttyA")), Scenario(c.firstSerial, start, count, 5, QStringLiteral("4,5,1")),
+                         {QStringLiteral("--baud"), QStringLiteral("38400")});
+        SimProcess second(Port(QStringLiteral("ttyB")), Scenario(c.secondSerial, start, count, 5, QStringLiteral("4,5,1")),
+                          {QStringLiteral("--baud"), QStringLiteral("38400")});
+        ASSERT_TRUE(first.Ready() && second.Ready());
+        const auto a = StartDownload(first.Port());
+        const auto b = StartDownload(second.Port());
+        const ProgramRun runA = Finish(*a);
+        const ProgramRun runB = Finish(*b);
+        EXPECT_EQ(runA.exitCode, 0) << runA.err.toStdString();
+        EXPECT_EQ(runB.exitCode, 0) << runB.err.toStdString();
+        ExpectEveryRowOnce(c.firstSerial, start, count);
+        if (c.secondSerial != c.firstSerial)
+            ExpectEveryRowOnce(c.secondSerial, start, count);
+    }
+    const std::vector<QVariantList> total = Query(uri, QStringLiteral("SELECT COUNT(*) FROM Tests"));
+    ASSERT_EQ(total.size(), 1u);
+    EXPECT_EQ(total[0][0].toInt(), 3 * count);
+}
+
+// The server ends the download's connection half-way: whatever that download
+// says, the next one leaves every row stored once, none missing.
+TEST_F(PgDownloadE2E, ADownloadWhoseConnectionIsEndedLeavesNoGapOrDuplicate)
+{
+    const QString device = QStringLiteral("000901");
+    const int start = 500;
+    const int count = 1500;
+    SimProcess sim(Port(QStringLiteral("ttyVRD")), Scenario(device, start, count, 7, QStringLiteral("4,5,1")),
+                   {QStringLiteral("--baud"), QStringLiteral("38400")});
+    ASSERT_TRUE(sim.Ready());
+    const auto download = StartDownload(sim.Port());
+
+    // Once some blocks are stored, its backend is ended.
+    const QDeadlineTimer deadline(60000);
+    int stored = 0;
+    while (!deadline.hasExpired() && download->state() == QProcess::Running && stored == 0) {
+        QThread::msleep(100);
+        const std::vector<QVariantList> rows = Query(uri, QStringLiteral("SELECT COUNT(*) FROM Tests"));
+        stored = rows.empty() ? 0 : rows[0][0].toInt();
+    }
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(stored, count) << "the download ended before its connection could be ended";
+    const std::vector<QVariantList> ended = Query(
+        uri, QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
+                            " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                            " AND backend_type = 'client backend'"));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0][0].toBool());
+
+    const ProgramRun first = Finish(*download);
+    if (first.exitCode != 0) {
+        EXPECT_EQ(first.exitCode, 1) << first.err.toStdString();
+        EXPECT_FALSE(first.err.trimmed().isEmpty());
+    }
+    // Let the simulator finish an answer a failed download left unread.
+    QThread::msleep(300);
+    const ProgramRun second = VrdStat({QStringLiteral("download"), QStringLiteral("--port"), sim.Port(),
+                                       QStringLiteral("--db"), uri});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    ExpectEveryRowOnce(device, start, count);
+}
+
+// Rows exported from the server and imported into a new SQLite file are the
+// same rows, every column (the import keeps the file's counters).
+TEST_F(PgDownloadE2E, ExportFromTheServerImportsIntoAnSqliteFileUnchanged)
+{
+    {
+        SimProcess sim(Port(QStringLiteral("ttyVRD")), Scenario(QStringLiteral("000321"), 10, 120, 4, QStringLiteral("4,5,1")));
+        ASSERT_TRUE(sim.Ready());
+        const ProgramRun download = VrdStat({QStringLiteral("download"), QStringLiteral("--port"), sim.Port(),
+                                             QStringLiteral("--db"), uri});
+        ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+    }
+    const QString exchange = dir.filePath(QStringLiteral("обмен.mdb"));
+    const ProgramRun exported = VrdStat({QStringLiteral("export"), exchange, QStringLiteral("--db"), uri});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QString file = dir.filePath(QStringLiteral("stat.mdb"));
+    ASSERT_EQ(VrdStat({QStringLiteral("init-db"), file}).exitCode, 0);
+    const ProgramRun imported = VrdStat({QStringLiteral("import"), exchange, QStringLiteral("--db"), file});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+
+    const QString select = QStringLiteral("SELECT %1 FROM Tests ORDER BY Counter").arg(kColumns);
+    const std::vector<QVariantList> server = Query(uri, select);
+    const std::vector<QVariantList> local = Query(file, select);
+    ASSERT_EQ(server.size(), 120u);
+    ASSERT_EQ(local.size(), server.size());
+    for (std::size_t i = 0; i < server.size(); ++i) {
+        for (int column = 0; column < server[i].size(); ++column) {
+            const QVariant a = server[i][column];
+            const QVariant b = local[i][column];
+            ASSERT_EQ(a.isNull(), b.isNull()) << "row " << i << " column " << column;
+            if (!a.isNull())
+                EXPECT_EQ(a.toString().toStdString(), b.toString().toStdString()) << "row " << i << " column " << column;
+        }
+    }
+}
