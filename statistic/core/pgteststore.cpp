@@ -16,6 +16,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cctype>
 #include <charconv>
@@ -150,7 +154,7 @@ QString InsertSql(int count, bool ownCounters)
 
 // An exchange file's rows go to the server a chunk at a time, in one
 // statement with one bound array per column: few round trips and statements,
-// and a chunk's texts are all the memory an import holds.
+// and the texts of a few chunks are all the memory an import holds.
 constexpr int kRowsPerImport = 20000;
 
 // A chunk's rows, each column an array; rows whose identity is stored (or
@@ -300,6 +304,158 @@ bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVari
         *engineText = EngineText(query.lastError());
     return ok;
 }
+
+// The rows of an exchange file as chunks of column arrays, read and put
+// together on a thread of its own (with a connection of its own to the file)
+// while the server stores the chunk before; at most two chunks wait.
+class ChunkReader
+{
+public:
+    using Chunk = std::array<QString, kTestColumns.size()>;
+
+    ChunkReader(const QString &file, const QString &table)
+        : m_thread([this, file, table] { Run(file, table); })
+    {
+    }
+
+    ~ChunkReader()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    ChunkReader(const ChunkReader &) = delete;
+    ChunkReader &operator=(const ChunkReader &) = delete;
+
+    // The next chunk, in the file's order; false after the last one and
+    // when reading failed (Failure()).
+    bool Next(Chunk *chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_chunks.empty() || m_done; });
+        if (m_chunks.empty())
+            return false;
+        *chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Why reading ended early; empty when every row was read.
+    QString Failure()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+private:
+    void Run(const QString &file, const QString &table)
+    {
+        const QString name = QStringLiteral("vrd-pgimport-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString failure;
+        {
+            QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            source.setDatabaseName(file);
+            source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!source.open())
+                failure = EngineText(source.lastError());
+            else
+                failure = Read(source, table);
+            source.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failure = failure;
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    QString Read(const QSqlDatabase &source, const QString &table)
+    {
+        QSqlQuery read(source);
+        read.setForwardOnly(true);
+        QString failure;
+        if (!Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid").arg(kColumns, table), &failure))
+            return failure;
+        std::array<ArrayText, kTestColumns.size()> arrays;
+        int pending = 0;
+        static_assert(kTestColumns.size() == 8, "a new column is imported here too");
+        constexpr int kRowIdAt = static_cast<int>(kTestColumns.size());
+        while (read.next()) {
+            for (std::size_t i = 0; i < kTestColumns.size(); ++i) {
+                const QVariant value = read.value(static_cast<int>(i));
+                ArrayText &array = arrays[i];
+                switch (kTestColumns[i].id) {
+                case TestColumn::SerialNo:
+                case TestColumn::Counter:
+                    // Whole numbers: the row check has seen to that.
+                    array.Integer(value.toLongLong());
+                    break;
+                case TestColumn::DateTime:
+                    array.Double(value.toDouble());
+                    break;
+                case TestColumn::EventCode:
+                case TestColumn::Result:
+                    array.Value(value);
+                    break;
+                case TestColumn::DeviceID:
+                case TestColumn::Event:
+                case TestColumn::Info:
+                    if (value.isNull()) {
+                        array.Null();
+                    } else {
+                        const QString text = value.toString();
+                        if (text.contains(QChar(0)))
+                            return NulFault(read, kRowIdAt, table);
+                        array.Text(text);
+                    }
+                    break;
+                }
+            }
+            if (++pending == kRowsPerImport) {
+                if (!Hand(arrays))
+                    return {};
+                pending = 0;
+            }
+        }
+        if (read.lastError().isValid())
+            return EngineText(read.lastError());
+        if (pending > 0)
+            Hand(arrays);
+        return {};
+    }
+
+    // Waits for room; false when the import has given up.
+    bool Hand(std::array<ArrayText, kTestColumns.size()> &arrays)
+    {
+        Chunk chunk;
+        for (std::size_t i = 0; i < arrays.size(); ++i)
+            chunk[i] = arrays[i].Take();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_chunks.size() < 2 || m_stop; });
+        if (m_stop)
+            return false;
+        m_chunks.push_back(std::move(chunk));
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk> m_chunks;
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_failure;
+    std::thread m_thread;   // last: starts once the rest is there
+};
 
 void Drop(const QString &name)
 {
@@ -1189,71 +1345,22 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
             began = true;
             if (!Exec(write, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &failure, {kWriterLock}))
                 return;
-            if (!Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid").arg(kColumns, table), &failure))
-                return;
             if (!write.prepare(ImportSql())) {
                 failure = EngineText(write.lastError());
                 return;
             }
-            std::array<ArrayText, kTestColumns.size()> arrays;
-            int pending = 0;
-            const auto flush = [&] {
-                if (pending == 0)
-                    return true;
-                for (std::size_t i = 0; i < arrays.size(); ++i)
-                    write.bindValue(static_cast<int>(i), arrays[i].Take());
+            ChunkReader reader(file, table);
+            ChunkReader::Chunk chunk;
+            while (reader.Next(&chunk)) {
+                for (std::size_t i = 0; i < chunk.size(); ++i)
+                    write.bindValue(static_cast<int>(i), chunk[i]);
                 if (!write.exec()) {
                     failure = EngineText(write.lastError());
-                    return false;
+                    return;   // the reader stops with its destructor
                 }
                 inserted += qMax(0, write.numRowsAffected());
-                pending = 0;
-                return true;
-            };
-            static_assert(kTestColumns.size() == 8, "a new column is imported here too");
-            constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
-            while (read.next()) {
-                for (std::size_t i = 0; i < kTestColumns.size(); ++i) {
-                    const QVariant value = read.value(static_cast<int>(i));
-                    ArrayText &array = arrays[i];
-                    switch (kTestColumns[i].id) {
-                    case TestColumn::SerialNo:
-                    case TestColumn::Counter:
-                        // Whole numbers: the row check has seen to that.
-                        array.Integer(value.toLongLong());
-                        break;
-                    case TestColumn::DateTime:
-                        array.Double(value.toDouble());
-                        break;
-                    case TestColumn::EventCode:
-                    case TestColumn::Result:
-                        array.Value(value);
-                        break;
-                    case TestColumn::DeviceID:
-                    case TestColumn::Event:
-                    case TestColumn::Info:
-                        if (value.isNull()) {
-                            array.Null();
-                        } else {
-                            const QString text = value.toString();
-                            if (text.contains(QChar(0))) {
-                                failure = NulFault(read, kRowIdField, table);
-                                return;
-                            }
-                            array.Text(text);
-                        }
-                        break;
-                    }
-                }
-                if (++pending == kRowsPerImport && !flush())
-                    return;
             }
-            if (read.lastError().isValid()) {
-                failure = EngineText(read.lastError());
-                return;
-            }
-            read.finish();
-            if (!flush())
+            if (failure = reader.Failure(); !failure.isEmpty())
                 return;
             if (!Exec(write, kCatchUpSql, &failure))
                 return;
