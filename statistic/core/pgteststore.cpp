@@ -127,28 +127,25 @@ QString ValuesList(int count)
     return QStringList(count, row).join(QStringLiteral(", "));
 }
 
-// Rows in one statement; a row whose identity is stored (or comes earlier in
-// the same statement) is skipped. Downloads take the counter from the
-// sequence in the rows' order, a row without identity never reaches the
-// table; imports keep the counters of their file.
-QString InsertSql(int count, bool ownCounters)
+// Downloaded rows in one statement; a row whose identity is stored (or comes
+// earlier in the same statement) is skipped. The counters come from the
+// sequence in the rows' order; a row without identity never reaches the table.
+QString InsertSql(int count)
 {
     QStringList selected;
     for (const TestColumnInfo &column : kTestColumns) {
-        if (column.id == TestColumn::Counter && !ownCounters)
+        if (column.id == TestColumn::Counter)
             selected << QStringLiteral("nextval('%1')").arg(kSequence);
         else
             selected << QStringLiteral("v.") + QLatin1String(column.name);
     }
-    QString sql = QStringLiteral("INSERT INTO Tests (%1) SELECT %2 FROM (VALUES %3) AS v (%1)")
-                      .arg(kColumns, selected.join(QStringLiteral(", ")), ValuesList(count));
-    if (!ownCounters) {
-        QStringList present;
-        for (const TestColumnInfo &column : kTestColumns)
-            if (!column.nullable && column.id != TestColumn::Counter)
-                present << QStringLiteral("v.%1 IS NOT NULL").arg(QLatin1String(column.name));
-        sql += QStringLiteral(" WHERE ") + present.join(QStringLiteral(" AND "));
-    }
+    QStringList present;
+    for (const TestColumnInfo &column : kTestColumns)
+        if (!column.nullable && column.id != TestColumn::Counter)
+            present << QStringLiteral("v.%1 IS NOT NULL").arg(QLatin1String(column.name));
+    const QString sql = QStringLiteral("INSERT INTO Tests (%1) SELECT %2 FROM (VALUES %3) AS v (%1) WHERE %4")
+                            .arg(kColumns, selected.join(QStringLiteral(", ")), ValuesList(count),
+                                 present.join(QStringLiteral(" AND ")));
     return sql + QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(kIdentity);
 }
 
@@ -1035,7 +1032,7 @@ bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *e
         int count = 0;
         for (qsizetype first = 0; first < storable.size(); first += kRowsPerStatement) {
             const int n = static_cast<int>(qMin<qsizetype>(kRowsPerStatement, storable.size() - first));
-            if (!query.prepare(InsertSql(n, false))) {
+            if (!query.prepare(InsertSql(n))) {
                 engineText = EngineText(query.lastError());
                 return abandon();
             }
