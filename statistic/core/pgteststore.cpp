@@ -14,8 +14,15 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cmath>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 namespace vrd::statistic {
@@ -120,29 +127,154 @@ QString ValuesList(int count)
     return QStringList(count, row).join(QStringLiteral(", "));
 }
 
-// Rows in one statement; a row whose identity is stored (or comes earlier in
-// the same statement) is skipped. Downloads take the counter from the
-// sequence in the rows' order, a row without identity never reaches the
-// table; imports keep the counters of their file.
-QString InsertSql(int count, bool ownCounters)
+// Downloaded rows in one statement; a row whose identity is stored (or comes
+// earlier in the same statement) is skipped. The counters come from the
+// sequence in the rows' order; a row without identity never reaches the table.
+QString InsertSql(int count)
 {
     QStringList selected;
     for (const TestColumnInfo &column : kTestColumns) {
-        if (column.id == TestColumn::Counter && !ownCounters)
+        if (column.id == TestColumn::Counter)
             selected << QStringLiteral("nextval('%1')").arg(kSequence);
         else
             selected << QStringLiteral("v.") + QLatin1String(column.name);
     }
-    QString sql = QStringLiteral("INSERT INTO Tests (%1) SELECT %2 FROM (VALUES %3) AS v (%1)")
-                      .arg(kColumns, selected.join(QStringLiteral(", ")), ValuesList(count));
-    if (!ownCounters) {
-        QStringList present;
-        for (const TestColumnInfo &column : kTestColumns)
-            if (!column.nullable && column.id != TestColumn::Counter)
-                present << QStringLiteral("v.%1 IS NOT NULL").arg(QLatin1String(column.name));
-        sql += QStringLiteral(" WHERE ") + present.join(QStringLiteral(" AND "));
-    }
+    QStringList present;
+    for (const TestColumnInfo &column : kTestColumns)
+        if (!column.nullable && column.id != TestColumn::Counter)
+            present << QStringLiteral("v.%1 IS NOT NULL").arg(QLatin1String(column.name));
+    const QString sql = QStringLiteral("INSERT INTO Tests (%1) SELECT %2 FROM (VALUES %3) AS v (%1) WHERE %4")
+                            .arg(kColumns, selected.join(QStringLiteral(", ")), ValuesList(count),
+                                 present.join(QStringLiteral(" AND ")));
     return sql + QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(kIdentity);
+}
+
+// An exchange file's rows go to the server a chunk at a time, in one
+// statement with one bound array per column: few round trips and statements,
+// and the texts of a few chunks are all the memory an import holds.
+constexpr int kRowsPerImport = 20000;
+
+// A chunk's rows, each column an array; rows whose identity is stored (or
+// comes earlier in the file) are skipped, the counters are the file's.
+QString ImportSql()
+{
+    QStringList arrays;
+    for (const TestColumnInfo &column : kTestColumns)
+        arrays << QStringLiteral("?::") + SqlType(column.type) + QStringLiteral("[]");
+    return QStringLiteral("INSERT INTO Tests (%1) SELECT %1 FROM unnest(%2) AS u (%1) ON CONFLICT (%3) DO NOTHING")
+        .arg(kColumns, arrays.join(QStringLiteral(", ")), kIdentity);
+}
+
+// A double as the server reads it back to the same bits: the shortest text
+// that round-trips, the server's names for the infinities.
+QLatin1StringView DoubleText(double value, std::array<char, 32> &buffer)
+{
+    if (std::isnan(value))
+        return QLatin1StringView("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QLatin1StringView("Infinity") : QLatin1StringView("-Infinity");
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return QLatin1StringView(buffer.data(), end);
+}
+
+// One column of a chunk in the server's array syntax, {"text","a\"b",NULL,1.5}:
+// the whole array is a single bound value, so nothing in it is ever read as
+// SQL; inside it every text is quoted, with '"' and '\' escaped, and NULL is
+// the only unquoted word.
+class ArrayText
+{
+public:
+    void Null()
+    {
+        Next();
+        m_text += QLatin1String("NULL");
+    }
+
+    void Integer(qint64 value)
+    {
+        Next();
+        const auto end = std::to_chars(m_buffer.data(), m_buffer.data() + m_buffer.size(), value).ptr;
+        m_text += QLatin1StringView(m_buffer.data(), end);
+    }
+
+    void Double(double value)
+    {
+        Next();
+        m_text += DoubleText(value, m_buffer);
+    }
+
+    void Text(const QString &text)
+    {
+        Next();
+        m_text += QLatin1Char('"');
+        const QChar *data = text.constData();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (data[i] == u'"' || data[i] == u'\\') {
+                m_text += QStringView(data + from, i - from);
+                m_text += QLatin1Char('\\');
+                from = i;
+            }
+        }
+        m_text += QStringView(data + from, text.size() - from);
+        m_text += QLatin1Char('"');
+    }
+
+    // A value of the file as it is: numbers as numbers, anything else as its
+    // text, which the server then takes or refuses for the column's type.
+    void Value(const QVariant &value)
+    {
+        if (value.isNull()) {
+            Null();
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            Integer(value.toLongLong());
+            break;
+        case QMetaType::Double:
+            Double(value.toDouble());
+            break;
+        default:
+            Text(value.toString());
+            break;
+        }
+    }
+
+    QString Take()
+    {
+        if (m_text.isEmpty())
+            m_text = QLatin1Char('{');
+        m_text += QLatin1Char('}');
+        QString text;
+        text.swap(m_text);
+        m_text.reserve(text.size());
+        return text;
+    }
+
+private:
+    void Next()
+    {
+        m_text += m_text.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+    }
+
+    QString m_text;
+    std::array<char, 32> m_buffer;
+};
+
+// The server takes no NUL character in a text: the import fails naming the
+// row that has one (its transaction keeps out what went before), instead of
+// storing the text cut short.
+QString NulFault(const QSqlQuery &query, int rowIdField, const QString &table)
+{
+    const auto shown = [&query](TestColumn column) {
+        const int field = static_cast<int>(IndexOf(column));
+        return query.isNull(field) ? QStringLiteral("NULL")
+                                   : query.value(field).toString().replace(QChar(0), QStringLiteral("\\0"));
+    };
+    return QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): символ NUL в тексте, сервер его не принимает.")
+        .arg(query.value(rowIdField).toString(), table, shown(TestColumn::DeviceID), shown(TestColumn::SerialNo));
 }
 
 std::atomic<int> g_storeCount{0};
@@ -169,6 +301,158 @@ bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVari
         *engineText = EngineText(query.lastError());
     return ok;
 }
+
+// The rows of an exchange file as chunks of column arrays, read and put
+// together on a thread of its own (with a connection of its own to the file)
+// while the server stores the chunk before; at most two chunks wait.
+class ChunkReader
+{
+public:
+    using Chunk = std::array<QString, kTestColumns.size()>;
+
+    ChunkReader(const QString &file, const QString &table)
+        : m_thread([this, file, table] { Run(file, table); })
+    {
+    }
+
+    ~ChunkReader()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    ChunkReader(const ChunkReader &) = delete;
+    ChunkReader &operator=(const ChunkReader &) = delete;
+
+    // The next chunk, in the file's order; false after the last one and
+    // when reading failed (Failure()).
+    bool Next(Chunk *chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_chunks.empty() || m_done; });
+        if (m_chunks.empty())
+            return false;
+        *chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Why reading ended early; empty when every row was read.
+    QString Failure()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+private:
+    void Run(const QString &file, const QString &table)
+    {
+        const QString name = QStringLiteral("vrd-pgimport-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString failure;
+        {
+            QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            source.setDatabaseName(file);
+            source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!source.open())
+                failure = EngineText(source.lastError());
+            else
+                failure = Read(source, table);
+            source.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failure = failure;
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    QString Read(const QSqlDatabase &source, const QString &table)
+    {
+        QSqlQuery read(source);
+        read.setForwardOnly(true);
+        QString failure;
+        if (!Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid").arg(kColumns, table), &failure))
+            return failure;
+        std::array<ArrayText, kTestColumns.size()> arrays;
+        int pending = 0;
+        static_assert(kTestColumns.size() == 8, "a new column is imported here too");
+        constexpr int kRowIdAt = static_cast<int>(kTestColumns.size());
+        while (read.next()) {
+            for (std::size_t i = 0; i < kTestColumns.size(); ++i) {
+                const QVariant value = read.value(static_cast<int>(i));
+                ArrayText &array = arrays[i];
+                switch (kTestColumns[i].id) {
+                case TestColumn::SerialNo:
+                case TestColumn::Counter:
+                    // Whole numbers: the row check has seen to that.
+                    array.Integer(value.toLongLong());
+                    break;
+                case TestColumn::DateTime:
+                    array.Double(value.toDouble());
+                    break;
+                case TestColumn::EventCode:
+                case TestColumn::Result:
+                    array.Value(value);
+                    break;
+                case TestColumn::DeviceID:
+                case TestColumn::Event:
+                case TestColumn::Info:
+                    if (value.isNull()) {
+                        array.Null();
+                    } else {
+                        const QString text = value.toString();
+                        if (text.contains(QChar(0)))
+                            return NulFault(read, kRowIdAt, table);
+                        array.Text(text);
+                    }
+                    break;
+                }
+            }
+            if (++pending == kRowsPerImport) {
+                if (!Hand(arrays))
+                    return {};
+                pending = 0;
+            }
+        }
+        if (read.lastError().isValid())
+            return EngineText(read.lastError());
+        if (pending > 0)
+            Hand(arrays);
+        return {};
+    }
+
+    // Waits for room; false when the import has given up.
+    bool Hand(std::array<ArrayText, kTestColumns.size()> &arrays)
+    {
+        Chunk chunk;
+        for (std::size_t i = 0; i < arrays.size(); ++i)
+            chunk[i] = arrays[i].Take();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_chunks.size() < 2 || m_stop; });
+        if (m_stop)
+            return false;
+        m_chunks.push_back(std::move(chunk));
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk> m_chunks;
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_failure;
+    std::thread m_thread;   // last: starts once the rest is there
+};
 
 void Drop(const QString &name)
 {
@@ -753,7 +1037,7 @@ bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *e
         int count = 0;
         for (qsizetype first = 0; first < storable.size(); first += kRowsPerStatement) {
             const int n = static_cast<int>(qMin<qsizetype>(kRowsPerStatement, storable.size() - first));
-            if (!query.prepare(InsertSql(n, false))) {
+            if (!query.prepare(InsertSql(n))) {
                 engineText = EngineText(query.lastError());
                 return abandon();
             }
@@ -1010,6 +1294,9 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
         source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlDatabase db = Database();
         bool began = false;
+        // Outlives the attempt: its prepared statement is let go after a
+        // rollback, not inside a failed transaction.
+        QSqlQuery write(db);
         [&] {
             if (!source.open()) {
                 failure = EngineText(source.lastError());
@@ -1058,40 +1345,24 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
                 return;
             }
             began = true;
-            QSqlQuery write(db);
             if (!Exec(write, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &failure, {kWriterLock}))
                 return;
-            if (!Exec(read, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(kColumns, table), &failure))
+            if (!write.prepare(ImportSql())) {
+                failure = EngineText(write.lastError());
                 return;
-            QVariantList values;
-            int pending = 0;
-            const auto flush = [&] {
-                if (pending == 0)
-                    return true;
-                if (!Exec(write, InsertSql(pending, true), &failure, values))
-                    return false;
+            }
+            ChunkReader reader(file, table);
+            ChunkReader::Chunk chunk;
+            while (reader.Next(&chunk)) {
+                for (std::size_t i = 0; i < chunk.size(); ++i)
+                    write.bindValue(static_cast<int>(i), chunk[i]);
+                if (!write.exec()) {
+                    failure = EngineText(write.lastError());
+                    return;   // the reader stops with its destructor
+                }
                 inserted += qMax(0, write.numRowsAffected());
-                values.clear();
-                pending = 0;
-                return true;
-            };
-            const auto text = [](const QVariant &value) { return value.isNull() ? QVariant() : QVariant(value.toString()); };
-            while (read.next()) {
-                static_assert(kTestColumns.size() == 8, "a new column is imported here too");
-                const auto value = [&read](TestColumn column) { return read.value(static_cast<int>(IndexOf(column))); };
-                values << text(value(TestColumn::DeviceID)) << value(TestColumn::SerialNo).toLongLong()
-                       << value(TestColumn::DateTime).toDouble() << text(value(TestColumn::Event))
-                       << value(TestColumn::EventCode) << text(value(TestColumn::Info)) << value(TestColumn::Result)
-                       << value(TestColumn::Counter).toLongLong();
-                if (++pending == kRowsPerStatement && !flush())
-                    return;
             }
-            if (read.lastError().isValid()) {
-                failure = EngineText(read.lastError());
-                return;
-            }
-            read.finish();
-            if (!flush())
+            if (failure = reader.Failure(); !failure.isEmpty())
                 return;
             if (!Exec(write, kCatchUpSql, &failure))
                 return;

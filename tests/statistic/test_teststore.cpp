@@ -18,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <atomic>
 #include <thread>
 #include <cstdlib>
@@ -944,6 +948,265 @@ TEST_P(StoreContract, ExportedRowsImportIntoAnotherDatabaseOnce)
     EXPECT_FALSE(imported.ok);
     EXPECT_TRUE(imported.error.contains(QStringLiteral("SerialNo"))) << imported.error.toStdString();
     EXPECT_EQ(AllRows(*other).size(), 4u);
+}
+
+// Writes an exchange file holding `rows`, every value bound as it is.
+void WriteExchangeFile(const QString &path, const std::vector<TestRow> &rows)
+{
+    const QString name = QStringLiteral("test-exchange-writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(SqliteTestStore::ExchangeTableStatement(QStringLiteral("TestsExport"))));
+        ASSERT_TRUE(db.transaction());
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO TestsExport (DeviceID, SerialNo, DateTime, Event,"
+                                                 " EventCode, Info, Result, Counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")));
+        for (const TestRow &row : rows) {
+            query.bindValue(0, row.DeviceID);
+            query.bindValue(1, row.SerialNo);
+            query.bindValue(2, row.DateTime);
+            query.bindValue(3, row.Event);
+            query.bindValue(4, row.EventCode);
+            query.bindValue(5, row.Info ? QVariant(*row.Info) : QVariant());
+            query.bindValue(6, row.Result ? QVariant(*row.Result) : QVariant());
+            query.bindValue(7, row.Counter);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(db.commit());
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The rows of an exchange file, in its order.
+std::vector<TestRow> ReadExchangeFile(const QString &path)
+{
+    std::vector<TestRow> rows;
+    const QString name = QStringLiteral("test-exchange-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result,"
+                                              " Counter FROM TestsExport ORDER BY rowid")));
+        while (query.next()) {
+            TestRow row;
+            row.DeviceID = query.value(0).toString();
+            row.SerialNo = query.value(1).toLongLong();
+            row.DateTime = query.value(2).toDouble();
+            row.Event = query.value(3).toString();
+            row.EventCode = query.value(4).toInt();
+            if (!query.isNull(5))
+                row.Info = query.value(5).toString();
+            if (!query.isNull(6))
+                row.Result = query.value(6).toDouble();
+            row.Counter = query.value(7).toLongLong();
+            rows.push_back(row);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// The same row to the last bit of every double.
+void ExpectSameRow(const TestRow &got, const TestRow &wanted)
+{
+    const auto bits = [](double value) { return std::bit_cast<quint64>(value); };
+    EXPECT_EQ(got.DeviceID, wanted.DeviceID);
+    EXPECT_EQ(got.SerialNo, wanted.SerialNo);
+    EXPECT_EQ(bits(got.DateTime), bits(wanted.DateTime)) << got.DateTime << " " << wanted.DateTime;
+    EXPECT_EQ(got.Event, wanted.Event);
+    EXPECT_EQ(got.EventCode, wanted.EventCode);
+    EXPECT_EQ(got.Info, wanted.Info);
+    ASSERT_EQ(got.Result.has_value(), wanted.Result.has_value());
+    if (wanted.Result) {
+        EXPECT_EQ(bits(*got.Result), bits(*wanted.Result)) << *got.Result << " " << *wanted.Result;
+    }
+    EXPECT_EQ(got.Counter, wanted.Counter);
+}
+
+// Texts that need quoting or escaping on their way, texts that look like a
+// missing value, and doubles that need every digit come back from an
+// exchange file exactly: imported, read, and exported again. Importing the
+// file again finds every row stored.
+TEST_P(StoreContract, AwkwardValuesCrossExchangeFilesUnchanged)
+{
+    struct Case {
+        QString device;
+        qint64 serial;
+        double dateTime;
+        QString event;
+        int code;
+        std::optional<QString> info;
+        std::optional<double> result;
+    };
+    using Limits = std::numeric_limits<double>;
+    const std::vector<Case> cases = {
+        {QStringLiteral("00\"1'"), 1, 45000.123456789012, QStringLiteral("a,b {c} \"d\" \\e\\\\"), 4,
+         QStringLiteral("строка 1\nстрока 2\r\n\tконец"), 0.1},
+        {QStringLiteral("NULL"), 2, 45000.5, QStringLiteral("NULL"), 0, std::nullopt, std::nullopt},
+        {QStringLiteral("{}"), std::numeric_limits<qint64>::max(), vrd::statistic::kOleDateMin, QStringLiteral(""),
+         std::numeric_limits<int>::min(), QStringLiteral(""), Limits::max()},
+        {QStringLiteral("Прибор №5 ✓ \U0001F600"), std::numeric_limits<qint64>::min(),
+         std::nextafter(vrd::statistic::kOleDateEnd, 0.0), QStringLiteral("\\\""), -1, QStringLiteral(",,,"),
+         -Limits::max()},
+        {QStringLiteral(" 000001 "), 0, 0.0, QStringLiteral("  "), 5, QStringLiteral("{\"a\",\"b\"}"),
+         Limits::denorm_min()},
+        {QStringLiteral("000001"), 3, -0.5, QStringLiteral("'); DROP TABLE Tests; --"), 5, QStringLiteral("E'\\x41'"),
+         Limits::min()},
+        {QStringLiteral("000001"), 4, 1.0 / 3.0, QStringLiteral("NaN"), 5, QStringLiteral("Infinity"), 1.0 / 3.0},
+        {QStringLiteral("000001"), 5, 45000.0, QStringLiteral("{NULL}"), 5, QStringLiteral("NULL"), -1e-300},
+        {QStringLiteral("000001"), 6, 45000.0, QStringLiteral("e"), 5, std::nullopt, 123456789012345678.0},
+        {QStringLiteral("000001"), 7, 45000.0, QStringLiteral("e"), 5, std::nullopt, Limits::infinity()},
+    };
+    std::vector<TestRow> rows;
+    for (const Case &c : cases) {
+        TestRow row = Row(c.device, c.serial, c.dateTime, c.event, c.code);
+        row.Info = c.info;
+        row.Result = c.result;
+        row.Counter = 1000 + qint64(rows.size());
+        rows.push_back(row);
+    }
+    const QString file = m_dir.filePath(QStringLiteral("awkward.mdb"));
+    WriteExchangeFile(file, rows);
+
+    using vrd::statistic::ExchangeFile;
+    ExchangeFile::ImportResult imported = ExchangeFile::Import(*m_store, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.total, qint64(rows.size()));
+    EXPECT_EQ(imported.added, qint64(rows.size()));
+    imported = ExchangeFile::Import(*m_store, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.added, 0) << "every row's identity matches its stored copy";
+
+    const auto byCounter = [](std::vector<TestRow> list) {
+        std::sort(list.begin(), list.end(), [](const TestRow &a, const TestRow &b) { return a.Counter < b.Counter; });
+        return list;
+    };
+    const std::vector<TestRow> stored = byCounter(AllRows(*m_store));
+    ASSERT_EQ(stored.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "stored row " << i);
+        ExpectSameRow(stored[i], rows[i]);
+    }
+
+    const QString again = m_dir.filePath(QStringLiteral("awkward again.mdb"));
+    const ExchangeFile::ExportResult exported = ExchangeFile::Export(*m_store, again, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString() << " " << exported.detail.toStdString();
+    const std::vector<TestRow> written = byCounter(ReadExchangeFile(again));
+    ASSERT_EQ(written.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "exported row " << i);
+        ExpectSameRow(written[i], rows[i]);
+    }
+}
+
+// A file of rows 0..count-1 of three terminals, counters 1..count.
+std::vector<TestRow> ManyRows(int count)
+{
+    std::vector<TestRow> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TestRow row = Row(QString::number(100000 + i % 3), i, 45000 + i / 1440.0);
+        row.Counter = i + 1;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// An import larger than the rows a store sends in one statement: all of it
+// arrives, and repeats of a row inside the file, in different statements, are
+// stored once (the first wins).
+TEST_P(StoreContract, LargeImportsArriveWholeAndStoreRepeatsOnce)
+{
+    constexpr int kRows = 45000;
+    std::vector<TestRow> rows = ManyRows(kRows);
+    TestRow repeat = rows[10];
+    repeat.EventCode = 9;
+    repeat.Counter = kRows + 1;
+    rows.push_back(repeat);
+    const QString file = m_dir.filePath(QStringLiteral("large.mdb"));
+    WriteExchangeFile(file, rows);
+
+    const vrd::statistic::ExchangeFile::ImportResult imported = vrd::statistic::ExchangeFile::Import(*m_store, file);
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.total, kRows + 1);
+    EXPECT_EQ(imported.added, kRows);
+    const std::vector<TestRow> stored = AllRows(*m_store);
+    ASSERT_EQ(stored.size(), std::size_t(kRows));
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const TestRow &row) { return row.EventCode == 9; }), 0)
+        << "the file's first copy of a row wins";
+}
+
+// A download storing through another connection while a file is imported:
+// neither fails, and a row both bring is stored once.
+TEST_P(StoreContract, ImportAndDownloadAtOnceStoreEachRowOnce)
+{
+    constexpr int kRows = 30000;
+    constexpr int kBeyond = 3000;
+    constexpr int kRowsPerBlock = 60;
+    const std::vector<TestRow> all = ManyRows(kRows + kBeyond);
+    const QString file = m_dir.filePath(QStringLiteral("during download.mdb"));
+    WriteExchangeFile(file, std::vector<TestRow>(all.begin(), all.begin() + kRows));
+    // The download brings the file's last rows and rows beyond them.
+    std::vector<QList<TestRow>> blocks;
+    for (int first = kRows - kBeyond; first < kRows + kBeyond; first += kRowsPerBlock)
+        blocks.emplace_back(all.begin() + first, all.begin() + first + kRowsPerBlock);
+
+    std::atomic<bool> go{false};
+    int stored = 0;
+    QString failure;
+    std::thread download([&] {
+        QString error;
+        const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(m_location, &error);
+        while (!go.load())
+            std::this_thread::yield();
+        if (!store) {
+            failure = error;
+            return;
+        }
+        for (const QList<TestRow> &block : blocks) {
+            int count = 0;
+            if (!store->StoreBlock(block, &count, &error)) {
+                failure = error;
+                return;
+            }
+            stored += count;
+        }
+    });
+    go = true;
+    const vrd::statistic::ExchangeFile::ImportResult imported = vrd::statistic::ExchangeFile::Import(*m_store, file);
+    download.join();
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(imported.added + stored, kRows + kBeyond);
+
+    const std::vector<TestRow> rows = AllRows(*m_store);
+    EXPECT_EQ(rows.size(), std::size_t(kRows + kBeyond));
+    QSet<QString> identities;
+    for (const TestRow &row : rows)
+        identities.insert(row.DeviceID + QLatin1Char('/') + QString::number(row.SerialNo));
+    EXPECT_EQ(identities.size(), kRows + kBeyond);
+}
+
+// The server takes no NUL character in a text. A row holding one, found
+// after earlier rows have gone to the server, fails the import naming the
+// row, and none of the file's rows stay.
+TEST_P(PgStore, ATextTheServerCannotHoldKeepsTheWholeFileOut)
+{
+    constexpr int kRows = 30000;
+    std::vector<TestRow> rows = ManyRows(kRows);
+    rows.back().Info = QStringLiteral("до") + QChar(0) + QStringLiteral("после");
+    const QString file = m_dir.filePath(QStringLiteral("nul.mdb"));
+    WriteExchangeFile(file, rows);
+
+    const vrd::statistic::ExchangeFile::ImportResult imported = vrd::statistic::ExchangeFile::Import(*m_store, file);
+    EXPECT_FALSE(imported.ok);
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("Запись %1 ").arg(kRows))) << imported.error.toStdString();
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("NUL"))) << imported.error.toStdString();
+    EXPECT_TRUE(AllRows(*m_store).empty());
 }
 
 // Two PCs storing the same blocks at the same moment, each through its own
