@@ -355,10 +355,11 @@ TEST_F(ServerWindow, DownloadStoresEachRowOnceOnTheServer)
         const std::unique_ptr<TestStore> other = OpenTestStore(m_uri, &error);
         EXPECT_TRUE(other) << error.toStdString();
         QList<qint64> serials;
-        if (other)
+        if (other) {
             EXPECT_TRUE(other->ForEachRow({}, [&](const TestRow &row) { return serials << row.SerialNo, true; },
                                           &error))
                 << error.toStdString();
+        }
         return serials;
     };
     const QList<qint64> first = storedRows();
