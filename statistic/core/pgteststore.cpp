@@ -65,6 +65,9 @@ QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
 
 const QString kIdentity = IdentityColumns().join(QStringLiteral(", "));
 
+// One row, one column: how many rows `Tests` holds.
+const QString kRowCountTable = QStringLiteral("Tests_RowCount");
+
 // Texts compare byte by byte ("C"), as in the SQLite file: the same order of
 // terminals and events whatever the server's locale. RowId is the grid's key
 // for a row; it is not one of the columns the program shows or exchanges.
@@ -94,6 +97,27 @@ QStringList CreateStatements()
         QStringLiteral("CREATE INDEX Tests_EventCode ON Tests (EventCode)"),
         // The highest counter, which the sequence never falls behind.
         QStringLiteral("CREATE INDEX Tests_Counter ON Tests (Counter)"),
+        // The number of rows, kept by the server with every change, whoever
+        // makes it: counting a million rows takes the server longer than
+        // the grid may take to show the view of every row.
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(kRowCountTable),
+        QStringLiteral("CREATE TABLE %1 (Rows bigint NOT NULL)").arg(kRowCountTable),
+        QStringLiteral("INSERT INTO %1 (Rows) VALUES (0)").arg(kRowCountTable),
+        QStringLiteral("CREATE OR REPLACE FUNCTION tests_rows_inserted() RETURNS trigger LANGUAGE plpgsql AS"
+                       " $$BEGIN UPDATE %1 SET Rows = Rows + (SELECT COUNT(*) FROM inserted); RETURN NULL; END$$")
+            .arg(kRowCountTable),
+        QStringLiteral("CREATE OR REPLACE FUNCTION tests_rows_deleted() RETURNS trigger LANGUAGE plpgsql AS"
+                       " $$BEGIN UPDATE %1 SET Rows = Rows - (SELECT COUNT(*) FROM deleted); RETURN NULL; END$$")
+            .arg(kRowCountTable),
+        QStringLiteral("CREATE OR REPLACE FUNCTION tests_rows_truncated() RETURNS trigger LANGUAGE plpgsql AS"
+                       " $$BEGIN UPDATE %1 SET Rows = 0; RETURN NULL; END$$")
+            .arg(kRowCountTable),
+        QStringLiteral("CREATE TRIGGER Tests_RowsInserted AFTER INSERT ON Tests REFERENCING NEW TABLE AS inserted"
+                       " FOR EACH STATEMENT EXECUTE FUNCTION tests_rows_inserted()"),
+        QStringLiteral("CREATE TRIGGER Tests_RowsDeleted AFTER DELETE ON Tests REFERENCING OLD TABLE AS deleted"
+                       " FOR EACH STATEMENT EXECUTE FUNCTION tests_rows_deleted()"),
+        QStringLiteral("CREATE TRIGGER Tests_RowsTruncated AFTER TRUNCATE ON Tests"
+                       " FOR EACH STATEMENT EXECUTE FUNCTION tests_rows_truncated()"),
     };
 }
 
@@ -883,6 +907,15 @@ bool PgTestStore::Open(const QString &uri, QString *error)
             failure = QStringLiteral("В базе данных %1 нет таблицы Tests.").arg(shown);
         else if (!Exec(query, QStringLiteral("SELECT %1, RowId FROM Tests WHERE false").arg(kColumns), &engineText))
             failure = QStringLiteral("Таблица Tests в базе данных %1 не подходит: %2").arg(shown, engineText);
+        // A database made without the kept count is counted row by row.
+        m_keptRowCount = failure.isEmpty()
+                         && Exec(query,
+                                 QStringLiteral("SELECT to_regclass(?) IS NOT NULL AND EXISTS (SELECT 1 FROM"
+                                                " pg_trigger WHERE tgrelid = 'tests'::regclass AND tgname IN"
+                                                " ('tests_rowsinserted', 'tests_rowsdeleted', 'tests_rowstruncated')"
+                                                " HAVING COUNT(*) = 3)"),
+                                 &engineText, {kRowCountTable.toLower()})
+                         && query.next() && query.value(0).toBool();
     }
     if (!failure.isEmpty()) {
         Drop(m_connectionName);
@@ -897,6 +930,7 @@ void PgTestStore::Close()
     if (QSqlDatabase::contains(m_connectionName))
         Drop(m_connectionName);
     m_shown.clear();
+    m_keptRowCount = false;
 }
 
 bool PgTestStore::IsOpen() const
@@ -1134,7 +1168,10 @@ bool PgTestStore::CountRowsOnce(const ViewFilter &filter, qint64 *count, QString
     const View view = ViewOf(filter, {});
     QSqlQuery query(Database());
     QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests%1").arg(view.where), &engineText, view.values)
+    const QString sql = view.where.isEmpty() && m_keptRowCount
+                            ? QStringLiteral("SELECT Rows FROM %1").arg(kRowCountTable)
+                            : QStringLiteral("SELECT COUNT(*) FROM Tests%1").arg(view.where);
+    if (!Exec(query, sql, &engineText, view.values)
         || !query.next())
         return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
     *count = query.value(0).toLongLong();

@@ -104,6 +104,9 @@ private:
 
     QString m_connectionName;
     QString m_shown;
+    // Whether the server keeps the number of rows of `Tests` (databases
+    // made by `CreateTables`), so that the view of every row need not count.
+    bool m_keptRowCount = false;
     // Why connecting again failed last; empty after a success.
     mutable QString m_lostReason;
 };

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -1619,6 +1620,86 @@ TEST_F(TestStoreTest, HotStatementsNeverReadTheWholeTable)
             plan += query.value(3).toString() + QLatin1Char('\n');
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN Tests"))) << sql.toStdString() << "\n" << plan.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The server keeps the number of rows of `Tests`, which the view of every row
+// shows without counting: whatever changes `Tests` (this program, another
+// program, an import, a delete, an administrator's TRUNCATE), the number
+// stays the true one. A database made without it is counted row by row.
+TEST_P(PgStore, TheKeptRowCountFollowsEveryChange)
+{
+    using vrd::statistic::ExchangeFile;
+    const QString device = QStringLiteral("000321");
+    const auto side = [this](const QString &sql) {
+        const QString name = QStringLiteral("test-side-count");
+        QList<qint64> values;
+        {
+            QSqlDatabase db = SideConnection(m_location, name);
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            while (query.next())
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << query.value(i).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return values;
+    };
+    const auto expectCount = [&](qint64 expected, bool kept) {
+        qint64 count = -1;
+        QString error;
+        ASSERT_TRUE(m_store->CountRows({}, &count, &error)) << error.toStdString();
+        EXPECT_EQ(count, expected);
+        EXPECT_EQ(side(QStringLiteral("SELECT COUNT(*) FROM Tests")), QList<qint64>{expected});
+        if (kept) {
+            EXPECT_EQ(side(QStringLiteral("SELECT Rows FROM Tests_RowCount")), QList<qint64>{expected});
+        }
+    };
+    const QString file = m_dir.filePath(QStringLiteral("count.mdb"));
+    QList<qint64> keys;
+    QString error;
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        qint64 rows;
+    };
+    const std::vector<Step> steps = {
+        {"a block", [&] { Store({Row(device, 1, 45000), Row(device, 2, 45000), Row(device, 3, 45000)}); }, 3},
+        {"the same block again", [&] { Store({Row(device, 1, 45000), Row(device, 2, 45000)}); }, 3},
+        {"a row deleted in the grid",
+         [&] {
+             bool deleted = false;
+             ASSERT_TRUE(m_store->ViewKeys({}, {}, 0, 1, &keys, &error)) << error.toStdString();
+             ASSERT_TRUE(m_store->DeleteRow(keys.value(0), &deleted, &error)) << error.toStdString();
+             EXPECT_TRUE(deleted);
+         },
+         2},
+        {"rows another program inserts",
+         [&] {
+             side(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode)"
+                                 " SELECT '000999', g, 45000, 'x', 1 FROM generate_series(1, 10) AS g"));
+         },
+         12},
+        {"an exchange file exported", [&] { ASSERT_TRUE(ExchangeFile::Export(*m_store, file, {}).ok); }, 12},
+        {"rows another program deletes", [&] { side(QStringLiteral("DELETE FROM Tests WHERE DeviceID = '000999'")); }, 2},
+        {"the file imported", [&] { ASSERT_TRUE(ExchangeFile::Import(*m_store, file).ok); }, 12},
+        {"everything truncated", [&] { side(QStringLiteral("TRUNCATE Tests")); }, 0},
+        {"a block after that", [&] { Store({Row(device, 7, 45001)}); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        expectCount(step.rows, true);
+    }
+
+    // A database made before the count was kept: counted row by row.
+    side(QStringLiteral("DROP TRIGGER Tests_RowsInserted ON Tests"));
+    ASSERT_TRUE(m_store->Open(m_location, &error)) << error.toStdString();
+    Store({Row(device, 8, 45001), Row(device, 9, 45001)});
+    expectCount(3, false);
 }
 
 } // namespace
