@@ -40,13 +40,7 @@ bool DropTests(const QString &uri, QString *error)
     const QString name = QStringLiteral("bench-drop");
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setDatabaseName(location.database);
-        db.setUserName(location.user);
-        db.setPassword(location.password);
-        db.setConnectOptions(location.ConnectOptions());
+        QSqlDatabase db = location.AddConnection(name);
         QSqlQuery query(db);
         ok = db.open() && query.exec(QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
         if (!ok)

@@ -110,16 +110,7 @@ bool FillServer(const QString &uri, qint64 rows)
     const QString name = QStringLiteral("view-bench-fill");
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(location.host);
-        if (location.port > 0)
-            db.setPort(location.port);
-        db.setDatabaseName(location.database);
-        if (!location.user.isEmpty())
-            db.setUserName(location.user);
-        if (location.hasPassword)
-            db.setPassword(location.password);
-        db.setConnectOptions(location.ConnectOptions());
+        QSqlDatabase db = location.AddConnection(name);
         if (!db.open()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(location.Shown()), qPrintable(db.lastError().text()));
         } else {

@@ -3,6 +3,7 @@
 #include "exchangerows.h"
 #include "messages.h"
 #include "oledate.h"
+#include "storesql.h"
 #include "sqliteteststore.h"
 #include "testcolumns.h"
 
@@ -52,15 +53,6 @@ QString SqlType(TestColumnInfo::Type type)
         return QStringLiteral("double precision");
     }
     return {};
-}
-
-QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
-{
-    QStringList columns;
-    for (const TestColumnInfo &column : kTestColumns)
-        if (column.identity)
-            columns << format.arg(QLatin1String(column.name));
-    return columns;
 }
 
 const QString kIdentity = IdentityColumns().join(QStringLiteral(", "));
@@ -315,14 +307,7 @@ QString EngineText(const QSqlError &error)
 
 bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {})
 {
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else if (query.prepare(sql)) {
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i));
-        ok = query.exec();
-    }
+    const bool ok = ExecBound(query, sql, values);
     if (!ok && engineText)
         *engineText = EngineText(query.lastError());
     return ok;
@@ -482,12 +467,7 @@ private:
 
 void Drop(const QString &name)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    DropConnection(name);
 }
 
 // Opens a connection to the URI's database under `name`; the reason is in
@@ -504,17 +484,7 @@ bool Connect(const QString &name, const QString &uri, QString *shown, QString *e
     }
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
-        if (!location.host.isEmpty())
-            db.setHostName(location.host);
-        if (location.port > 0)
-            db.setPort(location.port);
-        db.setDatabaseName(location.database);
-        if (!location.user.isEmpty())
-            db.setUserName(location.user);
-        if (location.hasPassword)
-            db.setPassword(location.password);
-        db.setConnectOptions(location.ConnectOptions());
+        QSqlDatabase db = location.AddConnection(name);
         ok = db.open();
         if (!ok)
             *error = QStringLiteral("Ошибка подключения к базе данных %1: %2").arg(*shown, EngineText(db.lastError()));
@@ -533,30 +503,6 @@ bool TableExists(QSqlQuery &query, bool *exists, QString *engineText)
     return true;
 }
 
-// What a column stores for a downloaded row (see SqliteTestStore).
-QVariant StoredValue(const TestRow &row, TestColumn column)
-{
-    switch (column) {
-    case TestColumn::DeviceID:
-        return row.DeviceID.isNull() ? QVariant() : QVariant(row.DeviceID);
-    case TestColumn::SerialNo:
-        return row.SerialNo;
-    case TestColumn::DateTime:
-        return row.DateTime;
-    case TestColumn::Event:
-        return row.Event.isNull() ? QVariant() : QVariant(row.Event);
-    case TestColumn::EventCode:
-        return qint64(row.EventCode);
-    case TestColumn::Info:
-        return row.Info && !row.Info->isEmpty() ? QVariant(*row.Info) : QVariant();
-    case TestColumn::Result:
-        return row.Result ? QVariant(*row.Result) : QVariant();
-    case TestColumn::Counter:
-        return qint64(0);   // from the sequence
-    }
-    return {};
-}
-
 // The server refuses a text holding a NUL character; such a row is refused
 // here, as the engine would refuse it, and the block goes on.
 bool Storable(const TestRow &row)
@@ -567,20 +513,7 @@ bool Storable(const TestRow &row)
 
 TestRow ReadRow(const QSqlQuery &query)
 {
-    static_assert(kTestColumns.size() == 8, "a new column is read here too");
-    const auto value = [&query](TestColumn column) { return query.value(static_cast<int>(IndexOf(column))); };
-    TestRow row;
-    row.DeviceID = value(TestColumn::DeviceID).toString();
-    row.SerialNo = value(TestColumn::SerialNo).toLongLong();
-    row.DateTime = value(TestColumn::DateTime).toDouble();
-    row.Event = value(TestColumn::Event).toString();
-    row.EventCode = value(TestColumn::EventCode).toInt();
-    if (const QVariant info = value(TestColumn::Info); !info.isNull())
-        row.Info = info.toString();
-    if (const QVariant result = value(TestColumn::Result); !result.isNull())
-        row.Result = result.toDouble();
-    row.Counter = value(TestColumn::Counter).toLongLong();
-    return row;
+    return ReadTestRow(query);
 }
 
 constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
@@ -596,23 +529,16 @@ struct View {
 
 View ViewOf(const ViewFilter &filter, const QString &orderBy)
 {
-    const SqliteTestStore::Statement statement = SqliteTestStore::ViewStatement(filter, orderBy);
+    // The server's planner weighs the EventCode index by its statistics: no
+    // hint in the results-only condition.
+    const ViewSql sql = ViewSqlOf(filter, orderBy);
     View view;
-    view.values = statement.values;
-    const QString from = QStringLiteral(" FROM Tests");
-    const QString orderWord = QStringLiteral(" ORDER BY ");
-    const qsizetype start = statement.sql.indexOf(from) + from.size();
-    const qsizetype end = statement.sql.lastIndexOf(orderWord);
-    view.where = statement.sql.mid(start, end - start);
-    // The unary plus steers SQLite's planner away from the EventCode index; the
-    // server's planner weighs that index by its statistics, and the plus only
-    // hides them: it then counts results through a full index scan and sorts
-    // the whole table for the first page instead of walking the view's index.
-    view.where.replace(QStringLiteral("+EventCode"), QStringLiteral("EventCode"));
+    view.values = sql.values;
+    view.where = sql.where;
     // Only where a column may hold NULL: the others keep their indexes usable
     // for the order.
     QStringList terms;
-    for (const QString &term : statement.sql.mid(end + orderWord.size()).split(QStringLiteral(", "))) {
+    for (const QString &term : sql.order) {
         const std::optional<TestColumn> column = FindColumn(term.section(QLatin1Char(' '), 0, 0));
         if (column && InfoOf(*column).nullable)
             terms << term + (term.endsWith(QStringLiteral(" DESC")) ? QStringLiteral(" NULLS LAST")
@@ -798,6 +724,22 @@ QString PgLocation::ConnectOptions() const
     if (!timeout)
         list << QStringLiteral("connect_timeout=10");
     return list.join(QLatin1Char(';'));
+}
+
+QSqlDatabase PgLocation::AddConnection(const QString &name) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+    if (!host.isEmpty())
+        db.setHostName(host);
+    if (port > 0)
+        db.setPort(port);
+    db.setDatabaseName(database);
+    if (!user.isEmpty())
+        db.setUserName(user);
+    if (hasPassword)
+        db.setPassword(password);
+    db.setConnectOptions(ConnectOptions());
+    return db;
 }
 
 void PgLocation::MaskPassword(char *argument)
@@ -1080,7 +1022,7 @@ bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *e
             int index = 0;
             for (int i = 0; i < n; ++i)
                 for (const TestColumnInfo &column : kTestColumns)
-                    query.bindValue(index++, StoredValue(storable.at(first + i), column.id));
+                    query.bindValue(index++, StoredValue(storable.at(first + i), column.id, 0));   // Counter: the sequence
             if (!query.exec()) {
                 engineText = EngineText(query.lastError());
                 return abandon();

@@ -29,6 +29,9 @@ struct PgLocation {
     QString Shown() const;
     // The parameters as the driver takes them ("key='value';...").
     QString ConnectOptions() const;
+    // A connection of Qt's PostgreSQL driver named `name`, with everything
+    // above set, not yet opened.
+    QSqlDatabase AddConnection(const QString &name) const;
     // Overwrites with '*' the password of every such URI in a program
     // argument (also "--db=postgresql://..."), in place, so that it does not
     // show in the process list.

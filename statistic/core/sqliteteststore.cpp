@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "oledate.h"
 #include "privatefile.h"
+#include "storesql.h"
 #include "testcolumns.h"
 
 #include <QDir>
@@ -31,7 +32,6 @@ namespace {
 
 const QString kDriver = QStringLiteral("QSQLITE");
 const QString kColumns = ColumnList();
-const QString kViewOrder = QStringLiteral("DeviceID, Counter, DateTime, SerialNo");
 
 // The statements run for every block and every download; each is answered
 // from an index (see HotStatements).
@@ -101,16 +101,6 @@ QString CreateTableSql(const QString &table, bool constrained)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
 }
 
-// The identity columns, each as `format` makes it ("%1" is the name).
-QStringList IdentityColumns(const QString &format = QStringLiteral("%1"))
-{
-    QStringList columns;
-    for (const TestColumnInfo &column : kTestColumns)
-        if (column.identity)
-            columns << format.arg(QLatin1String(column.name));
-    return columns;
-}
-
 // A row is identified by its identity columns: downloads and imports never
 // store one twice. Also serves the device list.
 const QString kIdentityIndex = QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS Tests_Identity ON Tests (%1)")
@@ -171,14 +161,7 @@ QString EngineText(const QSqlError &error)
 
 bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {})
 {
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else if (query.prepare(sql)) {
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i));
-        ok = query.exec();
-    }
+    const bool ok = ExecBound(query, sql, values);
     if (!ok && engineText)
         *engineText = EngineText(query.lastError());
     return ok;
@@ -221,12 +204,7 @@ QSqlDatabase AddConnection(const QString &name, const QString &path)
 
 void Drop(const QString &name)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    DropConnection(name);
 }
 
 bool HasNoWriteBit(const QFileInfo &info)
@@ -320,32 +298,6 @@ int FieldOf(TestColumn column)
     return static_cast<int>(IndexOf(column));
 }
 
-// What a column stores. A null text is NULL for the engine: such a row is
-// refused by the NOT NULL columns instead of being stored without an
-// identity. An empty Info is no information.
-QVariant StoredValue(const TestRow &row, TestColumn column, qint64 counter)
-{
-    switch (column) {
-    case TestColumn::DeviceID:
-        return row.DeviceID.isNull() ? QVariant() : QVariant(row.DeviceID);
-    case TestColumn::SerialNo:
-        return row.SerialNo;
-    case TestColumn::DateTime:
-        return row.DateTime;
-    case TestColumn::Event:
-        return row.Event.isNull() ? QVariant() : QVariant(row.Event);
-    case TestColumn::EventCode:
-        return row.EventCode;
-    case TestColumn::Info:
-        return row.Info && !row.Info->isEmpty() ? QVariant(*row.Info) : QVariant();
-    case TestColumn::Result:
-        return row.Result ? QVariant(*row.Result) : QVariant();
-    case TestColumn::Counter:
-        return counter;
-    }
-    return {};
-}
-
 // A row id selected with the columns follows them.
 constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
 
@@ -357,52 +309,18 @@ void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
 
 TestRow ReadRow(const QSqlQuery &query)
 {
-    static_assert(kTestColumns.size() == 8, "a new column is read here too");
-    const auto value = [&query](TestColumn column) { return query.value(FieldOf(column)); };
-    TestRow row;
-    row.DeviceID = value(TestColumn::DeviceID).toString();
-    row.SerialNo = value(TestColumn::SerialNo).toLongLong();
-    row.DateTime = value(TestColumn::DateTime).toDouble();
-    row.Event = value(TestColumn::Event).toString();
-    row.EventCode = value(TestColumn::EventCode).toInt();
-    if (const QVariant info = value(TestColumn::Info); !info.isNull())
-        row.Info = info.toString();
-    if (const QVariant result = value(TestColumn::Result); !result.isNull())
-        row.Result = result.toDouble();
-    row.Counter = value(TestColumn::Counter).toLongLong();
-    return row;
+    return ReadTestRow(query);
 }
 
-QString NormalisedOrder(const QString &orderBy)
-{
-    static const QRegularExpression term(QStringLiteral("^(\\w+)(?:\\s+(ASC|DESC))?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (orderBy.trimmed().isEmpty())
-        return kViewOrder;
-    QStringList parts;
-    for (const QString &piece : orderBy.split(QLatin1Char(','))) {
-        const QRegularExpressionMatch match = term.match(piece.trimmed());
-        const std::optional<TestColumn> column = match.hasMatch() ? FindColumn(match.captured(1)) : std::nullopt;
-        if (!column)
-            return kViewOrder;
-        QString part = NameOf(*column);
-        if (!match.captured(2).isEmpty())
-            part += QLatin1Char(' ') + match.captured(2).toUpper();
-        parts << part;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-// The view's WHERE clause (with its leading blank, or empty) and values; the
-// view's own statement is the one place its conditions are written.
+// The view's WHERE clause (with its leading blank, or empty) and values.
+// The unary plus keeps the engine from reading the view through the
+// EventCode index and sorting it all: the view's order comes from its own
+// index; only counting uses this one.
 QString Condition(const ViewFilter &filter, QVariantList *values)
 {
-    const SqliteTestStore::Statement view = SqliteTestStore::ViewStatement(filter);
+    ViewSql view = ViewSqlOf(filter, {}, QStringLiteral("+EventCode"));
     *values = view.values;
-    const QString from = QStringLiteral(" FROM Tests");
-    const int start = view.sql.indexOf(from) + from.size();
-    const int end = view.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
-    return view.sql.mid(start, end - start);
+    return view.where;
 }
 
 // The schema name an exchange file is attached under while it is in use.
@@ -867,34 +785,11 @@ QString SqliteTestStore::ExchangeTableStatement(const QString &table)
 
 SqliteTestStore::Statement SqliteTestStore::ViewStatement(const ViewFilter &filter, const QString &orderBy)
 {
-    Statement statement;
-    QStringList conditions;
-    if (filter.UseDates) {
-        // From midnight of the first day up to and including midnight after the last.
-        if (filter.From.isValid()) {
-            conditions << QStringLiteral("DateTime >= ?");
-            statement.values << ToOleDate(filter.From);
-        }
-        if (filter.To.isValid()) {
-            conditions << QStringLiteral("DateTime <= ?");
-            statement.values << ToOleDate(filter.To.addDays(1));
-        }
-    }
-    if (!filter.DeviceID.isEmpty()) {
-        conditions << QStringLiteral("DeviceID = ?");
-        statement.values << filter.DeviceID;
-    }
-    if (filter.ResultsOnly)
-        // Below and above the threshold. The unary plus keeps the engine from
-        // reading the view through the EventCode index and sorting it all:
-        // the view's order comes from its own index; only counting uses this one.
-        conditions << QStringLiteral("+EventCode IN (4, 5)");
-
-    statement.sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
-    if (!conditions.isEmpty())
-        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    statement.sql += QStringLiteral(" ORDER BY ") + NormalisedOrder(orderBy);
-    return statement;
+    // "+EventCode": see Condition().
+    const ViewSql view = ViewSqlOf(filter, orderBy, QStringLiteral("+EventCode"));
+    return {QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests") + view.where
+                + QStringLiteral(" ORDER BY ") + view.order.join(QStringLiteral(", ")),
+            view.values};
 }
 
 bool SqliteTestStore::ForEachRow(const ViewFilter &filter, const QString &orderBy,
@@ -941,12 +836,11 @@ bool SqliteTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString
     *count = 0;
     if (!IsOpen())
         return Fail(error, DatabaseNotOpenText());
-    QVariantList values;
-    QString where = Condition(filter, &values);
-    where.replace(QStringLiteral("+EventCode"), QStringLiteral("EventCode"));   // counted from the index
+    const ViewSql view = ViewSqlOf(filter);   // counted from the EventCode index
     QSqlQuery query(Database());
     QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests") + where, &engineText, values) || !query.next())
+    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests") + view.where, &engineText, view.values)
+        || !query.next())
         return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
     *count = query.value(0).toLongLong();
     query.finish();
@@ -960,18 +854,17 @@ bool SqliteTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy,
         keys->clear();
     if (!IsOpen())
         return Fail(error, DatabaseNotOpenText());
-    Statement statement = ViewStatement(filter, orderBy);
     // Same conditions and order as the view, ids only: answered from the
     // index for the view's own order, without touching the rows.
-    const QString select = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests");
-    Q_ASSERT(statement.sql.startsWith(select));
-    statement.sql = QStringLiteral("SELECT rowid FROM Tests") + statement.sql.mid(select.size())
-                    + QStringLiteral(", rowid LIMIT ? OFFSET ?");
-    statement.values << qMax(0, limit) << qMax<qint64>(0, offset);
+    ViewSql view = ViewSqlOf(filter, orderBy, QStringLiteral("+EventCode"));
+    view.values << qMax(0, limit) << qMax<qint64>(0, offset);
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     QString engineText;
-    if (!Exec(query, statement.sql, &engineText, statement.values))
+    if (!Exec(query,
+              QStringLiteral("SELECT rowid FROM Tests") + view.where + QStringLiteral(" ORDER BY ")
+                  + view.order.join(QStringLiteral(", ")) + QStringLiteral(", rowid LIMIT ? OFFSET ?"),
+              &engineText, view.values))
         return Fail(error, DatabaseReadErrorText(engineText));
     while (query.next())
         if (keys)

@@ -88,6 +88,11 @@ ProgramRun RunProgram(const QString &program, const QStringList &args,
     }
     process.setProcessEnvironment(environment);
     process.start(program, args);
+    return FinishProgram(process, timeoutMs);
+}
+
+ProgramRun FinishProgram(QProcess &process, int timeoutMs)
+{
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

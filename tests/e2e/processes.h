@@ -39,6 +39,8 @@ ProgramRun RunProgram(const QString &program, const QStringList &args, int timeo
 // The same with these variables set (an empty value removes the variable).
 ProgramRun RunProgram(const QString &program, const QStringList &args,
                       const QList<QPair<QString, QString>> &variables, int timeoutMs = 120000);
+// Waits for a started program (killed after the time-out) and collects what it wrote.
+ProgramRun FinishProgram(QProcess &process, int timeoutMs = 120000);
 // Runs vrd-stat or vrd-setup with the arguments and waits for it.
 ProgramRun VrdStat(const QStringList &args, int timeoutMs = 120000);
 ProgramRun VrdSetup(const QStringList &args, int timeoutMs = 120000);

@@ -30,17 +30,7 @@ ProgramRun VrdStatUnder(const QStringList &args, mode_t mask)
     QProcess process;
     process.setChildProcessModifier([mask] { ::umask(mask); });
     process.start(VrdStatPath(), args);
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("timed out");
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return FinishProgram(process, 60000);
 }
 
 struct stat Stat(const QString &path)

@@ -45,13 +45,7 @@ QSqlDatabase Connection(const QString &location, const QString &name)
     vrd::statistic::PgLocation server;
     QString error;
     EXPECT_TRUE(vrd::statistic::PgLocation::Parse(location, &server, &error)) << error.toStdString();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setDatabaseName(server.database);
-    db.setUserName(server.user);
-    db.setPassword(server.password);
-    db.setConnectOptions(server.ConnectOptions());
+    QSqlDatabase db = server.AddConnection(name);
     EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
     return db;
 }
@@ -119,21 +113,6 @@ struct PgDownloadE2E : ::testing::Test {
         return process;
     }
 
-    static ProgramRun Finish(QProcess &process)
-    {
-        ProgramRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            run.err = QStringLiteral("timed out");
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
     // A terminal's rows: every record number from `start` on exactly once,
     // none missing, and counters that grow in the order the rows were stored.
     void ExpectEveryRowOnce(const QString &device, int start, int count) const
@@ -177,8 +156,8 @@ TEST_F(PgDownloadE2E, SimultaneousDownloadsStoreEveryRowOnce)
         ASSERT_TRUE(first.Ready() && second.Ready());
         const auto a = StartDownload(first.Port());
         const auto b = StartDownload(second.Port());
-        const ProgramRun runA = Finish(*a);
-        const ProgramRun runB = Finish(*b);
+        const ProgramRun runA = FinishProgram(*a);
+        const ProgramRun runB = FinishProgram(*b);
         EXPECT_EQ(runA.exitCode, 0) << runA.err.toStdString();
         EXPECT_EQ(runB.exitCode, 0) << runB.err.toStdString();
         ExpectEveryRowOnce(c.firstSerial, start, count);
@@ -219,7 +198,7 @@ TEST_F(PgDownloadE2E, ADownloadWhoseConnectionIsEndedLeavesNoGapOrDuplicate)
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_TRUE(ended[0][0].toBool());
 
-    const ProgramRun first = Finish(*download);
+    const ProgramRun first = FinishProgram(*download);
     if (first.exitCode != 0) {
         EXPECT_EQ(first.exitCode, 1) << first.err.toStdString();
         EXPECT_FALSE(first.err.trimmed().isEmpty());

@@ -162,13 +162,7 @@ QSqlDatabase SideConnection(const QString &uri, const QString &name)
     vrd::statistic::PgLocation location;
     QString error;
     EXPECT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error)) << error.toStdString();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(location.host);
-    db.setPort(location.port);
-    db.setDatabaseName(location.database);
-    db.setUserName(location.user);
-    db.setPassword(location.password);
-    db.setConnectOptions(location.ConnectOptions());
+    QSqlDatabase db = location.AddConnection(name);
     EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
     return db;
 }

@@ -58,13 +58,7 @@ bool ExecOnServer(const QString &uri, const QString &sql, QString *error)
     const QString name = QStringLiteral("test-serverwindow-side");
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setDatabaseName(location.database);
-        db.setUserName(location.user);
-        db.setPassword(location.password);
-        db.setConnectOptions(location.ConnectOptions());
+        QSqlDatabase db = location.AddConnection(name);
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(sql);
