@@ -9,7 +9,6 @@
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/messages.h"
 #include "statistic/core/privatefile.h"
-#include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
 #include "statistic/report/keyrows.h"
@@ -186,14 +185,9 @@ bool TMainForm::OpenDatabase(QString *text)
     if (m_store->Open(m_location, &reason))
         return true;
     // A server's refusal is worth its reason (the server, the user, the
-    // database it names), never with the password of the URI.
-    if (IsServerLocation(m_location) && !reason.isEmpty()) {
-        PgLocation location;
-        QString ignored;
-        if (PgLocation::Parse(m_location, &location, &ignored) && !location.password.isEmpty())
-            reason.replace(location.password, QStringLiteral("***"));
+    // database it names); the store never puts the password in it.
+    if (IsServerLocation(m_location) && !reason.isEmpty())
         *text += QLatin1Char('\n') + reason;
-    }
     return false;
 }
 
