@@ -299,9 +299,11 @@ std::atomic<int> g_storeCount{0};
 
 QString EngineText(const QSqlError &error)
 {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
+    QString text = error.databaseText();
+    if (text.trimmed().isEmpty())
+        text = error.text();
+    // libpq breaks its hints onto indented lines: one line, as our own texts.
+    text = text.simplified();
     return text.isEmpty() ? NoEngineText() : text;
 }
 
