@@ -4,6 +4,7 @@
 // throw-away server for these (scripts/pgtest.sh); without one they are
 // skipped and say why.
 
+#include "tests/pgtestserver.h"
 #include "processes.h"
 
 #include "statistic/core/pgteststore.h"
@@ -24,14 +25,6 @@
 #include <vector>
 
 namespace {
-
-QString ReadLine(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
 
 // Opens a connection of the test's own to a server database or an SQLite file.
 QSqlDatabase Connection(const QString &location, const QString &name)
@@ -87,15 +80,10 @@ struct PgDownloadE2E : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const QString state = QStringLiteral(VRD_BINARY_DIR "/pgtest/");
-        uri = qEnvironmentVariable("VRD_TEST_PG", ReadLine(state + QStringLiteral("uri")));
-        if (uri.isEmpty()) {
-            QString reason = ReadLine(state + QStringLiteral("skipped"));
-            if (reason.isEmpty())
-                reason = QStringLiteral("no PostgreSQL test server is running (run the tests through ctest, which"
-                                        " starts one with scripts/pgtest.sh, or set VRD_TEST_PG)");
-            GTEST_SKIP() << "skipped: " << reason.toStdString();
-        }
+        const vrd::testing::PgTestServer server = vrd::testing::TestServer();
+        uri = server.uri;
+        if (uri.isEmpty())
+            GTEST_SKIP() << "skipped: " << server.skipped.toStdString();
         Query(uri, QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
         const ProgramRun init = VrdStat({QStringLiteral("init-db"), uri});
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();

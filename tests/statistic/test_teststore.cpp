@@ -1,4 +1,5 @@
 #include "statistic/core/exchangefile.h"
+#include "tests/pgtestserver.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
@@ -129,30 +130,11 @@ void PrintTo(Engine engine, std::ostream *out)
     *out << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
 }
 
-QString ReadLine(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
-
-// The server's two databases (a store's own and a second one), or why there is none.
-struct PgServer {
-    QString uri, other, skipped;
-};
+using PgServer = vrd::testing::PgTestServer;
 
 PgServer Server()
 {
-    PgServer server;
-    const QString state = QStringLiteral(VRD_BINARY_DIR "/pgtest/");
-    server.uri = qEnvironmentVariable("VRD_TEST_PG", ReadLine(state + QStringLiteral("uri")));
-    server.other = qEnvironmentVariable("VRD_TEST_PG_OTHER", ReadLine(state + QStringLiteral("other")));
-    server.skipped = ReadLine(state + QStringLiteral("skipped"));
-    if (server.skipped.isEmpty())
-        server.skipped = QStringLiteral("no PostgreSQL test server is running (run the tests through ctest, which"
-                                        " starts one with scripts/pgtest.sh, or set VRD_TEST_PG)");
-    return server;
+    return vrd::testing::TestServer();
 }
 
 // A connection of the test's own to the URI's database, as another program

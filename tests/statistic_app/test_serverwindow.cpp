@@ -3,6 +3,7 @@
 // test starts from an empty `Tests` of its own; without a server the tests
 // are skipped with the reason.
 
+#include "tests/pgtestserver.h"
 #include "appfixture.h"
 
 #include "statistic/app/loadform.h"
@@ -39,14 +40,6 @@ namespace {
 QDateTime At(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
-}
-
-QString ReadLine(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).trimmed();
 }
 
 // Runs a statement on a connection of the test's own, as another PC would.
@@ -96,15 +89,10 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).clear();
-        const QString state = QStringLiteral(VRD_BINARY_DIR "/pgtest/");
-        m_uri = qEnvironmentVariable("VRD_TEST_PG", ReadLine(state + QStringLiteral("uri")));
-        if (m_uri.isEmpty()) {
-            QString why = ReadLine(state + QStringLiteral("skipped"));
-            if (why.isEmpty())
-                why = QStringLiteral("no PostgreSQL test server is running (run the tests through ctest, which"
-                                     " starts one with scripts/pgtest.sh, or set VRD_TEST_PG)");
-            GTEST_SKIP() << "PostgreSQL window tests skipped: " << why.toStdString();
-        }
+        const vrd::testing::PgTestServer server = vrd::testing::TestServer();
+        m_uri = server.uri;
+        if (m_uri.isEmpty())
+            GTEST_SKIP() << "PostgreSQL window tests skipped: " << server.skipped.toStdString();
         QString error;
         ASSERT_TRUE(ExecOnServer(m_uri, QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"), &error))
             << error.toStdString();
