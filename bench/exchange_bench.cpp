@@ -6,6 +6,7 @@
 //   exchange_bench [rows] [folder] [--pg URI]
 // The URI may also come in VRD_BENCH_PG. The server database must have no
 // `Tests`: the bench makes its own there and drops it at the end.
+#include "benchprocess.h"
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
@@ -34,42 +35,12 @@ using vrd::statistic::SqliteTestStore;
 using vrd::statistic::TestStore;
 using vrd::statistic::ViewFilter;
 
+using namespace vrd::bench;
+
 namespace {
 
-QByteArray ProcText(const char *path)
-{
-    QFile file(QString::fromLatin1(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-long StatusMb(const QByteArray &key)
-{
-    for (const QByteArray &line : ProcText("/proc/self/status").split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-// The peak resident memory since the last ResetPeak(): the kernel's high-water
-// mark, which writing 5 to clear_refs resets; the peak of the whole run where
-// it cannot be reset.
+// Whether the peak of each step is its own (see ResetPeak()).
 bool g_peakResets = false;
-
-void ResetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    g_peakResets = file.open(QIODevice::WriteOnly) && file.write("5") == 1;
-}
-
-long PeakMb()
-{
-    const long hwm = StatusMb("VmHWM:");
-    if (hwm >= 0)
-        return hwm;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 double CpuSeconds()
 {
@@ -77,12 +48,6 @@ double CpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-QString LoadAverage()
-{
-    const QList<QByteArray> parts = ProcText("/proc/loadavg").split(' ');
-    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2]) : QStringLiteral("?");
 }
 
 // Rows first..last of a log of four terminals: mostly test results, now and
@@ -185,7 +150,7 @@ template <typename Action>
 Step Measure(Action action)
 {
     Step step;
-    ResetPeak();
+    g_peakResets = ResetPeak();
     step.startMb = StatusMb("VmRSS:");
     const double cpu = CpuSeconds();
     QElapsedTimer timer;
@@ -194,7 +159,7 @@ Step Measure(Action action)
     const double seconds = timer.elapsed() / 1000.0;
     step.cpuSeconds = CpuSeconds() - cpu;
     step.peakMb = PeakMb();
-    step.load = LoadAverage();
+    step.load = LoadAverages();
     if (ok)
         step.seconds = seconds;
     return step;
@@ -320,7 +285,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: exchange_bench [rows >= 2] [folder] [--pg postgresql://...]\n");
         return 2;
     }
-    std::printf("load average at start: %s\n", qPrintable(LoadAverage()));
+    std::printf("load average at start: %s\n", qPrintable(LoadAverages()));
 
     std::vector<Figures> all;
     bool created = false;

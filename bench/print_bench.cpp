@@ -4,6 +4,8 @@
 //   print_bench [rows [folder]]   (default 200000; runs offscreen; with a
 //                                  folder, pictures of the preview are saved there)
 // Goals: first preview page within 1 s; at most 150 MB above the view at any time.
+#include "benchdb.h"
+#include "benchprocess.h"
 #include "statistic/app/mainform.h"
 #include "statistic/app/progressseam.h"
 #include "statistic/app/reportpreview.h"
@@ -30,70 +32,11 @@
 
 using namespace vrd::statistic;
 
+using namespace vrd::bench;
+
 namespace {
 
 constexpr int kDevices = 20;
-
-// Resident and peak resident memory in MB.
-double StatusMb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-double RssMb() { return StatusMb("VmRSS:"); }
-double PeakMb() { return StatusMb("VmHWM:"); }
-
-// Starts the peak over from the resident memory of now.
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-// One row a minute up to now, the terminals taking turns; mostly results.
-bool Fill(const QString &path, qint64 rows)
-{
-    SqliteTestStore store;
-    QString error;
-    if (!store.Open(path, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    QSqlQuery query(store.Database());
-    const bool ok = query.prepare(QStringLiteral(
-        "INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter)"
-        " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
-        " SELECT printf('%06d', 100000 + i % ?), i / ?, ? - (? - 1 - i) / 1440.0,"
-        "  CASE k % 10 WHEN 0 THEN 'Включение.' WHEN 3 THEN 'Неисправность датчика.'"
-        "   WHEN 5 THEN 'Изменение настроек.' WHEN 7 THEN 'Результат выше порога.'"
-        "   ELSE 'Результат ниже порога.' END,"
-        "  CASE k % 10 WHEN 0 THEN 0 WHEN 3 THEN 2 WHEN 5 THEN 3 WHEN 7 THEN 5 ELSE 4 END,"
-        "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE printf('0.%02d мг/л; карта %d', i % 90, 100000 + i % 900000) END,"
-        "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE (i % 90) / 100.0 END,"
-        "  i + 1"
-        " FROM (SELECT i, i / ? AS k FROM n)"));
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-        return false;
-    }
-    query.addBindValue(rows);
-    query.addBindValue(kDevices);
-    query.addBindValue(kDevices);
-    query.addBindValue(ToOleDate(QDateTime::currentDateTime()));
-    query.addBindValue(rows);
-    query.addBindValue(kDevices);
-    if (!query.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 // Counts the steps and notes the peak memory while a report runs.
 class WatchingProgress : public ProgressSeam
@@ -124,7 +67,7 @@ int main(int argc, char *argv[])
 
     const QString path = temp.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    if (!SqliteTestStore::CreateDatabase(path, &error) || !Fill(path, rows)) {
+    if (!SqliteTestStore::CreateDatabase(path, &error) || !FillMinuteLog(path, rows, kDevices)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

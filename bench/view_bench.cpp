@@ -7,6 +7,8 @@
 //     folder   screenshots of the window on the SQLite file are saved there
 //     URI      a PostgreSQL database whose `Tests` is REPLACED by the bench's
 //              rows (also taken from VRD_DB when that is a server URI)
+#include "benchdb.h"
+#include "benchprocess.h"
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
@@ -42,61 +44,12 @@
 
 using namespace vrd::statistic;
 
+using namespace vrd::bench;
+
 namespace {
 
 constexpr int kDevices = 20;
 constexpr int kRounds = 5;
-
-double RssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// One row a minute up to now, the terminals taking turns; mostly results.
-bool Fill(const QString &path, qint64 rows)
-{
-    SqliteTestStore store;
-    QString error;
-    if (!store.Open(path, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    QSqlQuery query(store.Database());
-    const bool ok = query.prepare(QStringLiteral(
-        "INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter)"
-        " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
-        " SELECT printf('%06d', 100000 + i % ?), i / ?, ? - (? - 1 - i) / 1440.0,"
-        // each terminal's own log: k is its entry number
-        "  CASE k % 10 WHEN 0 THEN 'Включение.' WHEN 3 THEN 'Неисправность датчика.'"
-        "   WHEN 5 THEN 'Изменение настроек.' WHEN 7 THEN 'Результат выше порога.'"
-        "   ELSE 'Результат ниже порога.' END,"
-        "  CASE k % 10 WHEN 0 THEN 0 WHEN 3 THEN 2 WHEN 5 THEN 3 WHEN 7 THEN 5 ELSE 4 END,"
-        "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE printf('0.%02d мг/л; карта %d', i % 90, 100000 + i % 900000) END,"
-        "  CASE WHEN k % 10 IN (0, 3, 5) THEN NULL ELSE (i % 90) / 100.0 END,"
-        "  i + 1"
-        " FROM (SELECT i, i / ? AS k FROM n)"));
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-        return false;
-    }
-    query.addBindValue(rows);
-    query.addBindValue(kDevices);
-    query.addBindValue(kDevices);
-    query.addBindValue(ToOleDate(QDateTime::currentDateTime()));
-    query.addBindValue(rows);
-    query.addBindValue(kDevices);
-    if (!query.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 // The same rows on the server, filled by the server itself.
 bool FillServer(const QString &uri, qint64 rows)
@@ -306,14 +259,6 @@ int Measure(const QString &location, double limit, const QString &screenshots, s
     return 0;
 }
 
-double LoadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').value(0).toDouble();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -344,7 +289,7 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer fill;
     fill.start();
-    if (!Fill(path, rows))
+    if (!FillMinuteLog(path, rows, kDevices))
         return 1;
     std::printf("SQLite file, Tests: %lld rows, %d terminals, one a minute up to now (filled in %.1f s)\n",
                 static_cast<long long>(rows), kDevices, fill.elapsed() / 1000.0);
