@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 // Starts vrd-sim for a benchmark and counts the bytes a driver moves.
 
 #include "link/serialdriver.h"
@@ -71,6 +73,20 @@ private:
 inline double WireSeconds(std::uint64_t bytes, double baud)
 {
     return static_cast<double>(bytes) * 10.0 / baud;
+}
+
+// The time some exchanges took and the bytes they moved.
+struct WireFigure {
+    double seconds = 0;
+    std::uint64_t bytes = 0;
+};
+
+// One line: rounds, time, bytes, their wire time at 38400 and the ratio.
+inline void PrintWireFigure(const char *label, int rounds, const WireFigure &figure)
+{
+    const double wire = WireSeconds(figure.bytes, 38400);
+    std::printf("%-6s %d rounds in %.3f s; %llu bytes, wire time at 38400 %.3f s, ratio %.3f\n", label, rounds,
+                figure.seconds, static_cast<unsigned long long>(figure.bytes), wire, figure.seconds / wire);
 }
 
 } // namespace bench

@@ -53,17 +53,8 @@ struct Terminal {
     }
 };
 
-struct Figure {
-    double seconds = 0;
-    std::uint64_t bytes = 0;
-};
-
-void Print(const char *label, int rounds, const Figure &figure)
-{
-    const double wire = bench::WireSeconds(figure.bytes, 38400);
-    std::printf("%-6s %d rounds in %.3f s; %llu bytes, wire time at 38400 %.3f s, ratio %.3f\n", label, rounds,
-                figure.seconds, static_cast<unsigned long long>(figure.bytes), wire, figure.seconds / wire);
-}
+using Figure = bench::WireFigure;
+constexpr auto Print = bench::PrintWireFigure;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // and its index) hold rows too: they take the database's mode whatever the
 // umask, so a private or a group's database leaks nothing through them.
 
+#include "tests/filemodes.h"
 #include "statistic/core/sqliteteststore.h"
 
 #include <QFile>
@@ -21,26 +22,8 @@ using vrd::statistic::TestRow;
 
 namespace {
 
-// The process's umask for one scope.
-class ScopedUmask
-{
-public:
-    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask &) = delete;
-    ScopedUmask &operator=(const ScopedUmask &) = delete;
-
-private:
-    mode_t m_old;
-};
-
-std::string ModeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return "missing";
-    return QString::number(info.st_mode & 07777, 8).toStdString();
-}
+using vrd::testing::ModeOf;
+using vrd::testing::ScopedUmask;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // preview's PDF and spreadsheet) are their owner's only whatever the umask,
 // and a file chosen again keeps the mode it had.
 
+#include "tests/filemodes.h"
 #include "appfixture.h"
 
 #include <QAction>
@@ -20,26 +21,8 @@ using namespace vrd::statistic::testing;
 
 namespace {
 
-// The process's umask for one scope.
-class ScopedUmask
-{
-public:
-    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask &) = delete;
-    ScopedUmask &operator=(const ScopedUmask &) = delete;
-
-private:
-    mode_t m_old;
-};
-
-std::string ModeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return "missing";
-    return QString::number(info.st_mode & 07777, 8).toStdString();
-}
+using vrd::testing::ModeOf;
+using vrd::testing::ScopedUmask;
 
 class StatisticFileModes : public WindowFixture
 {
