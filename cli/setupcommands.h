@@ -17,9 +17,15 @@ int SetupDiff(const QStringList &args);
 int SetupSyncClock(const QStringList &args);
 int SetupRules(const QStringList &args);
 
-// The one FILE of a command, or nothing (and the usage error printed).
-std::optional<QString> FileArgument(const QCommandLineParser &parser, const QString &command);
-// What FILE's extension says it holds, or nothing (and the error printed).
-std::optional<setup::SettingsScope> FileScope(const QString &file);
+// A command's one settings FILE and what its extension says it holds.
+struct SettingsFileArgument {
+    QString file;
+    setup::SettingsScope scope;
+};
+// The command's FILE, or nothing with the error printed and the exit status
+// in `code`: 2 for anything but one FILE, `notSettings` for a FILE that is
+// no settings file.
+std::optional<SettingsFileArgument> SettingsFileOf(const QCommandLineParser &parser, const QString &command,
+                                                   int notSettings, int *code);
 
 } // namespace vrd::cli

@@ -24,14 +24,13 @@ int SetupRules(const QStringList &args)
                               "N<TAB>condition<TAB>action, numbered from 1."),
                &code))
         return code;
-    const auto file = FileArgument(parser, QStringLiteral("rules"));
-    if (!file)
-        return 2;
-    const auto scope = FileScope(*file);
-    if (!scope)
-        return 1;
-    if (!scope->Covers(setup::Page::Interface)) {
-        Err() << *file << ": таблица событий есть только в файлах .acf и .ccf\n";
+    const auto argument = SettingsFileOf(parser, QStringLiteral("rules"), 1, &code);
+    if (!argument)
+        return code;
+    const QString &file = argument->file;
+    const setup::SettingsScope &scope = argument->scope;
+    if (!scope.Covers(setup::Page::Interface)) {
+        Err() << file << ": таблица событий есть только в файлах .acf и .ccf\n";
         return 1;
     }
     ConsoleMessageSeam messages(true);
@@ -39,7 +38,7 @@ int SetupRules(const QStringList &args)
     setup::Units units;
     setup::RuleTable rules;
     setup::MemoryStatusBar status;
-    if (!setup::ReadSettingsFile(*file, fields, units, rules, messages, status))
+    if (!setup::ReadSettingsFile(file, fields, units, rules, messages, status))
         return 1;
     for (int row = 0; row < rules.Count(); ++row) {
         const setup::Rule rule = rules.At(row);

@@ -206,22 +206,23 @@ void PrintFailedField(Session &session)
 
 } // namespace
 
-std::optional<QString> FileArgument(const QCommandLineParser &parser, const QString &command)
+std::optional<SettingsFileArgument> SettingsFileOf(const QCommandLineParser &parser, const QString &command,
+                                                   int notSettings, int *code)
 {
     if (parser.positionalArguments().size() != 1) {
         Err() << command << ": нужен ровно один FILE\n";
+        *code = 2;
         return std::nullopt;
     }
-    return parser.positionalArguments().first();
-}
-
-std::optional<SettingsScope> FileScope(const QString &file)
-{
+    const QString file = parser.positionalArguments().first();
     const auto scope = setup::ScopeOfFile(file);
-    if (!scope)
+    if (!scope) {
         Err() << file << ": не файл настроек: имя файла настроек оканчивается на .acf (все блоки), "
                          ".dcf (газоанализатор), .ccf (блок сопряжения) или .rcf (блок RS-485)\n";
-    return scope;
+        *code = notSettings;
+        return std::nullopt;
+    }
+    return SettingsFileArgument{file, *scope};
 }
 
 int SetupRead(const QStringList &args)
@@ -238,28 +239,27 @@ int SetupRead(const QStringList &args)
                               "hold the program's start-up values, not the terminal's settings."),
                &code))
         return code;
-    const auto file = FileArgument(parser, QStringLiteral("read"));
-    if (!file)
-        return 2;
-    const auto scope = FileScope(*file);
-    if (!scope)
-        return 1;
+    const auto argument = SettingsFileOf(parser, QStringLiteral("read"), 1, &code);
+    if (!argument)
+        return code;
+    const QString &file = argument->file;
+    const setup::SettingsScope &scope = argument->scope;
 
     Session session(parser);
-    const std::vector<Page> read = ReadScope(session, *scope);
+    const std::vector<Page> read = ReadScope(session, scope);
     if (read.empty()) {
         session.Failed(1);
-        Err() << "Файл " << *file << " не записан.\n";
+        Err() << "Файл " << file << " не записан.\n";
         return 1;
     }
-    for (Page page : PagesOf(*scope)) {
+    for (Page page : PagesOf(scope)) {
         if (!Contains(read, page))
-            Err() << UnitName(page) << " не загружен: в файле " << *file
+            Err() << UnitName(page) << " не загружен: в файле " << file
                   << " его настройки - начальные значения программы, а не настройки терминала.\n";
     }
     Err().flush();
     Settings &s = session.settings;
-    return setup::WriteSettingsFile(*file, *scope, s.fields, s.units, s.rules, session.messages, s.status) ? 0 : 1;
+    return setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules, session.messages, s.status) ? 0 : 1;
 }
 
 int SetupWrite(const QStringList &args)
@@ -276,19 +276,18 @@ int SetupWrite(const QStringList &args)
                               "the field is named on standard error."),
                &code))
         return code;
-    const auto file = FileArgument(parser, QStringLiteral("write"));
-    if (!file)
-        return 2;
-    const auto scope = FileScope(*file);
-    if (!scope)
-        return 1;
+    const auto argument = SettingsFileOf(parser, QStringLiteral("write"), 1, &code);
+    if (!argument)
+        return code;
+    const QString &file = argument->file;
+    const setup::SettingsScope &scope = argument->scope;
 
     Session session(parser);
     Settings &s = session.settings;
-    if (!setup::ReadSettingsFile(*file, s.fields, s.units, s.rules, session.messages, s.status))
+    if (!setup::ReadSettingsFile(file, s.fields, s.units, s.rules, session.messages, s.status))
         return 1;
     setup::Terminal terminal = session.Terminal();
-    const bool written = scope->page ? setup::WriteUnit(terminal, *scope->page) : setup::WriteTerminal(terminal);
+    const bool written = scope.page ? setup::WriteUnit(terminal, *scope.page) : setup::WriteTerminal(terminal);
     if (written)
         return 0;
     PrintFailedField(session);
@@ -311,24 +310,23 @@ int SetupDiff(const QStringList &args)
                               "Exit status 0 when nothing differs, 1 when something does, 2 on failure."),
                &code))
         return code;
-    const auto file = FileArgument(parser, QStringLiteral("diff"));
-    if (!file)
-        return 2;
-    const auto scope = FileScope(*file);
-    if (!scope)
-        return 2;
+    const auto argument = SettingsFileOf(parser, QStringLiteral("diff"), 2, &code);
+    if (!argument)
+        return code;
+    const QString &file = argument->file;
+    const setup::SettingsScope &scope = argument->scope;
 
     // Standard output is the difference: the flows' reports of success stay off it.
     Session session(parser, true);
     Settings fromFile;
-    if (!setup::ReadSettingsFile(*file, fromFile.fields, fromFile.units, fromFile.rules, session.messages,
+    if (!setup::ReadSettingsFile(file, fromFile.fields, fromFile.units, fromFile.rules, session.messages,
                                  fromFile.status))
         return 2;
-    const std::vector<Page> read = ReadScope(session, *scope);
+    const std::vector<Page> read = ReadScope(session, scope);
     if (read.empty())
         return session.Failed(2);
     bool differs = false;
-    for (Page page : PagesOf(*scope)) {
+    for (Page page : PagesOf(scope)) {
         if (!Contains(read, page)) {
             Err() << UnitName(page) << " не загружен: его ключи не сравнивались.\n";
             continue;
