@@ -13,7 +13,7 @@
 #include "statistic/core/oledate.h"
 #include "statistic/core/sqliteteststore.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
     }
     std::printf("Tests: %lld rows\n", static_cast<long long>(rows));
 
-    vrd::link::RecordingMessageSeam messages;
+    vrd::seam::RecordingMessageSeam messages;
     WatchingProgress progress;
     TMainForm::Environment environment;
     environment.messages = &messages;

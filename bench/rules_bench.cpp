@@ -11,7 +11,7 @@
 #include "setup/core/ruletableeditor.h"
 #include "setup/core/ruletablemodel.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -160,7 +160,7 @@ void DialogOpening(TEventEditForm &form)
         rules.push_back(RandomDialog::RandomRule(random));
     table.Replace(rules);
     TimedDialog dialog(form, false);
-    vrd::link::RecordingMessageSeam messages;
+    vrd::seam::RecordingMessageSeam messages;
     RuleTableEditor editor(table, dialog, messages);
 
     std::vector<double> times;
@@ -207,7 +207,7 @@ void TableEdits(int edits)
     RuleTable table;
     RuleTableModel model(table);
     RandomDialog dialog(random);
-    vrd::link::RecordingMessageSeam messages;   // answers Yes
+    vrd::seam::RecordingMessageSeam messages;   // answers Yes
     RuleTableEditor editor(table, dialog, messages);
 
     std::vector<Rule> rules;
@@ -298,7 +298,7 @@ int main(int argc, char *argv[])
             edits = std::max(1, std::atoi(argv[i]));
     }
 
-    vrd::link::RecordingMessageSeam messages;
+    vrd::seam::RecordingMessageSeam messages;
     TEventEditForm form(messages);
     DialogRoundTrips(form, !quick);
     DialogOpening(form);

@@ -9,7 +9,7 @@
 #include "link/clock.h"
 #include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/settingsfile.h"
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     }
     link::LinuxSerialDriver port(sim.Port());
     bench::CountingDriver driver(port);
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     link::LinkChannel channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);
     setup::MemoryStatusBar status;
     setup::MemoryFields fields;

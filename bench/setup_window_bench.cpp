@@ -16,7 +16,7 @@
 #include "link/linkchannel.h"
 
 #include "link/linuxserialdriver.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
     // Start-up: the window made, shown and painted once.
     double startup = 0;
     for (int round = 0; round < rounds; ++round) {
-        link::RecordingMessageSeam messages;
+        seam::RecordingMessageSeam messages;
         setup::TMainForm::Environment environment;
         environment.messages = &messages;
         QElapsedTimer timer;
@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     double readSeconds = 0;
     std::uint64_t bytes = 0;
     for (int round = 0; round < rounds; ++round) {
-        link::RecordingMessageSeam messages;
+        seam::RecordingMessageSeam messages;
         link::LinuxSerialDriver port(sim.Port());
         bench::CountingDriver *counting = nullptr;
         setup::TMainForm::Environment environment;
@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     double memorySeconds = 0;
     std::uint64_t memoryBytes = 0;
     for (int round = 0; round < rounds; ++round) {
-        link::RecordingMessageSeam messages;
+        seam::RecordingMessageSeam messages;
         link::LinuxSerialDriver port(sim.Port());
         bench::CountingDriver counting(port);
         link::LinkChannel channel(counting, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);

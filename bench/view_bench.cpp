@@ -16,7 +16,7 @@
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -142,7 +142,7 @@ void Print(const char *what, const Figures &f, double limit, int rows = -1)
 int Measure(const QString &location, double limit, const QString &screenshots, std::vector<Figures> *paints,
             std::vector<std::string> *names)
 {
-    vrd::link::RecordingMessageSeam messages;
+    vrd::seam::RecordingMessageSeam messages;
     TMainForm::Environment environment;
     environment.messages = &messages;
     environment.databaseLocation = location;

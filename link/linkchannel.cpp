@@ -1,7 +1,7 @@
 #include "linkchannel.h"
 
 #include "clock.h"
-#include "messageseam.h"
+#include "seam/messageseam.h"
 #include "serialdriver.h"
 
 #include <QString>
@@ -11,7 +11,7 @@
 namespace vrd::link {
 
 LinkChannel::LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings,
-                         MessageSeam *messages)
+                         seam::MessageSeam *messages)
     : m_driver(driver), m_clock(clock), m_settings(settings), m_messages(messages)
 {
 }
@@ -27,7 +27,7 @@ void LinkChannel::Report(const char *what, std::uint32_t status)
     if (!m_settings.reportErrors || !m_messages)
         return;
     m_messages->Show(QString::fromUtf8(what) + QString::number(status) + QStringLiteral(")"),
-                     QStringLiteral("Ошибка"), MessageSeam::Icon::Error);
+                     QStringLiteral("Ошибка"), seam::MessageSeam::Icon::Error);
 }
 
 bool LinkChannel::Fail(QString why)

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <span>
 
+namespace vrd::seam {
+class MessageSeam;
+}
+
 namespace vrd::link {
 
 class Clock;
-class MessageSeam;
 class SerialDriver;
 
 // How a program uses the channel.
@@ -36,7 +39,7 @@ public:
     static constexpr std::uint64_t kAnswerLimitMs = 10000;
 
     LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings,
-                MessageSeam *messages = nullptr);
+                seam::MessageSeam *messages = nullptr);
     ~LinkChannel();
     LinkChannel(const LinkChannel &) = delete;
     LinkChannel &operator=(const LinkChannel &) = delete;
@@ -75,7 +78,7 @@ private:
     SerialDriver &m_driver;
     Clock &m_clock;
     LinkSettings m_settings;
-    MessageSeam *m_messages;
+    seam::MessageSeam *m_messages;
     bool m_open = false;
     std::size_t m_received = 0;
     FrameBuffer m_rx = {};

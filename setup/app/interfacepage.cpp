@@ -79,7 +79,7 @@ QIcon Glyph(const QWidget *button, QChar glyph)
 
 } // namespace
 
-InterfacePage::InterfacePage(RuleTable &rules, link::MessageSeam &messages, QWidget *parent)
+InterfacePage::InterfacePage(RuleTable &rules, seam::MessageSeam &messages, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::InterfacePage>()), m_rules(rules),
       m_model(new RuleTableModel(rules, this)), m_dialog(std::make_unique<TEventEditForm>(messages)),
       m_editor(std::make_unique<RuleTableEditor>(rules, *m_dialog, messages))

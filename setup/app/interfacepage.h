@@ -10,7 +10,7 @@ namespace Ui {
 class InterfacePage;
 }
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -29,7 +29,7 @@ class InterfacePage : public QWidget
 {
     Q_OBJECT
 public:
-    InterfacePage(RuleTable &rules, link::MessageSeam &messages, QWidget *parent = nullptr);
+    InterfacePage(RuleTable &rules, seam::MessageSeam &messages, QWidget *parent = nullptr);
     ~InterfacePage() override;
 
     // The rule dialog the grid's buttons open.

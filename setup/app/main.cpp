@@ -2,7 +2,7 @@
 
 #include "tmainform.h"
 
-#include "link/qtmessageseam.h"
+#include "seam/qtmessageseam.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     parser.addOption(portOption);
     parser.process(app);
 
-    vrd::link::QtMessageSeam messages;
+    vrd::seam::QtMessageSeam messages;
     vrd::setup::TMainForm::Environment environment;
     environment.messages = &messages;
     environment.port = parser.value(portOption);

@@ -4,7 +4,7 @@
 
 #include "setup/core/ruletexts.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -15,7 +15,7 @@ namespace vrd::setup {
 
 namespace {
 
-using link::MessageSeam;
+using seam::MessageSeam;
 
 enum { StateList, ControlList, CodeTimerList };
 enum { ResetFormula, InsertConstant, InsertValue, SendFormula };

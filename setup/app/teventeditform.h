@@ -15,7 +15,7 @@ namespace Ui {
 class TEventEditForm;
 }
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -28,7 +28,7 @@ class TEventEditForm : public QDialog, public RuleDialog
 {
     Q_OBJECT
 public:
-    explicit TEventEditForm(link::MessageSeam &messages, QWidget *parent = nullptr);
+    explicit TEventEditForm(seam::MessageSeam &messages, QWidget *parent = nullptr);
     ~TEventEditForm() override;
 
     // Sets the controls from the rule and shows the dialog modally; the
@@ -81,7 +81,7 @@ private:
     void Save();
 
     std::unique_ptr<Ui::TEventEditForm> m_ui;
-    link::MessageSeam &m_messages;
+    seam::MessageSeam &m_messages;
     CheckList m_lists[3];
     Rule m_result;
     std::optional<Rule> m_unlisted;

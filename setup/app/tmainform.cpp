@@ -19,9 +19,9 @@
 #include "link/clock.h"
 #include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 #include "link/portlocator.h"
-#include "link/qtmessageseam.h"
+#include "seam/qtmessageseam.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -101,9 +101,9 @@ TMainForm::~TMainForm() = default;
 
 int TMainForm::Run(Environment environment)
 {
-    link::MessageSeam *messages = environment.messages;
+    seam::MessageSeam *messages = environment.messages;
     TMainForm form(std::move(environment));
-    if (auto *boxes = dynamic_cast<link::QtMessageSeam *>(messages))
+    if (auto *boxes = dynamic_cast<seam::QtMessageSeam *>(messages))
         boxes->SetParent(&form);
     // Centred on the screen it opens on.
     if (QScreen *screen = form.screen())

@@ -19,10 +19,13 @@ namespace Ui {
 class TMainForm;
 }
 
+namespace vrd::seam {
+class MessageSeam;
+}
+
 namespace vrd::link {
 class Clock;
 class LinkChannel;
-class MessageSeam;
 class SerialDriver;
 }
 
@@ -45,7 +48,7 @@ public:
     // What the window is given rather than finds itself, so tests can put a
     // simulated terminal and a scripted user in place.
     struct Environment {
-        link::MessageSeam *messages = nullptr;   // required
+        seam::MessageSeam *messages = nullptr;   // required
         // The adapter; empty: the serial driver on the port the locator
         // names (`port`, VRD_PORT, the settings, the first FTDI adapter).
         DriverFactory driverFactory;
@@ -75,7 +78,7 @@ public:
     WidgetFields &Fields() { return *m_fields; }
     Units &UnitsState() { return m_units; }
     RuleTable &Rules() { return m_rules; }
-    link::MessageSeam &Messages() { return *m_environment.messages; }
+    seam::MessageSeam &Messages() { return *m_environment.messages; }
     Page ActivePage() const;
     void SetActivePage(Page page);
     QMenu *ReadPopupMenu() const { return m_readMenu; }

@@ -230,7 +230,7 @@ bool WidgetFields::IsMarked(const QString &name) const
     return widget && widget->property(kMarkedProperty).toBool();
 }
 
-void WidgetFields::WatchLeaving(link::MessageSeam &messages)
+void WidgetFields::WatchLeaving(seam::MessageSeam &messages)
 {
     m_messages = &messages;
     for (const Control &control : ControlTable::All()) {

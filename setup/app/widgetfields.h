@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -45,7 +45,7 @@ public:
     // Leaving a field (edits, typed lists) or changing a drop-down list's
     // choice clears its mark; the negative-result time asks first and keeps
     // the focus on "No". Call once every page is in place.
-    void WatchLeaving(link::MessageSeam &messages);
+    void WatchLeaving(seam::MessageSeam &messages);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,7 +56,7 @@ private:
     QWidget &m_root;
     mutable QHash<QString, QPointer<QWidget>> m_widgets;
     QHash<QObject *, QString> m_watched;   // focus widget -> field name
-    link::MessageSeam *m_messages = nullptr;
+    seam::MessageSeam *m_messages = nullptr;
     bool m_leaving = false;
 };
 

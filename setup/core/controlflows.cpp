@@ -3,7 +3,7 @@
 #include "commands.h"
 
 #include "link/linkchannel.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +11,7 @@ namespace vrd::setup {
 
 namespace {
 
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 const QString kGasAnalyser = QStringLiteral("Блок газоанализатора");
 
@@ -26,7 +26,7 @@ QString TimeText(const QTime &time, const QLocale &locale)
 }
 
 // Opens the link; says so when there is no terminal to talk to.
-bool OpenLink(link::LinkChannel &channel, link::MessageSeam &messages)
+bool OpenLink(link::LinkChannel &channel, seam::MessageSeam &messages)
 {
     if (channel.Open())
         return true;
@@ -34,7 +34,7 @@ bool OpenLink(link::LinkChannel &channel, link::MessageSeam &messages)
     return false;
 }
 
-void ServiceModeRefused(link::MessageSeam &messages)
+void ServiceModeRefused(seam::MessageSeam &messages)
 {
     messages.Show(QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!"), kGasAnalyser,
                   Icon::Error);
@@ -42,7 +42,7 @@ void ServiceModeRefused(link::MessageSeam &messages)
 
 } // namespace
 
-bool SynchroniseClock(link::LinkChannel &channel, link::MessageSeam &messages, const QDateTime &now, bool ask,
+bool SynchroniseClock(link::LinkChannel &channel, seam::MessageSeam &messages, const QDateTime &now, bool ask,
                       const QLocale &locale)
 {
     if (ask) {
@@ -50,8 +50,8 @@ bool SynchroniseClock(link::LinkChannel &channel, link::MessageSeam &messages, c
                                  + locale.toString(now.date(), QLocale::ShortFormat)
                                  + QStringLiteral(") и время (") + TimeText(now.time(), locale)
                                  + QStringLiteral(") подключенного устрйства с ПК?");
-        if (messages.Show(question, kGasAnalyser, Icon::Question, link::MessageSeam::Buttons::YesNo)
-            != link::MessageSeam::Answer::Yes)
+        if (messages.Show(question, kGasAnalyser, Icon::Question, seam::MessageSeam::Buttons::YesNo)
+            != seam::MessageSeam::Answer::Yes)
             return false;
     }
     if (!OpenLink(channel, messages))
@@ -71,7 +71,7 @@ bool SynchroniseClock(link::LinkChannel &channel, link::MessageSeam &messages, c
     return set;
 }
 
-bool TestDisplayTexts(link::LinkChannel &channel, link::MessageSeam &messages)
+bool TestDisplayTexts(link::LinkChannel &channel, seam::MessageSeam &messages)
 {
     if (!OpenLink(channel, messages))
         return false;

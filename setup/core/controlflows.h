@@ -3,9 +3,12 @@
 #include <QDateTime>
 #include <QLocale>
 
+namespace vrd::seam {
+class MessageSeam;
+}
+
 namespace vrd::link {
 class LinkChannel;
-class MessageSeam;
 }
 
 namespace vrd::setup {
@@ -15,11 +18,11 @@ namespace vrd::setup {
 // service mode. The terminal gets the time shown in the question however long
 // the user took to answer. `ask` false skips the question (the command line).
 // True when the clock was set.
-bool SynchroniseClock(link::LinkChannel &channel, link::MessageSeam &messages, const QDateTime &now,
+bool SynchroniseClock(link::LinkChannel &channel, seam::MessageSeam &messages, const QDateTime &now,
                       bool ask = true, const QLocale &locale = QLocale::system());
 
 // The display test: the terminal shows its texts while a message stays open;
 // OK ends it and service mode is left. True when the texts were shown.
-bool TestDisplayTexts(link::LinkChannel &channel, link::MessageSeam &messages);
+bool TestDisplayTexts(link::LinkChannel &channel, seam::MessageSeam &messages);
 
 } // namespace vrd::setup

@@ -3,7 +3,7 @@
 #include "controltable.h"
 #include "fields.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <charconv>
 #include <cmath>
@@ -75,7 +75,7 @@ float ReadFloatField(Fields &fields, const QString &name, float minimum)
     return value;
 }
 
-bool ChangeControlColor(Fields &fields, link::MessageSeam &messages, const QString &name)
+bool ChangeControlColor(Fields &fields, seam::MessageSeam &messages, const QString &name)
 {
     const Control *control = ControlTable::Find(name);
     if (!control)
@@ -101,9 +101,9 @@ bool ChangeControlColor(Fields &fields, link::MessageSeam &messages, const QStri
             const auto answer = messages.Show(
                 QStringLiteral("Рекомендуемое изготовителем время предъявления отрицательного результата не менее "
                                "2 с.\rВсе равно продолжить?"),
-                QStringLiteral("Время предъявления отрицательного результата"), link::MessageSeam::Icon::Question,
-                link::MessageSeam::Buttons::YesNo);
-            if (answer != link::MessageSeam::Answer::Yes)
+                QStringLiteral("Время предъявления отрицательного результата"), seam::MessageSeam::Icon::Question,
+                seam::MessageSeam::Buttons::YesNo);
+            if (answer != seam::MessageSeam::Answer::Yes)
                 return false;
         }
     }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -27,6 +27,6 @@ float ReadFloatField(Fields &fields, const QString &name, float minimum);
 // Leaving a field (or changing a list's choice) clears its mark. Leaving the
 // negative-result display time below 2 s asks first; on "No" the field keeps
 // its mark and the caller gives it the focus again. Returns false then.
-bool ChangeControlColor(Fields &fields, link::MessageSeam &messages, const QString &name);
+bool ChangeControlColor(Fields &fields, seam::MessageSeam &messages, const QString &name);
 
 } // namespace vrd::setup

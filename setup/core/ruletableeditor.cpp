@@ -4,11 +4,11 @@
 #include "ruletable.h"
 #include "ruletexts.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 namespace vrd::setup {
 
-using link::MessageSeam;
+using seam::MessageSeam;
 
 RuleTableEditor::RuleTableEditor(RuleTable &table, RuleDialog &dialog, MessageSeam &messages)
     : m_table(table), m_dialog(dialog), m_messages(messages)

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -17,7 +17,7 @@ class RuleTable;
 class RuleTableEditor
 {
 public:
-    RuleTableEditor(RuleTable &table, RuleDialog &dialog, link::MessageSeam &messages);
+    RuleTableEditor(RuleTable &table, RuleDialog &dialog, seam::MessageSeam &messages);
 
     // A new rule (from 0, 0) right after the current row.
     bool Add();
@@ -34,7 +34,7 @@ public:
 private:
     RuleTable &m_table;
     RuleDialog &m_dialog;
-    link::MessageSeam &m_messages;
+    seam::MessageSeam &m_messages;
 };
 
 } // namespace vrd::setup

@@ -9,7 +9,7 @@
 #include "unitsbutton.h"
 
 #include "link/devicetext.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -351,7 +351,7 @@ void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTab
 }
 
 bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
-                       const RuleTable &rules, link::MessageSeam &messages, StatusBar &status)
+                       const RuleTable &rules, seam::MessageSeam &messages, StatusBar &status)
 {
     const QByteArray bytes = SaveSettings(fields, units, rules, scope);
     // The new file is written beside the old one and takes its name only when
@@ -362,18 +362,18 @@ bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fie
         file.cancelWriting();
         status.SetPanel(1, QStringLiteral("Ошибка записи настроек в файл '") + fileName + u'\'');
         messages.Show(QStringLiteral("Ошибка записи конфигурации в файл '") + fileName + QStringLiteral("'!"), kDevice,
-                      link::MessageSeam::Icon::Error);
+                      seam::MessageSeam::Icon::Error);
         return false;
     }
     status.SetPanel(0, scope.page ? ControlTable::PageCaption(*scope.page) : kDevice);
     status.SetPanel(1, QStringLiteral("Настройки записаны в файл '") + fileName + u'\'');
     messages.Show(QStringLiteral("Конфигурация успешно сохранена в файл '") + fileName + QStringLiteral("'!"), kDevice,
-                  link::MessageSeam::Icon::Information);
+                  seam::MessageSeam::Icon::Information);
     return true;
 }
 
 bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules,
-                      link::MessageSeam &messages, StatusBar &status)
+                      seam::MessageSeam &messages, StatusBar &status)
 {
     QFile file(fileName);
     QByteArray bytes;
@@ -384,19 +384,19 @@ bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, Rul
     }
     if (!read) {
         messages.Show(QStringLiteral("Ошибка загрузки конфигурации из файла '") + fileName + QStringLiteral("'!"),
-                      kDevice, link::MessageSeam::Icon::Error);
+                      kDevice, seam::MessageSeam::Icon::Error);
         return false;
     }
     LoadSettings(bytes, fields, units, rules);
     status.SetPanel(0, kDevice);
     status.SetPanel(1, QStringLiteral("Настройки загружены из файла '") + fileName + u'\'');
     messages.Show(QStringLiteral("Конфигурация успешно загружена из файла '") + fileName + QStringLiteral("'!"), kDevice,
-                  link::MessageSeam::Icon::Information);
+                  seam::MessageSeam::Icon::Information);
     return true;
 }
 
 bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const RuleTable &rules,
-                           link::MessageSeam &messages, StatusBar &status)
+                           seam::MessageSeam &messages, StatusBar &status)
 {
     int chosen = 0;
     const QString fileName =
@@ -409,7 +409,7 @@ bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const 
 }
 
 bool LoadSettingsFileClick(Page activePage, Fields &fields, Units &units, RuleTable &rules,
-                           link::MessageSeam &messages, StatusBar &status)
+                           seam::MessageSeam &messages, StatusBar &status)
 {
     const QString fileName =
         messages.OpenFileName(QString(), FileTypeFilter(activePage), fields.Text(SerialField(activePage)));

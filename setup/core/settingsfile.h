@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -48,18 +48,18 @@ void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTab
 // appears whole or not at all; an earlier file of that name survives a
 // failed save. True when saved.
 bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
-                       const RuleTable &rules, link::MessageSeam &messages, StatusBar &status);
+                       const RuleTable &rules, seam::MessageSeam &messages, StatusBar &status);
 
 // Reads the file onto the controls and reports the result. True when loaded.
 bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules,
-                      link::MessageSeam &messages, StatusBar &status);
+                      seam::MessageSeam &messages, StatusBar &status);
 
 // The "Файл" items of the two menus: the file dialog prepared for the active
 // page (filter, preset name), then WriteSettingsFile / ReadSettingsFile.
 // Nothing happens when the dialog is cancelled.
 bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const RuleTable &rules,
-                           link::MessageSeam &messages, StatusBar &status);
+                           seam::MessageSeam &messages, StatusBar &status);
 bool LoadSettingsFileClick(Page activePage, Fields &fields, Units &units, RuleTable &rules,
-                           link::MessageSeam &messages, StatusBar &status);
+                           seam::MessageSeam &messages, StatusBar &status);
 
 } // namespace vrd::setup

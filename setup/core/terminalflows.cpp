@@ -8,13 +8,13 @@
 
 #include "link/frame.h"
 #include "link/linkchannel.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 namespace vrd::setup {
 
 namespace {
 
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 const QString kGasAnalyserCaption = QStringLiteral("Блок газоанализатора");
 const QString kInterfaceCaption = QStringLiteral("Блок сопряжения");

@@ -4,9 +4,12 @@
 
 #include <QList>
 
+namespace vrd::seam {
+class MessageSeam;
+}
+
 namespace vrd::link {
 class LinkChannel;
-class MessageSeam;
 }
 
 namespace vrd::setup {
@@ -31,7 +34,7 @@ class Units;
 // window passes its own; vrd-setup passes in-memory ones.
 struct Terminal {
     link::LinkChannel &channel;
-    link::MessageSeam &messages;
+    seam::MessageSeam &messages;
     StatusBar &status;
     Fields &fields;
     Units &units;

@@ -4,7 +4,7 @@
 #include "fields.h"
 #include "units.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 namespace vrd::setup {
 
@@ -33,7 +33,7 @@ bool TakeThreshold(Fields &fields, Units &units)
     return true;
 }
 
-void ChangeUnitsButtonClick(Fields &fields, Units &units, link::MessageSeam &messages,
+void ChangeUnitsButtonClick(Fields &fields, Units &units, seam::MessageSeam &messages,
                             const std::function<bool(Units &)> &runDialog)
 {
     TakeThreshold(fields, units);
@@ -41,9 +41,9 @@ void ChangeUnitsButtonClick(Fields &fields, Units &units, link::MessageSeam &mes
         return;
     ShowUnits(fields, units);
     const auto answer = messages.Show(QStringLiteral("Установить стандартные текстовые значения?"),
-                                      QStringLiteral("Единицы измерения"), link::MessageSeam::Icon::Question,
-                                      link::MessageSeam::Buttons::YesNo);
-    if (answer != link::MessageSeam::Answer::Yes)
+                                      QStringLiteral("Единицы измерения"), seam::MessageSeam::Icon::Question,
+                                      seam::MessageSeam::Buttons::YesNo);
+    if (answer != seam::MessageSeam::Answer::Yes)
         return;
     // The standby line (line 1) is the owner's own text and stays.
     const QString result = units.ResultTemplate();

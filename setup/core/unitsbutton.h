@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace vrd::link {
+namespace vrd::seam {
 class MessageSeam;
 }
 
@@ -23,7 +23,7 @@ bool TakeThreshold(Fields &fields, Units &units);
 // dialog over `units` and returns true when it was closed with "Сохранить".
 // The threshold byte is not converted: the same byte is shown in the new
 // unit's scale. Offers the standard display texts of the new unit.
-void ChangeUnitsButtonClick(Fields &fields, Units &units, link::MessageSeam &messages,
+void ChangeUnitsButtonClick(Fields &fields, Units &units, seam::MessageSeam &messages,
                             const std::function<bool(Units &)> &runDialog);
 
 } // namespace vrd::setup

@@ -3,7 +3,7 @@
 #include "statistic/core/messages.h"
 #include "statistic/core/teststore.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -39,7 +39,7 @@ QLabel *Caption(const QString &name, const QString &text, QWidget *parent)
 } // namespace
 
 TLoadForm::TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &store,
-                     link::MessageSeam &messages, QWidget *parent)
+                     seam::MessageSeam &messages, QWidget *parent)
     : QDialog(parent, Qt::Tool),
       m_messages(messages),
       m_device(driver, clock),
@@ -191,7 +191,7 @@ void TLoadForm::ShowTimerTimer()
     // A block that could not be stored is the engine's failure, not the link's.
     // The store's message says so itself, with the engine's text at its end.
     if (!completed && !m_stopRequested && !m_downloader.DatabaseError.isEmpty())
-        m_messages.Show(m_downloader.DatabaseError, DeviceCaption(), link::MessageSeam::Icon::Error);
+        m_messages.Show(m_downloader.DatabaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
 
     emit DownloadFinished(completed);
     if (m_stopRequested) {

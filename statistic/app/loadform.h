@@ -10,9 +10,12 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace vrd::seam {
+class MessageSeam;
+}
+
 namespace vrd::link {
 class Clock;
-class MessageSeam;
 class SerialDriver;
 }
 
@@ -27,7 +30,7 @@ class TLoadForm : public QDialog
 {
     Q_OBJECT
 public:
-    TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &store, link::MessageSeam &messages,
+    TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &store, seam::MessageSeam &messages,
               QWidget *parent = nullptr);
     ~TLoadForm() override;
 
@@ -64,7 +67,7 @@ private:
     // A download that ended short: what failed and how many rows were stored.
     void ShowFailure();
 
-    link::MessageSeam &m_messages;
+    seam::MessageSeam &m_messages;
     VRD m_device;
     Downloader m_downloader;
     bool m_downloading = false;

@@ -2,7 +2,7 @@
 
 #include "mainform.h"
 
-#include "link/qtmessageseam.h"
+#include "seam/qtmessageseam.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    vrd::link::QtMessageSeam messages;
+    vrd::seam::QtMessageSeam messages;
     vrd::statistic::TMainForm::Environment environment;
     environment.messages = &messages;
     return vrd::statistic::TMainForm::Run(environment);

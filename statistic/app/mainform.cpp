@@ -16,8 +16,8 @@
 
 #include "link/clock.h"
 #include "link/linuxserialdriver.h"
-#include "link/messageseam.h"
-#include "link/qtmessageseam.h"
+#include "seam/messageseam.h"
+#include "seam/qtmessageseam.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,9 +56,9 @@ namespace vrd::statistic {
 
 namespace {
 
-using Icon = link::MessageSeam::Icon;
-using Buttons = link::MessageSeam::Buttons;
-using Answer = link::MessageSeam::Answer;
+using Icon = seam::MessageSeam::Icon;
+using Buttons = seam::MessageSeam::Buttons;
+using Answer = seam::MessageSeam::Answer;
 
 const QString kCaption = QStringLiteral("Статистика ВИРДАН ") + QStringLiteral("0.03");
 const QString kHintPressed = QStringLiteral("Показаны записи за выбранный промежуток");
@@ -158,7 +158,7 @@ int TMainForm::Run(Environment environment)
     TMainForm form(std::move(environment));
     if (!form.DatabaseOpened())
         return 1;
-    if (auto *boxes = dynamic_cast<link::QtMessageSeam *>(&form.Messages()))
+    if (auto *boxes = dynamic_cast<seam::QtMessageSeam *>(&form.Messages()))
         boxes->SetParent(&form);
     form.show();
     return QApplication::exec();

@@ -22,9 +22,12 @@ class QTableView;
 class QToolButton;
 class QUrl;
 
+namespace vrd::seam {
+class MessageSeam;
+}
+
 namespace vrd::link {
 class Clock;
-class MessageSeam;
 class SerialDriver;
 }
 
@@ -46,7 +49,7 @@ public:
     // What the window is given rather than finds itself, so tests can put a
     // simulated terminal and a scripted user in place.
     struct Environment {
-        link::MessageSeam *messages = nullptr;  // required
+        seam::MessageSeam *messages = nullptr;  // required
         // Where stat.mdb is looked for, in order; empty: the program's folder,
         // then the user's and the system's data folders.
         QStringList databaseCandidates;
@@ -85,7 +88,7 @@ public:
     ViewFilter CurrentFilter() const;
     TestsModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
-    link::MessageSeam &Messages() const { return *m_environment.messages; }
+    seam::MessageSeam &Messages() const { return *m_environment.messages; }
     ProgressSeam &Progress() const;
     TLoadForm *LoadForm() const { return m_loadForm; }
     TInputNumberForm *InputNumberForm() const { return m_inputNumberForm; }

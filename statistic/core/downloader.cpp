@@ -12,7 +12,7 @@
 
 namespace vrd::statistic {
 
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 QString FormatHms(double seconds)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 #include "teststore.h"
 
 #include <QString>
@@ -45,7 +45,7 @@ public:
     struct Notice {
         QString text;
         QString caption;
-        link::MessageSeam::Icon icon;
+        seam::MessageSeam::Icon icon;
     };
     // The message for a preparation that did not end in Ready. A failed
     // connection says why on a second line.

@@ -2,7 +2,7 @@
 // someone else, truncated, corrupted, or the disk filling up. Each gives a
 // clear message, never a crash, and no row stored before is lost.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include <QElapsedTimer>
 #include <QFile>

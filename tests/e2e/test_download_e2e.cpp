@@ -1,7 +1,7 @@
 // vrd-stat against vrd-sim on a pseudo-terminal: the download as a service
 // engineer runs it, including being interrupted.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // vrd-stat export and import as a service engineer runs them: the filters,
 // refusing to overwrite, and merging without duplicates.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include <QDateTime>
 #include <QDir>

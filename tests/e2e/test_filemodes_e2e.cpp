@@ -3,7 +3,7 @@
 // the group's, a replaced file keeps its owner, group and mode, and a database
 // every account may read is opened with one warning.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // the blocks before it, and the next download completes the log with no gap
 // and no duplicate.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include <QTemporaryDir>
 #include <QProcess>

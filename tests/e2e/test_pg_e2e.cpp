@@ -4,8 +4,8 @@
 // throw-away server for these (scripts/pgtest.sh); without one they are
 // skipped and say why.
 
-#include "tests/pgtestserver.h"
-#include "processes.h"
+#include "tests/support/pgtestserver.h"
+#include "tests/support/processes.h"
 
 #include "statistic/core/pgteststore.h"
 

@@ -3,7 +3,7 @@
 // edited and written back; the clock; an absent unit; a file with a field
 // that fails its check.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include "setup/core/ruletexts.h"
 

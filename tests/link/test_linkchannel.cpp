@@ -1,7 +1,7 @@
 #include "link/clock.h"
 #include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 using namespace vrd::link;
 using vrd::link::testing::FakeSerialDriver;
+using vrd::seam::MessageSeam;
+using vrd::seam::RecordingMessageSeam;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "link/clock.h"
 #include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -40,7 +40,7 @@ QByteArray Hex(const char *text);
 struct ScriptedLink {
     link::VirtualClock clock;
     link::testing::FakeSerialDriver driver{clock};
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator(), &messages};
     QMap<QString, QByteArray> answers;   // "0:c502" -> answer frame
     QStringList asked;

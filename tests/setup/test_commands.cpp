@@ -73,7 +73,7 @@ struct FlowCase {
     const char *name;
     std::vector<std::pair<const char *, const char *>> answers;   // request -> answer payload
     bool openFails = false;
-    QList<vrd::link::MessageSeam::Answer> replies;
+    QList<vrd::seam::MessageSeam::Answer> replies;
     bool result = false;
     QStringList asked;
     QStringList messages;
@@ -104,7 +104,7 @@ const QString kNoServiceMode =
 
 TEST(ControlFlows, ClockSynchronisation)
 {
-    using Reply = vrd::link::MessageSeam::Answer;
+    using Reply = vrd::seam::MessageSeam::Answer;
     const std::vector<FlowCase> cases = {
         {"set with the time of the question", {{"d001", "01"}, {"d10703140905", "01"}, {"d000", "01"}}, false,
          {}, true, {"0:d001", "0:d10703140905", "0:d000"},

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace vrd::setup;
-using Reply = vrd::link::MessageSeam::Answer;
+using Reply = vrd::seam::MessageSeam::Answer;
 
 TEST(ReadIntField, DecimalIntegersOnly)
 {
@@ -90,7 +90,7 @@ TEST(ChangeControlColor, LeavingAFieldClearsItsMark)
     };
     for (const Case &c : cases) {
         MemoryFields fields;
-        vrd::link::RecordingMessageSeam messages;
+        vrd::seam::RecordingMessageSeam messages;
         messages.answers = c.replies;
         const QString name = QString::fromLatin1(c.name);
         fields.SetText(name, QString::fromLatin1(c.text));
@@ -103,8 +103,8 @@ TEST(ChangeControlColor, LeavingAFieldClearsItsMark)
             EXPECT_EQ(m.text, QStringLiteral("Рекомендуемое изготовителем время предъявления отрицательного "
                                              "результата не менее 2 с.\rВсе равно продолжить?"));
             EXPECT_EQ(m.caption, QStringLiteral("Время предъявления отрицательного результата"));
-            EXPECT_EQ(m.icon, vrd::link::MessageSeam::Icon::Question);
-            EXPECT_EQ(m.buttons, vrd::link::MessageSeam::Buttons::YesNo);
+            EXPECT_EQ(m.icon, vrd::seam::MessageSeam::Icon::Question);
+            EXPECT_EQ(m.buttons, vrd::seam::MessageSeam::Buttons::YesNo);
         }
     }
 }

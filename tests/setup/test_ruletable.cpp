@@ -6,7 +6,7 @@
 #include "setup/core/ruletableeditor.h"
 #include "setup/core/ruletablemodel.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -16,8 +16,8 @@
 #include <deque>
 
 using namespace vrd::setup;
-using vrd::link::MessageSeam;
-using vrd::link::RecordingMessageSeam;
+using vrd::seam::MessageSeam;
+using vrd::seam::RecordingMessageSeam;
 
 namespace {
 

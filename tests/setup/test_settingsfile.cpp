@@ -13,7 +13,7 @@
 #include "setup/core/unitsbutton.h"
 
 #include "link/devicetext.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +24,8 @@
 #include <unistd.h>
 
 using namespace vrd::setup;
-using vrd::link::MessageSeam;
-using vrd::link::RecordingMessageSeam;
+using vrd::seam::MessageSeam;
+using vrd::seam::RecordingMessageSeam;
 
 namespace {
 

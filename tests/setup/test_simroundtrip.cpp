@@ -1,7 +1,7 @@
 // The configurator core against vrd-sim on a pseudo-terminal: what is
 // written is what is read back, through the real serial driver.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 #include "support.h"
 
 #include "setup/core/commands.h"
@@ -33,7 +33,7 @@ struct SimRoundTrip : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<link::LinuxSerialDriver> driver;
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     std::unique_ptr<link::LinkChannel> channel;
 
     void Start(const QStringList &options = {}, const QString &terminal = kTerminal)

@@ -25,13 +25,13 @@ using namespace vrd::setup::test;
 
 namespace {
 
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 // Passes every message on and notes whether the link was still open.
-class NotingSeam final : public link::MessageSeam
+class NotingSeam final : public seam::MessageSeam
 {
 public:
-    explicit NotingSeam(link::RecordingMessageSeam &inner) : m_inner(inner) {}
+    explicit NotingSeam(seam::RecordingMessageSeam &inner) : m_inner(inner) {}
     link::LinkChannel *channel = nullptr;
     QList<bool> openAtMessage;
 
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    link::RecordingMessageSeam &m_inner;
+    seam::RecordingMessageSeam &m_inner;
 };
 
 // A request the terminal answers otherwise: its `occurrence`th time (0: every

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace vrd::setup;
-using Reply = vrd::link::MessageSeam::Answer;
+using Reply = vrd::seam::MessageSeam::Answer;
 
 TEST(Units, CodeSelectsUnitAndRatio)
 {
@@ -98,7 +98,7 @@ namespace {
 struct UnitsButton : ::testing::Test {
     MemoryFields fields;
     Units units;
-    vrd::link::RecordingMessageSeam messages;
+    vrd::seam::RecordingMessageSeam messages;
     int dialogs = 0;
 
     // The user picks `unit` and closes the dialog with "Сохранить" (or not).
@@ -130,8 +130,8 @@ TEST_F(UnitsButton, SameByteShownInTheNewUnit)
     ASSERT_EQ(messages.messages.size(), 2);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Установить стандартные текстовые значения?"));
     EXPECT_EQ(messages.messages[0].caption, QStringLiteral("Единицы измерения"));
-    EXPECT_EQ(messages.messages[0].icon, vrd::link::MessageSeam::Icon::Question);
-    EXPECT_EQ(messages.messages[0].buttons, vrd::link::MessageSeam::Buttons::YesNo);
+    EXPECT_EQ(messages.messages[0].icon, vrd::seam::MessageSeam::Icon::Question);
+    EXPECT_EQ(messages.messages[0].buttons, vrd::seam::MessageSeam::Buttons::YesNo);
     EXPECT_EQ(fields.Text(QStringLiteral("DevText3Part2Edit")), QString());   // answered No
 }
 

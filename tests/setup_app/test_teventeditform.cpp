@@ -7,7 +7,7 @@
 
 #include "setup/core/ruletexts.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +25,8 @@
 #include <gtest/gtest.h>
 
 using namespace vrd::setup;
-using vrd::link::MessageSeam;
-using vrd::link::RecordingMessageSeam;
+using vrd::seam::MessageSeam;
+using vrd::seam::RecordingMessageSeam;
 
 namespace {
 

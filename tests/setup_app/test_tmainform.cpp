@@ -10,7 +10,7 @@
 #include "setup/core/units.h"
 #include "setup/core/wiegand26.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -29,7 +29,7 @@
 
 using namespace vrd;
 using namespace vrd::setup;
-using Answer = link::MessageSeam::Answer;
+using Answer = seam::MessageSeam::Answer;
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -52,7 +52,7 @@ bool PageBuilt(TMainForm &window, Page page)
 }
 
 struct MainWindow : ::testing::Test {
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     std::function<bool(Units &)> unitsDialog;
     std::function<bool(Wiegand26Codes &)> wiegandDialog;
     std::unique_ptr<TMainForm> window;

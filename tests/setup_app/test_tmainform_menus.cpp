@@ -1,13 +1,13 @@
 // The window's menus against vrd-sim: each item reaches its flow, which
 // reports through the window's status bar and message boxes.
 
-#include "processes.h"
+#include "tests/support/processes.h"
 
 #include "setup/app/tmainform.h"
 #include "setup/app/widgetfields.h"
 
 #include "link/linuxserialdriver.h"
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -17,7 +17,7 @@
 
 using namespace vrd;
 using namespace vrd::setup;
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -34,7 +34,7 @@ const QString kTerminal = QStringLiteral(
 struct WindowOnSim : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     std::unique_ptr<TMainForm> window;
 
     void SetUp() override

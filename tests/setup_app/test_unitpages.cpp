@@ -9,7 +9,7 @@
 #include "setup/core/controltable.h"
 #include "setup/core/ruletable.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,8 +42,8 @@ inline void PrintTo(const QStringList &texts, std::ostream *os)
 }
 
 using namespace vrd::setup;
-using vrd::link::MessageSeam;
-using vrd::link::RecordingMessageSeam;
+using vrd::seam::MessageSeam;
+using vrd::seam::RecordingMessageSeam;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and its index) hold rows too: they take the database's mode whatever the
 // umask, so a private or a group's database leaks nothing through them.
 
-#include "tests/filemodes.h"
+#include "tests/support/filemodes.h"
 #include "statistic/core/sqliteteststore.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "statistic/core/exchangefile.h"
-#include "tests/pgtestserver.h"
+#include "tests/support/pgtestserver.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"

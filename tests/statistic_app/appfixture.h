@@ -8,7 +8,7 @@
 #include "statistic/core/oledate.h"
 #include "statistic/core/sqliteteststore.h"
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,7 +96,7 @@ protected:
     void TearDown() override
     {
         if (m_window) {
-            m_messages.answers = {link::MessageSeam::Answer::Yes};
+            m_messages.answers = {seam::MessageSeam::Answer::Yes};
             m_window->close();
             m_window.reset();
         }
@@ -104,7 +104,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
-    link::RecordingMessageSeam m_messages;
+    seam::RecordingMessageSeam m_messages;
     std::unique_ptr<TMainForm> m_window;
 };
 

@@ -66,6 +66,6 @@ TEST_F(ConnectFailure, TheMessageNamesThePortAndTheReason)
         ASSERT_EQ(m_messages.messages.size(), 1) << c.name;
         EXPECT_EQ(m_messages.messages[0].text.toStdString(), c.text.toStdString()) << c.name;
         EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("ВИРДАН!")) << c.name;
-        EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Warning) << c.name;
+        EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Warning) << c.name;
     }
 }

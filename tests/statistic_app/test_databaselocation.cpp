@@ -8,7 +8,7 @@
 using namespace vrd;
 using namespace vrd::statistic;
 using namespace vrd::statistic::testing;
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST_F(DatabaseLocation, ServerFailureShowsTheReasonWithoutThePassword)
     // The program ends with a failure status.
     SetUrl(cases[0].uri);
     qunsetenv("VRD_DB");
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     TMainForm::Environment environment;
     environment.messages = &messages;
     environment.databaseCandidates = {m_path};

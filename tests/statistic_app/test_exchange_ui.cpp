@@ -17,7 +17,7 @@
 using namespace vrd;
 using namespace vrd::statistic;
 using namespace vrd::statistic::testing;
-using Icon = link::MessageSeam::Icon;
+using Icon = seam::MessageSeam::Icon;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // preview's PDF and spreadsheet) are their owner's only whatever the umask,
 // and a file chosen again keeps the mode it had.
 
-#include "tests/filemodes.h"
+#include "tests/support/filemodes.h"
 #include "appfixture.h"
 
 #include <QAction>
@@ -64,7 +64,7 @@ protected:
         writer.write(*m_window);
         ASSERT_TRUE(QFile::exists(path));
         for (const auto &message : m_messages.messages)
-            EXPECT_NE(message.icon, link::MessageSeam::Icon::Error) << message.text.toStdString();
+            EXPECT_NE(message.icon, seam::MessageSeam::Icon::Error) << message.text.toStdString();
     }
 };
 

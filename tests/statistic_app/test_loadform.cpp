@@ -177,7 +177,7 @@ TEST_F(StatisticDownload, CompletesAndTheWindowShowsTheTerminal)
     ASSERT_EQ(m_messages.messages.size(), 1);
     EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Нет новых записей!"));
     EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("ВИРДАН!"));
-    EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Warning);
+    EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Warning);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(StoredRows(), 40);
 }
@@ -304,7 +304,7 @@ TEST_F(StatisticDownload, AStoreFailureIsSaidOnce)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка записи в базу данных: "))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("Ошибка записи в базу данных")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("readonly"))) << text.toStdString();
-    EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Error);
+    EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Error);
     EXPECT_EQ(StoredRows(), 0);
 }
 

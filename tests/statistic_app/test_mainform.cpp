@@ -27,8 +27,8 @@
 using namespace vrd;
 using namespace vrd::statistic;
 using namespace vrd::statistic::testing;
-using Answer = link::MessageSeam::Answer;
-using Icon = link::MessageSeam::Icon;
+using Answer = seam::MessageSeam::Answer;
+using Icon = seam::MessageSeam::Icon;
 
 namespace {
 
@@ -44,7 +44,7 @@ using StatisticWindow = WindowFixture;
 TEST(StatisticStartUp, WithoutDatabaseOnlyTheMessageAppearsAndTheProgramEnds)
 {
     QTemporaryDir dir;
-    link::RecordingMessageSeam messages;
+    seam::RecordingMessageSeam messages;
     TMainForm::Environment environment;
     environment.messages = &messages;
     // A folder in the way of the name and a missing file: neither opens.
@@ -457,7 +457,7 @@ TEST_F(StatisticWindow, ADatabaseWithRepeatedRowsOpensWithANoteOnce)
     ASSERT_EQ(m_messages.messages.size(), 1);
     EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("потеряно"))) << m_messages.messages[0].text.toStdString();
     EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("Информация."));
-    EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Information);
+    EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Information);
     EXPECT_EQ(Shown().size(), 3);
     window.hide();
     window.show();

@@ -325,7 +325,7 @@ TEST_F(StatisticPrint, PreviewExportsWriteTheChosenFileAndOpenIt)
         ((*m_window).*c.exportJob)(job);
         m_openWorks = true;
         ASSERT_EQ(m_messages.messages.size(), 1);
-        EXPECT_EQ(m_messages.messages[0].icon, link::MessageSeam::Icon::Information);
+        EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Information);
         EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("Информация."));
         EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("Файл сохранён: ") + path))
             << m_messages.messages[0].text.toStdString();

@@ -3,7 +3,7 @@
 // test starts from an empty `Tests` of its own; without a server the tests
 // are skipped with the reason.
 
-#include "tests/pgtestserver.h"
+#include "tests/support/pgtestserver.h"
 #include "appfixture.h"
 
 #include "statistic/app/loadform.h"
@@ -33,7 +33,7 @@
 using namespace vrd;
 using namespace vrd::statistic;
 using namespace vrd::statistic::testing;
-using Answer = link::MessageSeam::Answer;
+using Answer = seam::MessageSeam::Answer;
 
 namespace {
 
@@ -187,7 +187,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_uri, m_file;
-    link::RecordingMessageSeam m_messages;
+    seam::RecordingMessageSeam m_messages;
     std::unique_ptr<TMainForm> m_server, m_local;
 };
 

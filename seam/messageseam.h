@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vrd::link {
+namespace vrd::seam {
 
 // Everything the programs ask of the user goes through here, so that tests can
 // see each text, caption and icon and script each answer.
@@ -77,4 +77,4 @@ public:
     QStringList inputAnswers;
 };
 
-} // namespace vrd::link
+} // namespace vrd::seam

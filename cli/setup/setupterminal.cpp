@@ -2,7 +2,7 @@
 // sync-clock. Each runs the configurator's own flow on in-memory controls
 // that start with the program's start-up values.
 
-#include "common.h"
+#include "cli/common.h"
 #include "consoleseam.h"
 #include "setupcommands.h"
 
@@ -170,7 +170,7 @@ void PrintFailedField(Session &session)
     std::optional<Page> unit;
     for (const auto &message : session.messages.Shown()) {
         for (Page page : kPages) {
-            if (message.icon == link::MessageSeam::Icon::Warning && message.caption == UnitName(page))
+            if (message.icon == seam::MessageSeam::Icon::Warning && message.caption == UnitName(page))
                 unit = page;
         }
     }

@@ -3,7 +3,7 @@
 // The pieces of the vrd-stat commands that only they use: the test database
 // and the view's filter.
 
-#include "common.h"
+#include "cli/common.h"
 
 #include "statistic/core/teststore.h"
 

@@ -1,7 +1,7 @@
 // vrd-setup rules: the interface unit's rule table of a settings file, as
 // the rule grid words it.
 
-#include "common.h"
+#include "cli/common.h"
 #include "consoleseam.h"
 #include "setupcommands.h"
 

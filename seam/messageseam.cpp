@@ -1,6 +1,6 @@
 #include "messageseam.h"
 
-namespace vrd::link {
+namespace vrd::seam {
 
 MessageSeam::Answer RecordingMessageSeam::Show(const QString &text, const QString &caption,
                                                Icon icon, Buttons buttons)
@@ -33,4 +33,4 @@ QString RecordingMessageSeam::InputText(const QString &caption, const QString &p
     return inputAnswers.isEmpty() ? value : inputAnswers.takeFirst();
 }
 
-} // namespace vrd::link
+} // namespace vrd::seam

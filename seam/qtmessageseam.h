@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace vrd::link {
+namespace vrd::seam {
 
 // Message boxes, file dialogs and input boxes for real.
 class QtMessageSeam final : public MessageSeam
@@ -22,4 +22,4 @@ private:
     QWidget *m_parent;
 };
 
-} // namespace vrd::link
+} // namespace vrd::seam

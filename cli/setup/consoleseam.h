@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/messageseam.h"
+#include "seam/messageseam.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +12,7 @@ namespace vrd::cli {
 // line. Nobody is there to answer: a question is printed and answered No,
 // file dialogs are cancelled, an input box keeps its value. Every message is
 // also kept, for the command to look at after a flow.
-class ConsoleMessageSeam final : public link::MessageSeam
+class ConsoleMessageSeam final : public seam::MessageSeam
 {
 public:
     // Quiet: reports of success are kept but not printed (standard output

@@ -2,7 +2,7 @@
 // command line, for service engineers' scripts and for checking a file
 // against a terminal before writing it.
 
-#include "common.h"
+#include "cli/common.h"
 #include "setupcommands.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace vrd::link {
+namespace vrd::seam {
 
 MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &caption, Icon icon,
                                         Buttons buttons)
@@ -96,4 +96,4 @@ QString QtMessageSeam::InputText(const QString &caption, const QString &prompt, 
     return ok ? text : value;
 }
 
-} // namespace vrd::link
+} // namespace vrd::seam

@@ -1,6 +1,6 @@
 #include "consoleseam.h"
 
-#include "common.h"
+#include "cli/common.h"
 
 namespace vrd::cli {
 
@@ -13,7 +13,7 @@ QString ConsoleMessageSeam::ConsoleText(const QString &text)
     return lines;
 }
 
-link::MessageSeam::Answer ConsoleMessageSeam::Show(const QString &text, const QString &caption, Icon icon,
+seam::MessageSeam::Answer ConsoleMessageSeam::Show(const QString &text, const QString &caption, Icon icon,
                                                    Buttons buttons)
 {
     m_shown.append({text, caption, icon});
