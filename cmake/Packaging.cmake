@@ -2,9 +2,9 @@
 # in bin/, the report template, menu entries, the icon, manual pages, the udev
 # rule for the adapter and the package's copyright and changelog.
 #
-# A program is installed when its target exists; a new one only needs its name
-# in VRD_PROGRAMS. Its manual page (resources/man/NAME.1) and menu entry
-# (resources/desktop/lowercase-name.desktop) come along when they exist.
+# A new program needs its name in VRD_PROGRAMS and its manual page
+# (resources/man/NAME.1); a program with a window also has a menu entry
+# (resources/desktop/lowercase-name.desktop), the command-line ones have none.
 
 set(VRD_PROGRAMS StatisticVRD SetupVRD vrd-stat vrd-setup vrd-sim)
 
@@ -26,15 +26,9 @@ function(vrd_gzip source target)
 endfunction()
 
 foreach(program IN LISTS VRD_PROGRAMS)
-  if(NOT TARGET ${program})
-    continue()
-  endif()
   install(TARGETS ${program} RUNTIME DESTINATION bin)
-  set(page ${PROJECT_SOURCE_DIR}/resources/man/${program}.1)
-  if(EXISTS ${page})
-    vrd_gzip(${page} ${VRD_PACKAGING_DIR}/man/${program}.1)
-    install(FILES ${VRD_PACKAGING_DIR}/man/${program}.1.gz DESTINATION share/man/man1)
-  endif()
+  vrd_gzip(${PROJECT_SOURCE_DIR}/resources/man/${program}.1 ${VRD_PACKAGING_DIR}/man/${program}.1)
+  install(FILES ${VRD_PACKAGING_DIR}/man/${program}.1.gz DESTINATION share/man/man1)
   string(TOLOWER ${program} entry)
   set(entry ${PROJECT_SOURCE_DIR}/resources/desktop/${entry}.desktop)
   if(EXISTS ${entry})
