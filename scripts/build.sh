@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Configures and builds into build/ (or build-sanitize/ with --sanitize) by the
+# presets of CMakePresets.json (`default`, `sanitize`); prints the build
+# folder as the last line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+preset=default
 dir="$here/build"
-extra=()
 if [ "${1:-}" = "--sanitize" ]; then
+  preset=sanitize
   dir="$here/build-sanitize"
-  extra=(-DVRD_SANITIZE=ON -DVRD_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
-cmake -S "$here" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+(cd "$here" && cmake --preset "$preset" >/dev/null)
+(cd "$here" && cmake --build --preset "$preset" -j"$(nproc)")
 echo "$dir"
