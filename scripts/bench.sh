@@ -68,6 +68,12 @@ NUM = r"(-?[0-9]+(?:\.[0-9]+)?)"
 # What each benchmark prints, as (figure, unit, better, pattern, occurrence):
 # the pattern's first group on its n-th matching line (0 = first).
 LOWER, HIGHER = "lower", "higher"
+# The lines of bench::PrintWireFigure: read, write, both.
+WIRE_ROUNDS = [
+        ("read_wire_ratio", "", LOWER, r"^read\s+\d+ rounds in .* ratio " + NUM, 0),
+        ("write_wire_ratio", "", LOWER, r"^write\s+\d+ rounds in .* ratio " + NUM, 0),
+        ("both_s", "s", LOWER, r"^both\s+\d+ rounds in " + NUM + r" s", 0),
+]
 FIGURES = {
     "store_bench": [
         ("store_rows_per_s", "rows/s", HIGHER, r"^stored \d+ of \d+ rows .*, " + NUM + r" rows/s", 0),
@@ -122,21 +128,14 @@ FIGURES = {
         ("xlsx_s", "s", LOWER, r"^xlsx of every row: " + NUM + r" s", 0),
         ("xlsx_peak_mb", "MB", LOWER, r"^  peak memory during xlsx: \+" + NUM + r" MB", 0),
     ],
-    "setup_bench": [
-        ("read_wire_ratio", "", LOWER, r"^read\s+\d+ rounds in .* ratio " + NUM, 0),
-        ("write_wire_ratio", "", LOWER, r"^write\s+\d+ rounds in .* ratio " + NUM, 0),
-        ("both_s", "s", LOWER, r"^both\s+\d+ rounds in " + NUM + r" s", 0),
-    ],
+    "setup_bench": WIRE_ROUNDS,
     "rules_bench": [
         ("compose_us_a_pair", "us", LOWER, r"^dialog: 65536 pairs set and composed in .* \(" + NUM + r" us a pair\)", 0),
         ("open_from_table_median_ms", "ms", LOWER, r"^dialog: opened from a full table .*?, median " + NUM + r" ms", 0),
         ("open_from_table_cpu_median_ms", "ms", LOWER, r"^dialog: opened from a full table .* processor time median " + NUM + r" ms", 0),
         ("table_edit_us", "us", LOWER, r"^table: .* ms for the edits \(" + NUM + r" us each\)", 0),
     ],
-    "setup_flows_bench": [
-        ("read_wire_ratio", "", LOWER, r"^read\s+\d+ rounds in .* ratio " + NUM, 0),
-        ("write_wire_ratio", "", LOWER, r"^write\s+\d+ rounds in .* ratio " + NUM, 0),
-        ("both_s", "s", LOWER, r"^both\s+\d+ rounds in " + NUM + r" s", 0),
+    "setup_flows_bench": WIRE_ROUNDS + [
         ("save_settings_us", "us", LOWER, r"^\.acf\s+\d+ bytes; SaveSettings " + NUM + r" us", 0),
         ("load_settings_us", "us", LOWER, r"^\.acf\s+\d+ bytes; .* LoadSettings .*? " + NUM + r" us", 0),
         ("write_file_us", "us", LOWER, r"^\.acf\s+file: WriteSettingsFile " + NUM + r" us", 0),
