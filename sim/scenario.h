@@ -15,7 +15,7 @@
 namespace vrd::sim {
 
 // What the simulated terminal is: identity, which units answer, its log and
-// the raw settings blocks of its units. Read from a JSON file (see the README).
+// the raw settings blocks of its units. Read from a JSON file (see docs/simulator.md).
 struct Scenario {
     QString serialNumber = QStringLiteral("012345");   // six decimal digits
     QString version = QStringLiteral("3.05");          // "D.DD" or "DD.DD"

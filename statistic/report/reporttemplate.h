@@ -79,7 +79,7 @@ struct ReportPage {
 };
 
 // A band report template ("report.fr3"): the first TfrxReportPage of a TfrxReport
-// with its bands and their memo and line objects. The README says what is read.
+// with its bands and their memo and line objects. docs/report-template.md says what is read.
 class ReportTemplate
 {
 public:
