@@ -1,6 +1,7 @@
 #include "statistic/core/exchangefile.h"
 #include "tests/support/pgtestserver.h"
 #include "statistic/core/oledate.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
@@ -936,7 +937,7 @@ void WriteExchangeFile(const QString &path, const std::vector<TestRow> &rows)
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(SqliteTestStore::ExchangeTableStatement(QStringLiteral("TestsExport"))));
+        ASSERT_TRUE(query.exec(vrd::statistic::ExchangeFile::TableStatement(QStringLiteral("TestsExport"))));
         ASSERT_TRUE(db.transaction());
         ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO TestsExport (DeviceID, SerialNo, DateTime, Event,"
                                                  " EventCode, Info, Result, Counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")));
