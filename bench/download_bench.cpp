@@ -9,7 +9,7 @@
 #include "link/clock.h"
 #include "link/linuxserialdriver.h"
 #include "statistic/core/downloader.h"
-#include "statistic/core/pgteststore.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/storefactory.h"
 #include "statistic/core/vrd.h"
 

@@ -8,6 +8,7 @@
 // `Tests`: the bench makes its own there and drops it at the end.
 #include "benchprocess.h"
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"

@@ -12,7 +12,7 @@
 #include "statistic/app/mainform.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
-#include "statistic/core/pgteststore.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
 

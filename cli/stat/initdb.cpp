@@ -1,6 +1,6 @@
 #include "statcommon.h"
 
-#include "statistic/core/pgteststore.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/storefactory.h"
 
 namespace vrd::cli {

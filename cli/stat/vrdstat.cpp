@@ -2,7 +2,7 @@
 // downloads, scripts and reports.
 
 #include "statcommon.h"
-#include "statistic/core/pgteststore.h"
+#include "statistic/core/pglocation.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

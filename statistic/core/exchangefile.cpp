@@ -1,11 +1,18 @@
 #include "exchangefile.h"
 
 #include "messages.h"
+#include "oledate.h"
 #include "privatefile.h"
+#include "storesql.h"
+#include "testcolumns.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 
 namespace vrd::statistic {
 
@@ -31,7 +38,98 @@ bool IsStoreFile(const TestStore &store, const QString &target)
     return false;
 }
 
+// The first row whose SerialNo is no whole number, whose DateTime is no date
+// the program can show, or whose Counter is missing, and why (field 5). The
+// query binds the lowest date and the end of the dates, in that order.
+QString RowCheckSql(const QString &table)
+{
+    return QStringLiteral("SELECT r, DeviceID, SerialNo, DateTime, Counter, fault FROM ("
+                          " SELECT rowid AS r, DeviceID, SerialNo, DateTime, Counter, CASE"
+                          "  WHEN typeof(SerialNo) <> 'integer' THEN 1"
+                          "  WHEN typeof(DateTime) NOT IN ('integer', 'real') OR DateTime < ? OR DateTime >= ? THEN 2"
+                          "  WHEN Counter IS NULL THEN 3"
+                          "  WHEN typeof(Counter) <> 'integer' THEN 4 END AS fault"
+                          " FROM %1)"
+                          " WHERE fault IS NOT NULL ORDER BY r LIMIT 1")
+        .arg(table);
+}
+
+// The message naming the row the check found (`query` stands on it); `table`
+// is the table's name as the user knows it.
+QString RowFault(const QSqlQuery &query, const QString &table)
+{
+    const auto shown = [&query](int field) {
+        return query.isNull(field) ? QStringLiteral("NULL") : query.value(field).toString();
+    };
+    QString fault;
+    switch (query.value(5).toInt()) {
+    case 1:
+        fault = QStringLiteral("SerialNo не число: %1").arg(shown(2));
+        break;
+    case 2:
+        fault = QStringLiteral("DateTime не дата: %1").arg(shown(3));
+        break;
+    case 3:
+        fault = QStringLiteral("Counter не задан");
+        break;
+    default:
+        fault = QStringLiteral("Counter не число: %1").arg(shown(4));
+        break;
+    }
+    return QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): %5.")
+        .arg(query.value(0).toString(), table, shown(1), shown(2), fault);
+}
+
 } // namespace
+
+QString ExchangeFile::TableStatement(const QString &table)
+{
+    QStringList columns;
+    for (const TestColumnInfo &column : kTestColumns)
+        columns << QLatin1String(column.name) + QLatin1Char(' ') + SqliteType(column.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+}
+
+bool ExchangeFile::CheckTable(QSqlQuery &query, const QString &schema, const QString &table,
+                              const SqlDialect &dialect, qint64 *rows, QString *failure)
+{
+    // Also the check that the file is a database and holds the table.
+    if (!dialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(schema, table), failure))
+        return false;
+    if (!query.next()) {
+        *failure = dialect.engineText(query.lastError());
+        return false;
+    }
+    *rows = query.value(0).toLongLong();
+    query.finish();
+
+    // Exactly the columns of Tests, in any order: a file of another layout is
+    // not an exchange file of ours.
+    if (!dialect.Exec(query, QStringLiteral("PRAGMA %1table_info(%2)").arg(schema, table), failure))
+        return false;
+    QSet<QString> found;
+    while (query.next())
+        found.insert(query.value(1).toString().toLower());
+    query.finish();
+    QSet<QString> wanted;
+    for (const TestColumnInfo &column : kTestColumns)
+        wanted.insert(QString::fromLatin1(column.name).toLower());
+    if (found != wanted) {
+        *failure = QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, ColumnList());
+        return false;
+    }
+
+    // Values the program could not match or show are refused before anything
+    // is written, naming the first such row: the file goes in whole or not at all.
+    if (!dialect.Exec(query, RowCheckSql(schema + table), failure, {kOleDateMin, kOleDateEnd}))
+        return false;
+    if (query.next()) {
+        *failure = RowFault(query, table);
+        return false;
+    }
+    query.finish();
+    return true;
+}
 
 QString ExchangeFile::NoDataMessage()
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "sqldialect.h"
 #include "teststore.h"
 
 #include <QString>
+
+class QSqlQuery;
 
 namespace vrd::statistic {
 
@@ -41,6 +44,23 @@ public:
     // (same SerialNo, DeviceID, DateTime and Event), all columns taken from
     // the file. One transaction: `Tests` gets all of them or none.
     static ImportResult Import(TestStore &store, const QString &path);
+
+    // What each store runs on the file while it moves the rows; the store
+    // itself only inserts them.
+    //
+    // The file's table `table`: the columns of `Tests` without constraints
+    // (the import checks the rows). The name is the exchange file's own
+    // constant, never outside input.
+    static QString TableStatement(const QString &table);
+    // Checks the table `schema``table` of a file about to be imported, on
+    // `query`'s connection (`schema` is empty, or an attached file's name
+    // and a dot): that the file is a database and holds the table, with
+    // exactly the columns of `Tests` in any order, and no row whose SerialNo
+    // is no whole number, whose DateTime is no date the program can show, or
+    // whose Counter is missing. False with the reason in `failure` (the
+    // engine's texts as `dialect` words them); `rows` counts the table's rows.
+    static bool CheckTable(QSqlQuery &query, const QString &schema, const QString &table, const SqlDialect &dialect,
+                           qint64 *rows, QString *failure);
 
     // Texts shared by the program and vrd-stat.
     static QString NoDataMessage();                          // "Нет данных для экспорта!"

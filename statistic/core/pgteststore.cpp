@@ -1,30 +1,17 @@
 #include "pgteststore.h"
 
-#include "exchangerows.h"
+#include "chunkreader.h"
+#include "exchangefile.h"
 #include "messages.h"
-#include "oledate.h"
+#include "pglocation.h"
 #include "storesql.h"
-#include "sqliteteststore.h"
 #include "testcolumns.h"
 
-#include <QRegularExpression>
-#include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QUuid>
 
-#include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <cmath>
-#include <cctype>
-#include <charconv>
-#include <cstring>
 
 namespace vrd::statistic {
 
@@ -122,19 +109,6 @@ const QString kCatchUpSql =
                    " WHERE t.m > CASE WHEN s.is_called THEN s.last_value ELSE s.last_value - 1 END")
         .arg(kSequence);
 
-const QString kLastRowSql =
-    QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ? AND DateTime >= ? AND DateTime < ?"
-                   " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
-
-// Jumps from one terminal to the next in the index instead of reading every row.
-const QString kDeviceIdsSql =
-    QStringLiteral("WITH RECURSIVE d(id) AS ("
-                   " SELECT MIN(DeviceID) FROM Tests"
-                   " UNION ALL"
-                   " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
-                   " FROM d WHERE d.id IS NOT NULL)"
-                   " SELECT id FROM d WHERE id IS NOT NULL");
-
 // `count` rows of the columns as typed placeholders: "(?::text, ?::bigint, ...), ...".
 QString ValuesList(int count)
 {
@@ -167,12 +141,8 @@ QString InsertSql(int count)
     return sql + QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(kIdentity);
 }
 
-// An exchange file's rows go to the server a chunk at a time, in one
-// statement with one bound array per column: few round trips and statements,
-// and the texts of a few chunks are all the memory an import holds.
-constexpr int kRowsPerImport = 20000;
-
-// A chunk's rows, each column an array; rows whose identity is stored (or
+// An exchange file's rows go to the server a chunk at a time (ChunkReader),
+// in one statement with one bound array per column. A chunk's rows, each column an array; rows whose identity is stored (or
 // comes earlier in the file) are skipped, the counters are the file's.
 QString ImportSql()
 {
@@ -181,118 +151,6 @@ QString ImportSql()
         arrays << QStringLiteral("?::") + SqlType(column.type) + QStringLiteral("[]");
     return QStringLiteral("INSERT INTO Tests (%1) SELECT %1 FROM unnest(%2) AS u (%1) ON CONFLICT (%3) DO NOTHING")
         .arg(kColumns, arrays.join(QStringLiteral(", ")), kIdentity);
-}
-
-// A double as the server reads it back to the same bits: the shortest text
-// that round-trips, the server's names for the infinities.
-QLatin1StringView DoubleText(double value, std::array<char, 32> &buffer)
-{
-    if (std::isnan(value))
-        return QLatin1StringView("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QLatin1StringView("Infinity") : QLatin1StringView("-Infinity");
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return QLatin1StringView(buffer.data(), end);
-}
-
-// One column of a chunk in the server's array syntax, {"text","a\"b",NULL,1.5}:
-// the whole array is a single bound value, so nothing in it is ever read as
-// SQL; inside it every text is quoted, with '"' and '\' escaped, and NULL is
-// the only unquoted word.
-class ArrayText
-{
-public:
-    void Null()
-    {
-        Next();
-        m_text += QLatin1String("NULL");
-    }
-
-    void Integer(qint64 value)
-    {
-        Next();
-        const auto end = std::to_chars(m_buffer.data(), m_buffer.data() + m_buffer.size(), value).ptr;
-        m_text += QLatin1StringView(m_buffer.data(), end);
-    }
-
-    void Double(double value)
-    {
-        Next();
-        m_text += DoubleText(value, m_buffer);
-    }
-
-    void Text(const QString &text)
-    {
-        Next();
-        m_text += QLatin1Char('"');
-        const QChar *data = text.constData();
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (data[i] == u'"' || data[i] == u'\\') {
-                m_text += QStringView(data + from, i - from);
-                m_text += QLatin1Char('\\');
-                from = i;
-            }
-        }
-        m_text += QStringView(data + from, text.size() - from);
-        m_text += QLatin1Char('"');
-    }
-
-    // A value of the file as it is: numbers as numbers, anything else as its
-    // text, which the server then takes or refuses for the column's type.
-    void Value(const QVariant &value)
-    {
-        if (value.isNull()) {
-            Null();
-            return;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            Integer(value.toLongLong());
-            break;
-        case QMetaType::Double:
-            Double(value.toDouble());
-            break;
-        default:
-            Text(value.toString());
-            break;
-        }
-    }
-
-    QString Take()
-    {
-        if (m_text.isEmpty())
-            m_text = QLatin1Char('{');
-        m_text += QLatin1Char('}');
-        QString text;
-        text.swap(m_text);
-        m_text.reserve(text.size());
-        return text;
-    }
-
-private:
-    void Next()
-    {
-        m_text += m_text.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-    }
-
-    QString m_text;
-    std::array<char, 32> m_buffer;
-};
-
-// The server takes no NUL character in a text: the import fails naming the
-// row that has one (its transaction keeps out what went before), instead of
-// storing the text cut short.
-QString NulFault(const QSqlQuery &query, int rowIdField, const QString &table)
-{
-    const auto shown = [&query](TestColumn column) {
-        const int field = static_cast<int>(IndexOf(column));
-        return query.isNull(field) ? QStringLiteral("NULL")
-                                   : query.value(field).toString().replace(QChar(0), QStringLiteral("\\0"));
-    };
-    return QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): символ NUL в тексте, сервер его не принимает.")
-        .arg(query.value(rowIdField).toString(), table, shown(TestColumn::DeviceID), shown(TestColumn::SerialNo));
 }
 
 std::atomic<int> g_storeCount{0};
@@ -307,170 +165,22 @@ QString EngineText(const QSqlError &error)
     return text.isEmpty() ? NoEngineText() : text;
 }
 
-bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {})
-{
-    const bool ok = ExecBound(query, sql, values);
-    if (!ok && engineText)
-        *engineText = EngineText(query.lastError());
-    return ok;
-}
-
-// The rows of an exchange file as chunks of column arrays, read and put
-// together on a thread of its own (with a connection of its own to the file)
-// while the server stores the chunk before; at most two chunks wait.
-class ChunkReader
-{
-public:
-    using Chunk = std::array<QString, kTestColumns.size()>;
-
-    ChunkReader(const QString &file, const QString &table)
-        : m_thread([this, file, table] { Run(file, table); })
-    {
-    }
-
-    ~ChunkReader()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    ChunkReader(const ChunkReader &) = delete;
-    ChunkReader &operator=(const ChunkReader &) = delete;
-
-    // The next chunk, in the file's order; false after the last one and
-    // when reading failed (Failure()).
-    bool Next(Chunk *chunk)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_chunks.empty() || m_done; });
-        if (m_chunks.empty())
-            return false;
-        *chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        lock.unlock();
-        m_changed.notify_all();
-        return true;
-    }
-
-    // Why reading ended early; empty when every row was read.
-    QString Failure()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_failure;
-    }
-
-private:
-    void Run(const QString &file, const QString &table)
-    {
-        const QString name = QStringLiteral("vrd-pgimport-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QString failure;
-        {
-            QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            source.setDatabaseName(file);
-            source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (!source.open())
-                failure = EngineText(source.lastError());
-            else
-                failure = Read(source, table);
-            source.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_failure = failure;
-            m_done = true;
-        }
-        m_changed.notify_all();
-    }
-
-    QString Read(const QSqlDatabase &source, const QString &table)
-    {
-        QSqlQuery read(source);
-        read.setForwardOnly(true);
-        QString failure;
-        if (!Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid").arg(kColumns, table), &failure))
-            return failure;
-        std::array<ArrayText, kTestColumns.size()> arrays;
-        int pending = 0;
-        static_assert(kTestColumns.size() == 8, "a new column is imported here too");
-        constexpr int kRowIdAt = static_cast<int>(kTestColumns.size());
-        while (read.next()) {
-            for (std::size_t i = 0; i < kTestColumns.size(); ++i) {
-                const QVariant value = read.value(static_cast<int>(i));
-                ArrayText &array = arrays[i];
-                switch (kTestColumns[i].id) {
-                case TestColumn::SerialNo:
-                case TestColumn::Counter:
-                    // Whole numbers: the row check has seen to that.
-                    array.Integer(value.toLongLong());
-                    break;
-                case TestColumn::DateTime:
-                    array.Double(value.toDouble());
-                    break;
-                case TestColumn::EventCode:
-                case TestColumn::Result:
-                    array.Value(value);
-                    break;
-                case TestColumn::DeviceID:
-                case TestColumn::Event:
-                case TestColumn::Info:
-                    if (value.isNull()) {
-                        array.Null();
-                    } else {
-                        const QString text = value.toString();
-                        if (text.contains(QChar(0)))
-                            return NulFault(read, kRowIdAt, table);
-                        array.Text(text);
-                    }
-                    break;
-                }
-            }
-            if (++pending == kRowsPerImport) {
-                if (!Hand(arrays))
-                    return {};
-                pending = 0;
-            }
-        }
-        if (read.lastError().isValid())
-            return EngineText(read.lastError());
-        if (pending > 0)
-            Hand(arrays);
-        return {};
-    }
-
-    // Waits for room; false when the import has given up.
-    bool Hand(std::array<ArrayText, kTestColumns.size()> &arrays)
-    {
-        Chunk chunk;
-        for (std::size_t i = 0; i < arrays.size(); ++i)
-            chunk[i] = arrays[i].Take();
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_chunks.size() < 2 || m_stop; });
-        if (m_stop)
-            return false;
-        m_chunks.push_back(std::move(chunk));
-        lock.unlock();
-        m_changed.notify_all();
-        return true;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Chunk> m_chunks;
-    bool m_done = false;
-    bool m_stop = false;
-    QString m_failure;
-    std::thread m_thread;   // last: starts once the rest is there
+const SqlDialect kDialect{
+    .rowId = QStringLiteral("RowId"),
+    .keyMark = QStringLiteral("?::bigint"),
+    // The server's planner weighs the EventCode index by its statistics: no
+    // hint in the results-only condition.
+    .viewEventCode = QStringLiteral("EventCode"),
+    // Unassigned values sort first going up, as they do in the SQLite file.
+    .nullsPlaced = true,
+    .lastRowCondition = {},
+    .keptRowCount = {},   // known when a store opens its database
+    .engineText = EngineText,
 };
 
-void Drop(const QString &name)
-{
-    DropConnection(name);
-}
+// The kept number of rows (databases made by CreateTables), so that the
+// view of every row need not count.
+const QString kKeptRowCountSql = QStringLiteral("SELECT Rows FROM %1").arg(kRowCountTable);
 
 // Opens a connection to the URI's database under `name`; the reason is in
 // `error` (the URI shown without its password).
@@ -492,13 +202,13 @@ bool Connect(const QString &name, const QString &uri, QString *shown, QString *e
             *error = QStringLiteral("Ошибка подключения к базе данных %1: %2").arg(*shown, EngineText(db.lastError()));
     }
     if (!ok)
-        Drop(name);
+        DropConnection(name);
     return ok;
 }
 
 bool TableExists(QSqlQuery &query, bool *exists, QString *engineText)
 {
-    if (!Exec(query, QStringLiteral("SELECT to_regclass('tests') IS NOT NULL"), engineText) || !query.next())
+    if (!kDialect.Exec(query, QStringLiteral("SELECT to_regclass('tests') IS NOT NULL"), engineText) || !query.next())
         return false;
     *exists = query.value(0).toBool();
     query.finish();
@@ -513,293 +223,16 @@ bool Storable(const TestRow &row)
     return clean(row.DeviceID) && clean(row.Event) && clean(row.Info.value_or(QString()));
 }
 
-TestRow ReadRow(const QSqlQuery &query)
-{
-    return ReadTestRow(query);
-}
-
-constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
-
-// The view's conditions and order, as the SQLite store writes them (the
-// order only ever names columns of `Tests`). Unassigned values sort first
-// going up, as they do in the SQLite file.
-struct View {
-    QString where;   // with its leading blank, or empty
-    QString order;
-    QVariantList values;
-};
-
-View ViewOf(const ViewFilter &filter, const QString &orderBy)
-{
-    // The server's planner weighs the EventCode index by its statistics: no
-    // hint in the results-only condition.
-    const ViewSql sql = ViewSqlOf(filter, orderBy);
-    View view;
-    view.values = sql.values;
-    view.where = sql.where;
-    // Only where a column may hold NULL: the others keep their indexes usable
-    // for the order.
-    QStringList terms;
-    for (const QString &term : sql.order) {
-        const std::optional<TestColumn> column = FindColumn(term.section(QLatin1Char(' '), 0, 0));
-        if (column && InfoOf(*column).nullable)
-            terms << term + (term.endsWith(QStringLiteral(" DESC")) ? QStringLiteral(" NULLS LAST")
-                                                                     : QStringLiteral(" NULLS FIRST"));
-        else
-            terms << term;
-    }
-    view.order = terms.join(QStringLiteral(", "));
-    return view;
-}
-
-// libpq's percent-decoding: %XX only; anything else with a '%' is refused.
-bool Decode(const QString &text, QString *decoded)
-{
-    QByteArray bytes;
-    const QByteArray utf8 = text.toUtf8();
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes += utf8[i];
-            continue;
-        }
-        if (i + 2 >= utf8.size() || !isxdigit(static_cast<unsigned char>(utf8[i + 1]))
-            || !isxdigit(static_cast<unsigned char>(utf8[i + 2])))
-            return false;
-        const int value = utf8.mid(i + 1, 2).toInt(nullptr, 16);
-        if (value == 0)
-            return false;   // libpq refuses an encoded NUL
-        bytes += static_cast<char>(value);
-        i += 2;
-    }
-    *decoded = QString::fromUtf8(bytes);
-    return true;
-}
-
-QString Encode(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 } // namespace
 
-// ---- the URI ----------------------------------------------------------------
-
-bool PgLocation::IsUri(const QString &location)
-{
-    return location.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive)
-           || location.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive);
-}
-
-bool PgLocation::Parse(const QString &uri, PgLocation *location, QString *error)
-{
-    *location = {};
-    // The message never repeats the URI itself: it may hold a password.
-    const auto fail = [error](const QString &why) {
-        if (error)
-            *error = QStringLiteral("Неверный адрес базы данных PostgreSQL: %1").arg(why);
-        return false;
-    };
-    if (!IsUri(uri))
-        return fail(QStringLiteral("ожидается postgresql://[пользователь[:пароль]@]сервер[:порт]/база[?параметры]"));
-    QString rest = uri.mid(uri.indexOf(QStringLiteral("://")) + 3);
-    QString query;
-    if (const qsizetype mark = rest.indexOf(QLatin1Char('?')); mark >= 0) {
-        query = rest.mid(mark + 1);
-        rest.truncate(mark);
-    }
-    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return fail(QStringLiteral("не указана база данных"));
-    QString authority = rest.left(slash);
-    const QString path = rest.mid(slash + 1);
-
-    if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
-        const QString userInfo = authority.left(at);
-        authority = authority.mid(at + 1);
-        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-        if (!Decode(colon >= 0 ? userInfo.left(colon) : userInfo, &location->user))
-            return fail(QStringLiteral("неверная %-последовательность в имени пользователя"));
-        if (colon >= 0) {
-            location->hasPassword = true;
-            if (!Decode(userInfo.mid(colon + 1), &location->password))
-                return fail(QStringLiteral("неверная %-последовательность в пароле"));
-        }
-    }
-
-    QString hostText = authority;
-    QString portText;
-    if (authority.startsWith(QLatin1Char('['))) {
-        const qsizetype close = authority.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            return fail(QStringLiteral("не закрыта скобка адреса IPv6"));
-        hostText = authority.mid(1, close - 1);
-        const QString after = authority.mid(close + 1);
-        if (!after.isEmpty()) {
-            if (!after.startsWith(QLatin1Char(':')))
-                return fail(QStringLiteral("лишние символы после адреса IPv6"));
-            portText = after.mid(1);
-        }
-    } else if (const qsizetype colon = authority.indexOf(QLatin1Char(':')); colon >= 0) {
-        hostText = authority.left(colon);
-        portText = authority.mid(colon + 1);
-        if (portText.isEmpty())
-            return fail(QStringLiteral("не указан порт после ':'"));
-    }
-    if (hostText.contains(QLatin1Char(',')))
-        return fail(QStringLiteral("поддерживается только один сервер"));
-    if (!Decode(hostText, &location->host))
-        return fail(QStringLiteral("неверная %-последовательность в имени сервера"));
-    if (!portText.isNull()) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        const int port = portText.toInt();
-        if (!digits.match(portText).hasMatch() || port < 1 || port > 65535)
-            return fail(QStringLiteral("порт должен быть числом от 1 до 65535"));
-        location->port = port;
-    }
-    if (!Decode(path, &location->database))
-        return fail(QStringLiteral("неверная %-последовательность в имени базы данных"));
-
-    static const QRegularExpression keyPattern(QStringLiteral("^[a-z_]+$"));
-    for (const QString &pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            return fail(QStringLiteral("параметр без значения"));
-        QString key, value;
-        if (!Decode(pair.left(equals), &key) || !Decode(pair.mid(equals + 1), &value))
-            return fail(QStringLiteral("неверная %-последовательность в параметрах"));
-        if (!keyPattern.match(key).hasMatch())
-            return fail(QStringLiteral("неверное имя параметра"));
-        // The driver separates its options with ';'.
-        if (value.contains(QLatin1Char(';')))
-            return fail(QStringLiteral("символ ';' в значении параметра %1").arg(key));
-        if (key == QStringLiteral("user")) {
-            location->user = value;
-        } else if (key == QStringLiteral("password")) {
-            location->password = value;
-            location->hasPassword = true;
-        } else if (key == QStringLiteral("host")) {
-            location->host = value;
-        } else if (key == QStringLiteral("dbname")) {
-            location->database = value;
-        } else if (key == QStringLiteral("port")) {
-            bool ok = false;
-            location->port = value.toInt(&ok);
-            if (!ok || location->port < 1 || location->port > 65535)
-                return fail(QStringLiteral("порт должен быть числом от 1 до 65535"));
-        } else {
-            location->options.append({key, value});
-        }
-    }
-    if (location->database.isEmpty())
-        return fail(QStringLiteral("не указана база данных"));
-    return true;
-}
-
-QString PgLocation::Shown() const
-{
-    QString text = QStringLiteral("postgresql://");
-    if (!user.isEmpty())
-        text += Encode(user) + QLatin1Char('@');
-    text += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : Encode(host);
-    if (port > 0)
-        text += QLatin1Char(':') + QString::number(port);
-    text += QLatin1Char('/') + Encode(database);
-    QStringList pairs;
-    for (const auto &[key, value] : options)
-        pairs << key + QLatin1Char('=') + Encode(value);
-    if (!pairs.isEmpty())
-        text += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
-    return text;
-}
-
-QString PgLocation::ConnectOptions() const
-{
-    QStringList list;
-    bool timeout = false;
-    for (const auto &[key, value] : options) {
-        QString quoted = value;
-        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-        list << key + QStringLiteral("='") + quoted + QLatin1Char('\'');
-        timeout = timeout || key == QStringLiteral("connect_timeout");
-    }
-    // An unreachable server ends the attempt instead of hanging the program.
-    if (!timeout)
-        list << QStringLiteral("connect_timeout=10");
-    return list.join(QLatin1Char(';'));
-}
-
-QSqlDatabase PgLocation::AddConnection(const QString &name) const
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
-    if (!host.isEmpty())
-        db.setHostName(host);
-    if (port > 0)
-        db.setPort(port);
-    db.setDatabaseName(database);
-    if (!user.isEmpty())
-        db.setUserName(user);
-    if (hasPassword)
-        db.setPassword(password);
-    db.setConnectOptions(ConnectOptions());
-    return db;
-}
-
-void PgLocation::MaskPassword(char *argument)
-{
-    const auto mask = [](char *from, char *to) {
-        for (char *c = from; c < to; ++c)
-            *c = '*';
-    };
-    for (char *scan = argument; (scan = std::strstr(scan, "://")) != nullptr;) {
-        const std::size_t before = static_cast<std::size_t>(scan - argument);
-        const auto schemeIs = [&](const char *scheme) {
-            const std::size_t size = std::strlen(scheme);
-            return before >= size && qstrnicmp(scan - size, scheme, size) == 0;
-        };
-        const bool ours = schemeIs("postgresql") || schemeIs("postgres");
-        char *start = scan + 3;
-        scan = start;
-        if (!ours)
-            continue;
-        char *end = start + std::strcspn(start, "/?");
-        char *at = nullptr;
-        for (char *c = start; c < end; ++c)
-            if (*c == '@')
-                at = c;
-        if (at) {
-            if (char *colon = static_cast<char *>(std::memchr(start, ':', static_cast<std::size_t>(at - start))))
-                mask(colon + 1, at);
-        }
-        // A password given as a parameter.
-        char *query = std::strchr(end, '?');
-        if (!query)
-            continue;
-        for (char *pair = query + 1; *pair;) {
-            char *next = pair + std::strcspn(pair, "&");
-            if (qstrnicmp(pair, "password=", 9) == 0)
-                mask(pair + 9, next);
-            pair = *next ? next + 1 : next;
-        }
-    }
-}
-
-// ---- the store -----------------------------------------------------------------
-
 PgTestStore::PgTestStore()
-    : m_connectionName(QStringLiteral("vrd-pgstore-%1").arg(++g_storeCount))
+    : SqlTestStore(QStringLiteral("vrd-pgstore-%1").arg(++g_storeCount), kDialect)
 {
 }
 
 PgTestStore::~PgTestStore()
 {
     Close();
-}
-
-bool PgTestStore::Fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 bool PgTestStore::CreateTables(const QString &uri, QString *error)
@@ -822,7 +255,7 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error)
             failure = QStringLiteral("В базе данных %1 уже есть таблица Tests; она оставлена как есть.").arg(shown);
         } else {
             for (const QString &statement : CreateStatements())
-                ok = ok && Exec(query, statement, &engineText);
+                ok = ok && kDialect.Exec(query, statement, &engineText);
             query.finish();
             ok = ok && db.commit();
             if (!ok)
@@ -832,7 +265,7 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error)
         if (!failure.isEmpty())
             db.rollback();
     }
-    Drop(name);
+    DropConnection(name);
     return failure.isEmpty() || Fail(error, failure);
 }
 
@@ -851,20 +284,21 @@ bool PgTestStore::Open(const QString &uri, QString *error)
             failure = QStringLiteral("Ошибка чтения базы данных %1: %2").arg(shown, engineText);
         else if (!exists)
             failure = QStringLiteral("В базе данных %1 нет таблицы Tests.").arg(shown);
-        else if (!Exec(query, QStringLiteral("SELECT %1, RowId FROM Tests WHERE false").arg(kColumns), &engineText))
+        else if (!kDialect.Exec(query, QStringLiteral("SELECT %1, RowId FROM Tests WHERE false").arg(kColumns), &engineText))
             failure = QStringLiteral("Таблица Tests в базе данных %1 не подходит: %2").arg(shown, engineText);
         // A database made without the kept count is counted row by row.
-        m_keptRowCount = failure.isEmpty()
-                         && Exec(query,
+        const bool kept = failure.isEmpty()
+                         && kDialect.Exec(query,
                                  QStringLiteral("SELECT to_regclass(?) IS NOT NULL AND EXISTS (SELECT 1 FROM"
                                                 " pg_trigger WHERE tgrelid = 'tests'::regclass AND tgname IN"
                                                 " ('tests_rowsinserted', 'tests_rowsdeleted', 'tests_rowstruncated')"
                                                 " HAVING COUNT(*) = 3)"),
                                  &engineText, {kRowCountTable.toLower()})
                          && query.next() && query.value(0).toBool();
+        m_dialect.keptRowCount = kept ? kKeptRowCountSql : QString();
     }
     if (!failure.isEmpty()) {
-        Drop(m_connectionName);
+        DropConnection(m_connectionName);
         return Fail(error, failure);
     }
     m_shown = shown;
@@ -874,9 +308,9 @@ bool PgTestStore::Open(const QString &uri, QString *error)
 void PgTestStore::Close()
 {
     if (QSqlDatabase::contains(m_connectionName))
-        Drop(m_connectionName);
+        DropConnection(m_connectionName);
     m_shown.clear();
-    m_keptRowCount = false;
+    m_dialect.keptRowCount.clear();
 }
 
 bool PgTestStore::IsOpen() const
@@ -907,8 +341,7 @@ bool PgTestStore::Reconnect(QString *error) const
     return Fail(error, m_lostReason);
 }
 
-template <typename Call>
-bool PgTestStore::Recovering(QString *error, Call call)
+bool PgTestStore::Recovering(QString *error, const std::function<bool()> &call)
 {
     m_lostReason.clear();
     if (call())
@@ -923,27 +356,6 @@ bool PgTestStore::Recovering(QString *error, Call call)
     return call();
 }
 
-bool PgTestStore::DeviceIds(QStringList *ids, QString *error)
-{
-    return Recovering(error, [&] { return DeviceIdsOnce(ids, error); });
-}
-
-bool PgTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *error)
-{
-    return Recovering(error, [&] { return CountRowsOnce(filter, count, error); });
-}
-
-bool PgTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
-                           QList<qint64> *keys, QString *error)
-{
-    return Recovering(error, [&] { return ViewKeysOnce(filter, orderBy, offset, limit, keys, error); });
-}
-
-bool PgTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
-{
-    return Recovering(error, [&] { return RowsByKeyOnce(keys, rows, error); });
-}
-
 QString PgTestStore::Path() const
 {
     return m_shown;
@@ -952,38 +364,6 @@ QString PgTestStore::Path() const
 QString PgTestStore::OpenNote() const
 {
     return {};
-}
-
-QSqlDatabase PgTestStore::Database() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
-
-bool PgTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found, QString *error)
-{
-    return Recovering(error, [&] {
-        if (found)
-            *found = false;
-        if (serialNo)
-            *serialNo = 0;
-        if (dateTime)
-            *dateTime = 0;
-        if (!IsOpen())
-            return Fail(error, DatabaseNotOpenText());
-        QSqlQuery query(Database());
-        QString engineText;
-        if (!Exec(query, kLastRowSql, &engineText, {deviceId, kOleDateMin, kOleDateEnd}))
-            return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2").arg(deviceId, engineText));
-        if (query.next()) {
-            if (found)
-                *found = true;
-            if (serialNo)
-                *serialNo = query.value(0).toLongLong();
-            if (dateTime)
-                *dateTime = query.value(1).toDouble();
-        }
-        return true;
-    });
 }
 
 bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
@@ -1010,9 +390,9 @@ bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *e
             db.rollback();
             return Fail(error, DatabaseWriteErrorText(engineText));
         };
-        if (!Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &engineText, {kWriterLock}))
+        if (!kDialect.Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &engineText, {kWriterLock}))
             return abandon();
-        if (!Exec(query, kCatchUpSql, &engineText))
+        if (!kDialect.Exec(query, kCatchUpSql, &engineText))
             return abandon();
         int count = 0;
         for (qsizetype first = 0; first < storable.size(); first += kRowsPerStatement) {
@@ -1038,153 +418,6 @@ bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *e
         }
         if (stored)
             *stored = count;
-        return true;
-    });
-}
-
-bool PgTestStore::DeviceIdsOnce(QStringList *ids, QString *error)
-{
-    if (ids)
-        ids->clear();
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery query(Database());
-    QString engineText;
-    if (!Exec(query, kDeviceIdsSql, &engineText))
-        return Fail(error, QStringLiteral("Ошибка чтения списка приборов: %1").arg(engineText));
-    while (query.next())
-        if (ids)
-            ids->append(query.value(0).toString());
-    return true;
-}
-
-bool PgTestStore::ForEachRow(const ViewFilter &filter, const QString &orderBy,
-                             const std::function<bool(const TestRow &)> &each, QString *error)
-{
-    // Rows handed over are not handed over again: the first failure stands.
-    bool delivered = false;
-    return Recovering(error, [&] {
-        if (delivered)
-            return false;
-        if (!IsOpen())
-            return Fail(error, DatabaseNotOpenText());
-        const View view = ViewOf(filter, orderBy);
-        QSqlQuery query(Database());
-        query.setForwardOnly(true);   // the driver then hands the rows over one at a time
-        QString engineText;
-        if (!Exec(query, QStringLiteral("SELECT %1 FROM Tests%2 ORDER BY %3").arg(kColumns, view.where, view.order),
-                  &engineText, view.values))
-            return Fail(error, DatabaseReadErrorText(engineText));
-        while (query.next()) {
-            delivered = true;
-            if (!each(ReadRow(query)))
-                break;
-        }
-        const QSqlError last = query.lastError();
-        query.finish();
-        if (last.isValid())
-            return Fail(error, DatabaseReadErrorText(EngineText(last)));
-        return true;
-    });
-}
-
-bool PgTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *error)
-{
-    return Recovering(error, [&] {
-        *hasRows = false;
-        if (!IsOpen())
-            return Fail(error, DatabaseNotOpenText());
-        const View view = ViewOf(filter, {});
-        QSqlQuery query(Database());
-        QString engineText;
-        if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests%1)").arg(view.where), &engineText,
-                  view.values)
-            || !query.next())
-            return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
-        *hasRows = query.value(0).toBool();
-        return true;
-    });
-}
-
-bool PgTestStore::CountRowsOnce(const ViewFilter &filter, qint64 *count, QString *error)
-{
-    *count = 0;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    const View view = ViewOf(filter, {});
-    QSqlQuery query(Database());
-    QString engineText;
-    const QString sql = view.where.isEmpty() && m_keptRowCount
-                            ? QStringLiteral("SELECT Rows FROM %1").arg(kRowCountTable)
-                            : QStringLiteral("SELECT COUNT(*) FROM Tests%1").arg(view.where);
-    if (!Exec(query, sql, &engineText, view.values)
-        || !query.next())
-        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
-    *count = query.value(0).toLongLong();
-    return true;
-}
-
-bool PgTestStore::ViewKeysOnce(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
-                           QList<qint64> *keys, QString *error)
-{
-    if (keys)
-        keys->clear();
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    View view = ViewOf(filter, orderBy);
-    view.values << qint64(qMax(0, limit)) << qMax<qint64>(0, offset);
-    QSqlQuery query(Database());
-    query.setForwardOnly(true);
-    QString engineText;
-    if (!Exec(query,
-              QStringLiteral("SELECT RowId FROM Tests%1 ORDER BY %2, RowId LIMIT ? OFFSET ?").arg(view.where, view.order),
-              &engineText, view.values))
-        return Fail(error, DatabaseReadErrorText(engineText));
-    while (query.next())
-        if (keys)
-            keys->append(query.value(0).toLongLong());
-    return true;
-}
-
-bool PgTestStore::RowsByKeyOnce(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
-{
-    if (rows)
-        rows->clear();
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    constexpr qsizetype kChunk = 500;
-    for (qsizetype first = 0; first < keys.size(); first += kChunk) {
-        const qsizetype count = qMin(kChunk, keys.size() - first);
-        QVariantList values;
-        for (qsizetype i = 0; i < count; ++i)
-            values << keys.at(first + i);
-        QSqlQuery query(Database());
-        query.setForwardOnly(true);
-        QString engineText;
-        const QString sql = QStringLiteral("SELECT %1, RowId FROM Tests WHERE RowId IN (%2)")
-                                .arg(kColumns, QStringList(count, QStringLiteral("?::bigint")).join(QLatin1Char(',')));
-        if (!Exec(query, sql, &engineText, values))
-            return Fail(error, DatabaseReadErrorText(engineText));
-        while (query.next())
-            if (rows)
-                rows->insert(query.value(kRowIdField).toLongLong(), ReadRow(query));
-    }
-    return true;
-}
-
-bool PgTestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
-{
-    return Recovering(error, [&] {
-        if (deleted)
-            *deleted = false;
-        if (!IsOpen())
-            return Fail(error, DatabaseNotOpenText());
-        QSqlQuery query(Database());
-        QString engineText;
-        if (!Exec(query, QStringLiteral("DELETE FROM Tests WHERE RowId = ?"), &engineText, {key}))
-            return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(engineText));
-        if (deleted)
-            *deleted = query.numRowsAffected() > 0;
         return true;
     });
 }
@@ -1215,7 +448,7 @@ bool PgTestStore::ExportRows(const QString &file, const QString &table, const Vi
             write.finish();
             write.exec(QStringLiteral("PRAGMA synchronous = OFF"));
             write.finish();
-            ok = Exec(write, SqliteTestStore::ExchangeTableStatement(table), engineText);
+            ok = kDialect.Exec(write, ExchangeFile::TableStatement(table), engineText);
             *created = ok;
             ok = ok && target.transaction();
             ok = ok && write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -1225,11 +458,10 @@ bool PgTestStore::ExportRows(const QString &file, const QString &table, const Vi
             if (!ok && engineText->isEmpty())
                 *engineText = EngineText(write.lastError().isValid() ? write.lastError() : target.lastError());
 
-            const View view = ViewOf(filter, {});
+            const SqlDialect::View view = m_dialect.ViewOf(filter);
             QSqlQuery read(Database());
             read.setForwardOnly(true);
-            ok = ok && Exec(read, QStringLiteral("SELECT %1 FROM Tests%2 ORDER BY %3").arg(kColumns, view.where, view.order),
-                            engineText, view.values);
+            ok = ok && kDialect.Exec(read, m_dialect.ViewSql(view), engineText, view.values);
             while (ok && read.next()) {
                 for (int i = 0; i < static_cast<int>(kTestColumns.size()); ++i)
                     write.bindValue(i, read.value(i));
@@ -1287,38 +519,8 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
             }
             QSqlQuery read(source);
             read.setForwardOnly(true);
-            // Also the check that the file is a database and holds the table.
-            if (!Exec(read, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), &failure) || !read.next()) {
-                if (failure.isEmpty())
-                    failure = EngineText(read.lastError());
+            if (!ExchangeFile::CheckTable(read, {}, table, kDialect, &rows, &failure))
                 return;
-            }
-            rows = read.value(0).toLongLong();
-            read.finish();
-
-            // Exactly the columns of Tests, in any order.
-            if (!Exec(read, QStringLiteral("PRAGMA table_info(%1)").arg(table), &failure))
-                return;
-            QSet<QString> found;
-            while (read.next())
-                found.insert(read.value(1).toString().toLower());
-            read.finish();
-            QSet<QString> wanted;
-            for (const TestColumnInfo &column : kTestColumns)
-                wanted.insert(QString::fromLatin1(column.name).toLower());
-            if (found != wanted) {
-                failure = QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns);
-                return;
-            }
-
-            // Values the program could not match or show are refused before
-            // anything is written, naming the first such row.
-            if (!Exec(read, ExchangeRowCheckSql(table), &failure, {kOleDateMin, kOleDateEnd}))
-                return;
-            if (read.next()) {
-                failure = ExchangeRowFault(read, table);
-                return;
-            }
             read.finish();
 
             // All rows or none; rows whose identity is stored, or comes
@@ -1328,13 +530,13 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
                 return;
             }
             began = true;
-            if (!Exec(write, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &failure, {kWriterLock}))
+            if (!kDialect.Exec(write, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &failure, {kWriterLock}))
                 return;
             if (!write.prepare(ImportSql())) {
                 failure = EngineText(write.lastError());
                 return;
             }
-            ChunkReader reader(file, table);
+            ChunkReader reader(file, table, kDialect);
             ChunkReader::Chunk chunk;
             while (reader.Next(&chunk)) {
                 for (std::size_t i = 0; i < chunk.size(); ++i)
@@ -1347,7 +549,7 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
             }
             if (failure = reader.Failure(); !failure.isEmpty())
                 return;
-            if (!Exec(write, kCatchUpSql, &failure))
+            if (!kDialect.Exec(write, kCatchUpSql, &failure))
                 return;
             write.finish();
             if (!db.commit()) {

@@ -1,6 +1,6 @@
 #include "sqliteteststore.h"
 
-#include "exchangerows.h"
+#include "exchangefile.h"
 #include "messages.h"
 #include "oledate.h"
 #include "privatefile.h"
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -56,49 +55,17 @@ const QString kMaxCounterSql =
                    " FROM d WHERE d.id IS NOT NULL)"
                    " SELECT IFNULL(MAX((SELECT MAX(Counter) FROM Tests WHERE DeviceID = d.id)), 0)"
                    " FROM d WHERE d.id IS NOT NULL");
-// Only a row the download can take as its starting point: a record number
-// and a date-time the program can show (a row edited by hand or from a foreign
-// file may hold text or 1e300 there). Both checks are answered from the index.
-const QString kLastRowSql =
-    QStringLiteral("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID = ?"
-                   " AND typeof(SerialNo) = 'integer' AND DateTime >= ? AND DateTime < ?"
-                   " ORDER BY Counter DESC, DateTime DESC, SerialNo DESC LIMIT 1");
-// Jumps from one terminal to the next in the index instead of reading every
-// row, as SELECT DISTINCT would.
-const QString kDeviceIdsSql =
-    QStringLiteral("WITH RECURSIVE d(id) AS ("
-                   " SELECT MIN(DeviceID) FROM Tests"
-                   " UNION ALL"
-                   " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
-                   " FROM d WHERE d.id IS NOT NULL)"
-                   " SELECT id FROM d WHERE id IS NOT NULL");
 
-QString SqlType(TestColumnInfo::Type type)
-{
-    switch (type) {
-    case TestColumnInfo::Type::Text:
-        return QStringLiteral("TEXT");
-    case TestColumnInfo::Type::Integer:
-        return QStringLiteral("INTEGER");
-    case TestColumnInfo::Type::Real:
-    case TestColumnInfo::Type::DateTime:
-        return QStringLiteral("REAL");
-    }
-    return {};
-}
-
-// `Tests`, or a table of its columns under another name. Only columns that
-// may be unassigned take NULL in `Tests`: a row without its identity could
-// never be matched against a stored one. Counter is not unique on purpose:
-// imported rows keep the counters of their file. An exchange file's table
-// takes what it is given; the import checks the rows.
-QString CreateTableSql(const QString &table, bool constrained)
+// `Tests`. Only columns that may be unassigned take NULL: a row without its
+// identity could never be matched against a stored one. Counter is not
+// unique on purpose: imported rows keep the counters of their file.
+QString CreateTestsSql()
 {
     QStringList columns;
     for (const TestColumnInfo &column : kTestColumns)
-        columns << QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type)
-                       + (constrained && !column.nullable ? QStringLiteral(" NOT NULL") : QString());
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+        columns << QLatin1String(column.name) + QLatin1Char(' ') + SqliteType(column.type)
+                       + (column.nullable ? QString() : QStringLiteral(" NOT NULL"));
+    return QStringLiteral("CREATE TABLE Tests (%1)").arg(columns.join(QStringLiteral(", ")));
 }
 
 // A row is identified by its identity columns: downloads and imports never
@@ -159,13 +126,20 @@ QString EngineText(const QSqlError &error)
     return text.isEmpty() ? NoEngineText() : text;
 }
 
-bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {})
-{
-    const bool ok = ExecBound(query, sql, values);
-    if (!ok && engineText)
-        *engineText = EngineText(query.lastError());
-    return ok;
-}
+const SqlDialect kDialect{
+    .rowId = QStringLiteral("rowid"),
+    .keyMark = QStringLiteral("?"),
+    // The unary plus keeps the engine from reading the view through the
+    // EventCode index and sorting it all: the view's order comes from its own
+    // index; only counting uses this one.
+    .viewEventCode = QStringLiteral("+EventCode"),
+    .nullsPlaced = false,   // the engine puts NULL first going up by itself
+    // A record number the download can take (a row edited by hand or from a
+    // foreign file may hold text there); answered from the index.
+    .lastRowCondition = QStringLiteral(" AND typeof(SerialNo) = 'integer'"),
+    .keptRowCount = {},   // every count is counted
+    .engineText = EngineText,
+};
 
 // Connection settings whose failure only costs speed: run them, read nothing.
 void RunSettings(QSqlQuery &query, std::initializer_list<const char *> statements)
@@ -202,11 +176,6 @@ QSqlDatabase AddConnection(const QString &name, const QString &path)
     return db;
 }
 
-void Drop(const QString &name)
-{
-    DropConnection(name);
-}
-
 bool HasNoWriteBit(const QFileInfo &info)
 {
     const auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
@@ -215,7 +184,7 @@ bool HasNoWriteBit(const QFileInfo &info)
 
 bool IndexExists(QSqlQuery &query, const QString &name, bool *exists, QString *engineText)
 {
-    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+    if (!kDialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
               engineText, {name})
         || !query.next())
         return false;
@@ -231,24 +200,24 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
 {
     QSqlQuery query(db);
     QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Tests'"),
+    if (!kDialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Tests'"),
               &engineText))
         return QStringLiteral("Файл %1 не является базой данных: %2").arg(path, engineText);
     if (!query.next() || query.value(0).toInt() != 1)
         return QStringLiteral("В базе данных %1 нет таблицы Tests.").arg(path);
     query.finish();
-    if (!Exec(query, QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests WHERE 0"), &engineText))
+    if (!kDialect.Exec(query, QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests WHERE 0"), &engineText))
         return QStringLiteral("Таблица Tests в базе данных %1 не подходит: %2").arg(path, engineText);
     query.finish();
 
     // A real write, taken back at once: catches a file or folder that cannot
     // be written (the journal is created beside the file).
-    bool writable = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    bool writable = kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
     qint64 version = 0;
-    if (writable && Exec(query, QStringLiteral("PRAGMA user_version"), &engineText) && query.next())
+    if (writable && kDialect.Exec(query, QStringLiteral("PRAGMA user_version"), &engineText) && query.next())
         version = query.value(0).toLongLong();
     query.finish();
-    writable = writable && Exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), &engineText);
+    writable = writable && kDialect.Exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version), &engineText);
     query.exec(QStringLiteral("ROLLBACK"));
     if (!writable)
         return QStringLiteral("База данных %1 недоступна для записи: %2").arg(path, engineText);
@@ -257,19 +226,19 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
     // the look-ups rely on; add them (nothing happens when they are there).
     // A file that was found holding repeats keeps its lookup index: the unique
     // one is not tried again on every open (that reads the whole table).
-    bool indexed = Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
+    bool indexed = kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &engineText);
     bool lookup = false;
     indexed = indexed && IndexExists(query, kIdentityLookupName, &lookup, &engineText);
     *unique = !lookup;
     if (indexed && !lookup) {
-        indexed = Exec(query, QStringLiteral("SAVEPOINT identity"), &engineText);
-        if (indexed && !Exec(query, kIdentityIndex, &engineText)) {
+        indexed = kDialect.Exec(query, QStringLiteral("SAVEPOINT identity"), &engineText);
+        if (indexed && !kDialect.Exec(query, kIdentityIndex, &engineText)) {
             if (!IsRowError(query.lastError())) {
                 indexed = false;
             } else {
                 query.exec(QStringLiteral("ROLLBACK TO identity"));
                 query.finish();
-                indexed = Exec(query, kIdentityLookupIndex, &engineText);
+                indexed = kDialect.Exec(query, kIdentityLookupIndex, &engineText);
                 *unique = false;
                 *note = QStringLiteral("В базе данных %1 есть повторяющиеся записи. Ничего не удалено и не"
                                        " потеряно: они остаются в базе как были, а загрузка и импорт новых"
@@ -277,11 +246,11 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
                             .arg(path);
             }
         }
-        indexed = indexed && Exec(query, QStringLiteral("RELEASE identity"), &engineText);
+        indexed = indexed && kDialect.Exec(query, QStringLiteral("RELEASE identity"), &engineText);
     }
     for (const QString &statement : kIndexes)
-        indexed = indexed && Exec(query, statement, &engineText);
-    indexed = indexed && Exec(query, QStringLiteral("COMMIT"), &engineText);
+        indexed = indexed && kDialect.Exec(query, statement, &engineText);
+    indexed = indexed && kDialect.Exec(query, QStringLiteral("COMMIT"), &engineText);
     if (!indexed) {
         query.exec(QStringLiteral("ROLLBACK"));
         return QStringLiteral("Невозможно создать индексы таблицы Tests в базе данных %1: %2").arg(path, engineText);
@@ -291,36 +260,11 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
 
 constexpr int kMaxRowsPerInsert = 64;   // 512 values, far below the engine's limit
 
-// Where a column stands in the statements: every one lists the columns in
-// the table's order.
-int FieldOf(TestColumn column)
-{
-    return static_cast<int>(IndexOf(column));
-}
-
-// A row id selected with the columns follows them.
-constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
-
+// Every statement lists the columns in the table's order.
 void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
 {
     for (const TestColumnInfo &column : kTestColumns)
-        query.bindValue(FieldOf(column.id), StoredValue(row, column.id, counter));
-}
-
-TestRow ReadRow(const QSqlQuery &query)
-{
-    return ReadTestRow(query);
-}
-
-// The view's WHERE clause (with its leading blank, or empty) and values.
-// The unary plus keeps the engine from reading the view through the
-// EventCode index and sorting it all: the view's order comes from its own
-// index; only counting uses this one.
-QString Condition(const ViewFilter &filter, QVariantList *values)
-{
-    ViewSql view = ViewSqlOf(filter, {}, QStringLiteral("+EventCode"));
-    *values = view.values;
-    return view.where;
+        query.bindValue(static_cast<int>(IndexOf(column.id)), StoredValue(row, column.id, counter));
 }
 
 // The schema name an exchange file is attached under while it is in use.
@@ -332,20 +276,20 @@ bool Attach(QSqlDatabase db, const QString &path, const char *mode, QString *eng
     // A leftover from a run that could not detach would block the name.
     query.exec(QStringLiteral("DETACH DATABASE ") + kExchangeAlias);
     query.finish();
-    return Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
+    return kDialect.Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
                 {UriFor(path, mode)});
 }
 
 bool Detach(QSqlDatabase db, QString *engineText)
 {
     QSqlQuery query(db);
-    return Exec(query, QStringLiteral("DETACH DATABASE ") + kExchangeAlias, engineText);
+    return kDialect.Exec(query, QStringLiteral("DETACH DATABASE ") + kExchangeAlias, engineText);
 }
 
 } // namespace
 
 SqliteTestStore::SqliteTestStore()
-    : m_connectionName(QStringLiteral("vrd-store-%1").arg(++g_storeCount))
+    : SqlTestStore(QStringLiteral("vrd-store-%1").arg(++g_storeCount), kDialect)
 {
 }
 
@@ -402,15 +346,15 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error, const 
             engineText = EngineText(db.lastError());
         } else {
             QSqlQuery query(db);
-            ok = Exec(query, QStringLiteral("BEGIN"), &engineText);
-            ok = ok && Exec(query, CreateTableSql(QStringLiteral("Tests"), true), &engineText);
-            ok = ok && Exec(query, kIdentityIndex, &engineText);
+            ok = kDialect.Exec(query, QStringLiteral("BEGIN"), &engineText);
+            ok = ok && kDialect.Exec(query, CreateTestsSql(), &engineText);
+            ok = ok && kDialect.Exec(query, kIdentityIndex, &engineText);
             for (const QString &statement : kIndexes)
-                ok = ok && Exec(query, statement, &engineText);
-            ok = ok && Exec(query, QStringLiteral("COMMIT"), &engineText);
+                ok = ok && kDialect.Exec(query, statement, &engineText);
+            ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), &engineText);
         }
     }
-    Drop(name);
+    DropConnection(name);
     if (!ok) {
         QFile::remove(path);
         return fail(QStringLiteral("Невозможно создать базу данных %1: %2").arg(path, engineText));
@@ -430,13 +374,6 @@ QStringList SqliteTestStore::Candidates(const QString &programDir, const QString
     if (!systemDataDir.isEmpty())
         list << QDir(systemDataDir).filePath(relative);
     return list;
-}
-
-bool SqliteTestStore::Fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 bool SqliteTestStore::Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error)
@@ -475,7 +412,7 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
         }
     }
     if (!failure.isEmpty()) {
-        Drop(m_connectionName);
+        DropConnection(m_connectionName);
         return Fail(error, failure);
     }
 
@@ -499,9 +436,7 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
         && Prepare(m_commit, QStringLiteral("COMMIT"), error)
         && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
         && Prepare(m_insert, m_uniqueIdentity ? kInsertSql : kInsertNewSql, error)
-        && Prepare(m_maxCounter, kMaxCounterSql, error)
-        && Prepare(m_lastRow, kLastRowSql, error)
-        && Prepare(m_deviceIds, kDeviceIdsSql, error);
+        && Prepare(m_maxCounter, kMaxCounterSql, error);
     if (!prepared) {
         Close();
         return false;
@@ -536,34 +471,33 @@ int SqliteTestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter
             return rc;
         }
     }
-    // The texts stay alive for the whole call, so the engine may read them
-    // where they are. A null text is NULL for the engine: such a row is
-    // refused by the NOT NULL columns instead of being stored without an identity.
-    const auto bindText = [statement](int index, const QString &text) {
-        if (text.isNull())
-            return sqlite3_bind_null(statement, index);
-        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
-    };
-    static_assert(kTestColumns.size() == 8, "a new column is bound here too");
+    // Each row's placeholders follow the previous row's, in the table's
+    // order. The values stay in m_bound until the statement has run, so the
+    // engine reads the texts where they are.
+    m_bound.clear();
+    m_bound.reserve(static_cast<std::size_t>(rows.size()) * kTestColumns.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const TestRow &row = rows.at(i);
-        // Each row's placeholders follow the previous row's, in the table's order.
-        const int first = static_cast<int>(i * qsizetype(kTestColumns.size())) + 1;
-        const auto at = [first](TestColumn column) { return first + FieldOf(column); };
-        bindText(at(TestColumn::DeviceID), row.DeviceID);
-        sqlite3_bind_int64(statement, at(TestColumn::SerialNo), row.SerialNo);
-        sqlite3_bind_double(statement, at(TestColumn::DateTime), row.DateTime);
-        bindText(at(TestColumn::Event), row.Event);
-        sqlite3_bind_int(statement, at(TestColumn::EventCode), row.EventCode);
-        if (row.Info && !row.Info->isEmpty())
-            bindText(at(TestColumn::Info), *row.Info);
-        else
-            sqlite3_bind_null(statement, at(TestColumn::Info));
-        if (row.Result)
-            sqlite3_bind_double(statement, at(TestColumn::Result), *row.Result);
-        else
-            sqlite3_bind_null(statement, at(TestColumn::Result));
-        sqlite3_bind_int64(statement, at(TestColumn::Counter), firstCounter + i);
+        for (const TestColumnInfo &column : kTestColumns) {
+            const QVariant &value = m_bound.emplace_back(StoredValue(rows.at(i), column.id, firstCounter + i));
+            const int index = static_cast<int>(m_bound.size());
+            switch (value.typeId()) {
+            case QMetaType::QString: {
+                const QString &text = *static_cast<const QString *>(value.constData());
+                sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(statement, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(statement, index, value.toDouble());
+                break;
+            default:   // NULL
+                sqlite3_bind_null(statement, index);
+                break;
+            }
+        }
     }
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
@@ -572,6 +506,7 @@ int SqliteTestStore::InsertBlock(const QList<TestRow> &rows, qint64 firstCounter
         *engineText = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    m_bound.clear();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -594,12 +529,10 @@ void SqliteTestStore::Close()
     m_insertMany.clear();
     m_maxCounter.reset();
     m_counterCache = {};
-    m_lastRow.reset();
-    m_deviceIds.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
         if (Database().isOpen() && !m_path.isEmpty())
             RestoreRollbackJournal();
-        Drop(m_connectionName);
+        DropConnection(m_connectionName);
     }
     m_path.clear();
 }
@@ -617,41 +550,6 @@ QString SqliteTestStore::Path() const
 QString SqliteTestStore::OpenNote() const
 {
     return m_openNote;
-}
-
-QSqlDatabase SqliteTestStore::Database() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
-
-bool SqliteTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
-                        QString *error)
-{
-    if (found)
-        *found = false;
-    if (serialNo)
-        *serialNo = 0;
-    if (dateTime)
-        *dateTime = 0;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery &query = *m_lastRow;
-    query.addBindValue(deviceId);
-    query.addBindValue(kOleDateMin);
-    query.addBindValue(kOleDateEnd);
-    if (!query.exec())
-        return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2")
-                               .arg(deviceId, EngineText(query.lastError())));
-    if (query.next()) {
-        if (found)
-            *found = true;
-        if (serialNo)
-            *serialNo = query.value(NameOf(TestColumn::SerialNo)).toLongLong();
-        if (dateTime)
-            *dateTime = query.value(NameOf(TestColumn::DateTime)).toDouble();
-    }
-    query.finish();   // no read lock left behind
-    return true;
 }
 
 bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
@@ -746,25 +644,9 @@ bool SqliteTestStore::ReadChanges(qint64 *changes, qint64 *version)
     return true;
 }
 
-bool SqliteTestStore::DeviceIds(QStringList *ids, QString *error)
-{
-    if (ids)
-        ids->clear();
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery &query = *m_deviceIds;
-    if (!query.exec())
-        return Fail(error, QStringLiteral("Ошибка чтения списка приборов: %1").arg(EngineText(query.lastError())));
-    while (query.next())
-        if (ids)
-            ids->append(query.value(0).toString());
-    query.finish();
-    return true;
-}
-
 QStringList SqliteTestStore::HotStatements()
 {
-    QStringList list{kInsertSql, kInsertNewSql, kMaxCounterSql, kLastRowSql, kDeviceIdsSql};
+    QStringList list{kInsertSql, kInsertNewSql, kMaxCounterSql, kDialect.LastRowSql(), SqlDialect::DeviceIdsSql()};
     ViewFilter filter;
     filter.UseDates = true;
     filter.From = filter.To = QDate(2025, 3, 7);
@@ -778,146 +660,10 @@ QStringList SqliteTestStore::HotStatements()
     return list;
 }
 
-QString SqliteTestStore::ExchangeTableStatement(const QString &table)
-{
-    return CreateTableSql(table, false);
-}
-
 SqliteTestStore::Statement SqliteTestStore::ViewStatement(const ViewFilter &filter, const QString &orderBy)
 {
-    // "+EventCode": see Condition().
-    const ViewSql view = ViewSqlOf(filter, orderBy, QStringLiteral("+EventCode"));
-    return {QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Tests") + view.where
-                + QStringLiteral(" ORDER BY ") + view.order.join(QStringLiteral(", ")),
-            view.values};
-}
-
-bool SqliteTestStore::ForEachRow(const ViewFilter &filter, const QString &orderBy,
-                                 const std::function<bool(const TestRow &)> &each, QString *error)
-{
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery query(Database());
-    query.setForwardOnly(true);   // rows are stepped from the engine, never all held here
-    QString engineText;
-    const Statement statement = ViewStatement(filter, orderBy);
-    if (!Exec(query, statement.sql, &engineText, statement.values))
-        return Fail(error, DatabaseReadErrorText(engineText));
-    while (query.next()) {
-        if (!each(ReadRow(query)))
-            break;
-    }
-    const QSqlError last = query.lastError();
-    if (last.isValid())
-        return Fail(error, DatabaseReadErrorText(EngineText(last)));
-    return true;
-}
-
-bool SqliteTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *error)
-{
-    *hasRows = false;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QVariantList values;
-    const QString where = Condition(filter, &values);
-    QSqlQuery query(Database());
-    QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests") + where + QStringLiteral(")"),
-              &engineText, values)
-        || !query.next()) {
-        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
-    }
-    *hasRows = query.value(0).toBool();
-    return true;
-}
-
-bool SqliteTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *error)
-{
-    *count = 0;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    const ViewSql view = ViewSqlOf(filter);   // counted from the EventCode index
-    QSqlQuery query(Database());
-    QString engineText;
-    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM Tests") + view.where, &engineText, view.values)
-        || !query.next())
-        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? EngineText(query.lastError()) : engineText));
-    *count = query.value(0).toLongLong();
-    query.finish();
-    return true;
-}
-
-bool SqliteTestStore::ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
-                               QList<qint64> *keys, QString *error)
-{
-    if (keys)
-        keys->clear();
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    // Same conditions and order as the view, ids only: answered from the
-    // index for the view's own order, without touching the rows.
-    ViewSql view = ViewSqlOf(filter, orderBy, QStringLiteral("+EventCode"));
-    view.values << qMax(0, limit) << qMax<qint64>(0, offset);
-    QSqlQuery query(Database());
-    query.setForwardOnly(true);
-    QString engineText;
-    if (!Exec(query,
-              QStringLiteral("SELECT rowid FROM Tests") + view.where + QStringLiteral(" ORDER BY ")
-                  + view.order.join(QStringLiteral(", ")) + QStringLiteral(", rowid LIMIT ? OFFSET ?"),
-              &engineText, view.values))
-        return Fail(error, DatabaseReadErrorText(engineText));
-    while (query.next())
-        if (keys)
-            keys->append(query.value(0).toLongLong());
-    const QSqlError last = query.lastError();
-    query.finish();   // no statement left running between two pages
-    if (last.isValid())
-        return Fail(error, DatabaseReadErrorText(EngineText(last)));
-    return true;
-}
-
-bool SqliteTestStore::RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error)
-{
-    if (rows)
-        rows->clear();
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    constexpr qsizetype kChunk = 500;   // well below the engine's limit of bound values
-    for (qsizetype first = 0; first < keys.size(); first += kChunk) {
-        const qsizetype count = qMin(kChunk, keys.size() - first);
-        QStringList marks(count, QStringLiteral("?"));
-        QSqlQuery query(Database());
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", rowid FROM Tests WHERE rowid IN (")
-                           + marks.join(QLatin1Char(',')) + QLatin1Char(')')))
-            return Fail(error, DatabaseReadErrorText(EngineText(query.lastError())));
-        for (qsizetype i = 0; i < count; ++i)
-            query.bindValue(static_cast<int>(i), keys.at(first + i));
-        if (!query.exec())
-            return Fail(error, DatabaseReadErrorText(EngineText(query.lastError())));
-        while (query.next())
-            if (rows)
-                rows->insert(query.value(kRowIdField).toLongLong(), ReadRow(query));
-        query.finish();
-    }
-    return true;
-}
-
-bool SqliteTestStore::DeleteRow(qint64 key, bool *deleted, QString *error)
-{
-    if (deleted)
-        *deleted = false;
-    if (!IsOpen())
-        return Fail(error, DatabaseNotOpenText());
-    QSqlQuery query(Database());
-    if (!query.prepare(QStringLiteral("DELETE FROM Tests WHERE rowid = ?")))
-        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
-    query.addBindValue(key);
-    if (!query.exec())
-        return Fail(error, QStringLiteral("Ошибка удаления записи: %1").arg(EngineText(query.lastError())));
-    if (deleted)
-        *deleted = query.numRowsAffected() > 0;
-    return true;
+    const SqlDialect::View view = kDialect.ViewOf(filter, orderBy);
+    return {kDialect.ViewSql(view), view.values};
 }
 
 bool SqliteTestStore::AttachExchangeFile(const QString &file, const char *mode, QString *engineText)
@@ -950,15 +696,15 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
     query.finish();
     query.exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(kExchangeAlias));
     query.finish();
-    if (!Exec(query, CreateTableSql(kExchangeAlias + QLatin1Char('.') + table, false), engineText))
+    if (!kDialect.Exec(query, ExchangeFile::TableStatement(kExchangeAlias + QLatin1Char('.') + table), engineText))
         return fail();
     *created = true;
 
-    QVariantList values;
+    const SqlDialect::View view = kDialect.ViewOf(filter);
     const QString copy = QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM main.Tests")
                              .arg(kExchangeAlias, table, kColumns)
-                         + Condition(filter, &values);
-    if (!Exec(query, copy, engineText, values))
+                         + view.where;
+    if (!kDialect.Exec(query, copy, engineText, view.values))
         return fail();
     const qint64 copied = query.numRowsAffected();
     query.finish();
@@ -989,40 +735,12 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
     // The write lock first, so that nothing changes `Tests` between the
     // look-ups and the insert.
     QString text;
-    if (!Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &text))
+    if (!kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &text))
         return abandon(text, false);
 
-    // Also the check that the file is a database and holds the table.
-    if (!Exec(query, QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(kExchangeAlias, table), &text))
+    qint64 rows = 0;
+    if (!ExchangeFile::CheckTable(query, kExchangeAlias + QLatin1Char('.'), table, kDialect, &rows, &text))
         return abandon(text, true);
-    if (!query.next())
-        return abandon(EngineText(query.lastError()), true);
-    const qint64 rows = query.value(0).toLongLong();
-    query.finish();
-
-    // Exactly the columns of Tests, in any order: a file of another layout is
-    // not an exchange file of ours.
-    if (!Exec(query, QStringLiteral("PRAGMA %1.table_info(%2)").arg(kExchangeAlias, table), &text))
-        return abandon(text, true);
-    QSet<QString> found;
-    while (query.next())
-        found.insert(query.value(1).toString().toLower());
-    query.finish();
-    QSet<QString> wanted;
-    for (const TestColumnInfo &column : kTestColumns)
-        wanted.insert(QString::fromLatin1(column.name).toLower());
-    if (found != wanted)
-        return abandon(QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, kColumns),
-                       true);
-
-    // Values the program could not match or show are refused before anything
-    // is written, naming the first such row: the file goes in whole or not at all.
-    if (!Exec(query, ExchangeRowCheckSql(kExchangeAlias + QLatin1Char('.') + table), &text,
-              {kOleDateMin, kOleDateEnd}))
-        return abandon(text, true);
-    if (query.next())
-        return abandon(ExchangeRowFault(query, table), true);
-    query.finish();
 
     // Rows with an identity already in Tests are skipped; so are repeats of
     // one identity inside the file (its first row wins), which would
@@ -1037,12 +755,12 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
             .arg(kExchangeAlias, table, kColumns,
                  IdentityColumns(QStringLiteral("t.%1 = f.%1")).join(QStringLiteral(" AND ")),
                  IdentityColumns(QStringLiteral("f.%1")).join(QStringLiteral(", ")));
-    if (!Exec(query, insert, &text))
+    if (!kDialect.Exec(query, insert, &text))
         return abandon(text, true);
     const qint64 inserted = query.numRowsAffected();
     query.finish();
 
-    if (!Exec(query, QStringLiteral("COMMIT"), &text))
+    if (!kDialect.Exec(query, QStringLiteral("COMMIT"), &text))
         return abandon(text, true);
     query.finish();
     Detach(db, nullptr);   // the rows are in; a file that stays attached is only reused by name

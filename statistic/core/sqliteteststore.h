@@ -1,12 +1,12 @@
 #pragma once
 
-#include "teststore.h"
+#include "sqlteststore.h"
 
-#include <QSqlDatabase>
-#include <QVariantList>
+#include <QVariant>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 struct sqlite3;
@@ -14,22 +14,14 @@ struct sqlite3_stmt;
 
 namespace vrd::statistic {
 
-// The test database in an SQLite file (stat.mdb). Owns its connection, under
-// a name of its own, and every statement run on it. Values are always bound,
-// never written into the SQL text.
-class SqliteTestStore : public TestStore
+// The test database in an SQLite file (stat.mdb). Its own: the file's
+// creation and checks, the journal settings, storing a block in one
+// statement, and exchange files attached to its connection.
+class SqliteTestStore : public SqlTestStore
 {
 public:
-    // A statement with its bound values.
-    struct Statement {
-        QString sql;
-        QVariantList values;
-    };
-
     SqliteTestStore();
     ~SqliteTestStore() override;
-    SqliteTestStore(const SqliteTestStore &) = delete;
-    SqliteTestStore &operator=(const SqliteTestStore &) = delete;
 
     // An empty database with `Tests` and its indexes. Never replaces an existing file.
     // The file is readable and writable by its owner only (0600); with a
@@ -50,23 +42,8 @@ public:
     bool IsOpen() const override;
     QString Path() const override;
     QString OpenNote() const override;
-    // The connection itself, for tests and tools that look at the file as the
-    // engine sees it; the programs go through TestStore.
-    QSqlDatabase Database() const;
 
-    bool LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found,
-                 QString *error) override;
     bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) override;
-    bool DeviceIds(QStringList *ids, QString *error) override;
-    using TestStore::ForEachRow;
-    bool ForEachRow(const ViewFilter &filter, const QString &orderBy,
-                    const std::function<bool(const TestRow &)> &each, QString *error) override;
-    bool HasRows(const ViewFilter &filter, bool *hasRows, QString *error) override;
-    bool CountRows(const ViewFilter &filter, qint64 *count, QString *error) override;
-    bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
-                  QList<qint64> *keys, QString *error) override;
-    bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;
-    bool DeleteRow(qint64 key, bool *deleted, QString *error) override;
 
     // Both run on this connection with the file attached under a bound path,
     // so any file name works (quotes, blanks, Cyrillic).
@@ -74,10 +51,6 @@ public:
                     bool *created, QString *engineText) override;
     bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
                     QString *engineText) override;
-
-    // The table of an exchange file named `table`: the columns of `Tests`
-    // without constraints (the import checks the rows).
-    static QString ExchangeTableStatement(const QString &table);
 
     // The view as SQL and bound values (`orderBy` as for ForEachRow).
     static Statement ViewStatement(const ViewFilter &filter, const QString &orderBy = {});
@@ -88,14 +61,14 @@ public:
     static QStringList HotStatements();
 
 private:
-    bool Fail(QString *error, const QString &text);
     bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
     void RestoreRollbackJournal();
     // The exchange file attached under its schema name, when the store is open.
     bool AttachExchangeFile(const QString &file, const char *mode, QString *engineText);
-    // The block's rows in one statement, bound straight through the engine's
-    // own interface: the busiest statement of a download, and the binding of
-    // ~120 values per block through Qt cost a fifth of the storing time.
+    // The block's rows in one statement, their stored values bound straight
+    // through the engine's own interface: the busiest statement of a
+    // download, and the binding of ~120 values per block through Qt cost a
+    // fifth of the storing time.
     // Returns the engine's result code; `inserted` counts the rows written.
     int InsertBlock(const QList<TestRow> &rows, qint64 firstCounter, int *inserted, QString *engineText);
     sqlite3 *Handle() const;
@@ -112,7 +85,6 @@ private:
     };
     CounterCache m_counterCache;
 
-    QString m_connectionName;
     QString m_path;
     QString m_openNote;
     // Whether Tests_Identity keeps rows unique; without it every row is
@@ -123,9 +95,10 @@ private:
     std::unique_ptr<QSqlQuery> m_rollback;
     std::unique_ptr<QSqlQuery> m_insert;
     std::map<int, sqlite3_stmt *> m_insertMany;   // by number of rows
+    // The values InsertBlock binds, alive until the statement has run: the
+    // engine reads the texts where they are.
+    std::vector<QVariant> m_bound;
     std::unique_ptr<QSqlQuery> m_maxCounter;
-    std::unique_ptr<QSqlQuery> m_lastRow;
-    std::unique_ptr<QSqlQuery> m_deviceIds;
 };
 
 } // namespace vrd::statistic

@@ -1,5 +1,6 @@
 #include "storefactory.h"
 
+#include "pglocation.h"
 #include "pgteststore.h"
 #include "sqliteteststore.h"
 

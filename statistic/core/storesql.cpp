@@ -1,65 +1,8 @@
 #include "storesql.h"
 
-#include "oledate.h"
-
-#include <QRegularExpression>
 #include <QSqlDatabase>
 
 namespace vrd::statistic {
-
-namespace {
-
-const QStringList kViewOrder = {QStringLiteral("DeviceID"), QStringLiteral("Counter"), QStringLiteral("DateTime"),
-                                QStringLiteral("SerialNo")};
-
-QStringList OrderTerms(const QString &orderBy)
-{
-    static const QRegularExpression term(QStringLiteral("^(\\w+)(?:\\s+(ASC|DESC))?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (orderBy.trimmed().isEmpty())
-        return kViewOrder;
-    QStringList terms;
-    for (const QString &piece : orderBy.split(QLatin1Char(','))) {
-        const QRegularExpressionMatch match = term.match(piece.trimmed());
-        const std::optional<TestColumn> column = match.hasMatch() ? FindColumn(match.captured(1)) : std::nullopt;
-        if (!column)
-            return kViewOrder;
-        QString part = NameOf(*column);
-        if (!match.captured(2).isEmpty())
-            part += QLatin1Char(' ') + match.captured(2).toUpper();
-        terms << part;
-    }
-    return terms;
-}
-
-} // namespace
-
-ViewSql ViewSqlOf(const ViewFilter &filter, const QString &orderBy, const QString &eventCode)
-{
-    ViewSql view;
-    QStringList conditions;
-    if (filter.UseDates) {
-        // From midnight of the first day up to and including midnight after the last.
-        if (filter.From.isValid()) {
-            conditions << QStringLiteral("DateTime >= ?");
-            view.values << ToOleDate(filter.From);
-        }
-        if (filter.To.isValid()) {
-            conditions << QStringLiteral("DateTime <= ?");
-            view.values << ToOleDate(filter.To.addDays(1));
-        }
-    }
-    if (!filter.DeviceID.isEmpty()) {
-        conditions << QStringLiteral("DeviceID = ?");
-        view.values << filter.DeviceID;
-    }
-    if (filter.ResultsOnly)
-        conditions << eventCode + QStringLiteral(" IN (4, 5)");   // below and above the threshold
-    if (!conditions.isEmpty())
-        view.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    view.order = OrderTerms(orderBy);
-    return view;
-}
 
 QStringList IdentityColumns(const QString &format)
 {
@@ -111,15 +54,18 @@ TestRow ReadTestRow(const QSqlQuery &query)
     return row;
 }
 
-bool ExecBound(QSqlQuery &query, const QString &sql, const QVariantList &values)
+QString SqliteType(TestColumnInfo::Type type)
 {
-    if (values.isEmpty())
-        return query.exec(sql);
-    if (!query.prepare(sql))
-        return false;
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    return query.exec();
+    switch (type) {
+    case TestColumnInfo::Type::Text:
+        return QStringLiteral("TEXT");
+    case TestColumnInfo::Type::Integer:
+        return QStringLiteral("INTEGER");
+    case TestColumnInfo::Type::Real:
+    case TestColumnInfo::Type::DateTime:
+        return QStringLiteral("REAL");
+    }
+    return {};
 }
 
 void DropConnection(const QString &name)

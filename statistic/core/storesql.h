@@ -4,28 +4,15 @@
 #include "teststore.h"
 
 #include <QSqlQuery>
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace vrd::statistic {
 
-// What the SQLite and the PostgreSQL store write alike: the view's
-// conditions and order, a row's stored values and reading a row back.
-
-// The filtered view as SQL: its WHERE clause and the values bound to it, and
-// its order as column terms.
-struct ViewSql {
-    QString where;        // " WHERE ..." (with its leading blank), or empty
-    QVariantList values;  // bound to `where`, in order
-    QStringList order;    // "Column" or "Column DESC", never empty
-};
-
-// `orderBy` as TestStore::ForEachRow takes it; anything but a list of
-// `Tests` columns falls back to the view's own order. `eventCode` is how the
-// results-only condition names its column (an engine may want a planner
-// hint there).
-ViewSql ViewSqlOf(const ViewFilter &filter, const QString &orderBy = {},
-                  const QString &eventCode = QStringLiteral("EventCode"));
+// What every store's SQL writes alike, whatever the engine and whatever
+// the table: the identity, a row's stored values and reading a row back.
+// The statements themselves are SqlTestStore's and the engines'.
 
 // The identity columns, each as `format` makes it ("%1" is the name).
 QStringList IdentityColumns(const QString &format = QStringLiteral("%1"));
@@ -38,8 +25,8 @@ QVariant StoredValue(const TestRow &row, TestColumn column, qint64 counter);
 // A row selected with the columns of `Tests` in their order from field 0.
 TestRow ReadTestRow(const QSqlQuery &query);
 
-// Runs `sql`, prepared with `values` bound when there are any.
-bool ExecBound(QSqlQuery &query, const QString &sql, const QVariantList &values);
+// A column's type in an SQLite table (`Tests` in stat.mdb, an exchange file's).
+QString SqliteType(TestColumnInfo::Type type);
 
 // Closes and forgets a named connection.
 void DropConnection(const QString &name);

@@ -7,7 +7,7 @@
 #include "tests/support/pgtestserver.h"
 #include "tests/support/processes.h"
 
-#include "statistic/core/pgteststore.h"
+#include "statistic/core/pglocation.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "appfixture.h"
 
 #include "statistic/app/loadform.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/storefactory.h"
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vrd::statistic {
+
+// A PostgreSQL server location written as libpq's URI:
+// postgresql://[user[:password]@]host[:port]/dbname[?param=value&...]
+// (also postgres://). Every part is percent-decoded.
+struct PgLocation {
+    QString user;       // empty: libpq's default (the login name)
+    QString password;   // empty: libpq looks in PGPASSWORD and ~/.pgpass
+    bool hasPassword = false;
+    QString host;
+    int port = 0;       // 0: libpq's default (5432)
+    QString database;
+    QList<QPair<QString, QString>> options;   // sslmode and the like, in the URI's order
+
+    // Whether `location` names a PostgreSQL server rather than a file.
+    static bool IsUri(const QString &location);
+    // False, with the reason in `error` (never quoting the password), for
+    // anything that is not such a URI.
+    static bool Parse(const QString &uri, PgLocation *location, QString *error);
+    // The URI again, without the password: what messages show.
+    QString Shown() const;
+    // The parameters as the driver takes them ("key='value';...").
+    QString ConnectOptions() const;
+    // A connection of Qt's PostgreSQL driver named `name`, with everything
+    // above set, not yet opened.
+    QSqlDatabase AddConnection(const QString &name) const;
+    // Overwrites with '*' the password of every such URI in a program
+    // argument (also "--db=postgresql://..."), in place, so that it does not
+    // show in the process list.
+    static void MaskPassword(char *argument);
+};
+
+} // namespace vrd::statistic

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "teststore.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+class QSqlError;
+
+namespace vrd::statistic {
+
+// Where the SQL of the SQLite and the PostgreSQL store differs: everything
+// else they write alike (SqlTestStore). A value each engine fills in whole.
+struct SqlDialect {
+    using EngineTextOf = QString (*)(const QSqlError &);
+
+    // The filtered view as SQL: its WHERE clause and the values bound to it,
+    // and its order.
+    struct View {
+        QString where;        // " WHERE ..." (with its leading blank), or empty
+        QVariantList values;  // bound to `where`, in order
+        QString order;        // "Column, Column DESC, ...", never empty
+    };
+
+    // The column that keys a row for the grid: not one the program shows.
+    QString rowId;
+    // A bound row id as the engine must read it in a list of them.
+    QString keyMark;
+    // How the view's results-only condition names EventCode: an engine may
+    // want a planner hint there. Counting always names the plain column.
+    QString viewEventCode;
+    // Whether order terms say where NULL goes: first going up, as SQLite
+    // puts it by itself.
+    bool nullsPlaced;
+    // What the newest-row look-up adds to its conditions (a record number
+    // the download can take, where the column's type does not see to it).
+    QString lastRowCondition;
+    // How many rows `Tests` holds, when the engine keeps the number; empty:
+    // they are counted.
+    QString keptRowCount;
+    // The engine's own word on a failure, one line, never empty.
+    EngineTextOf engineText;
+
+    // `orderBy` as TestStore::ForEachRow takes it; anything but a list of
+    // `Tests` columns falls back to the view's own order.
+    View ViewOf(const ViewFilter &filter, const QString &orderBy = {}) const;
+    // The view's conditions as counting them takes them (no planner hint).
+    View CountedView(const ViewFilter &filter) const;
+
+    // The statements of the reads both stores run.
+    QString ViewSql(const View &view) const;   // the view's rows, in its order
+    QString LastRowSql() const;
+    static QString DeviceIdsSql();
+
+    // Runs `sql`, prepared with `values` bound when there are any; on a
+    // failure `engineText` (when given) says why.
+    bool Exec(QSqlQuery &query, const QString &sql, QString *engineText, const QVariantList &values = {}) const;
+};
+
+} // namespace vrd::statistic

@@ -1,0 +1,407 @@
+// What only the PostgreSQL server has: a password, a connection that can be
+// lost, texts the server cannot hold, the kept row count, and its URIs.
+
+#include "storetestfixture.h"
+
+#include "statistic/core/pgteststore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlRecord>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace storetest;
+
+namespace {
+
+// What only a server has (a password, a connection).
+class PgStore : public StoreContract
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, PgStore, ::testing::Values(Engine::Postgres), EngineName);
+
+// The server takes no NUL character in a text. A row holding one, found
+// after earlier rows have gone to the server, fails the import naming the
+// row, and none of the file's rows stay.
+TEST_P(PgStore, ATextTheServerCannotHoldKeepsTheWholeFileOut)
+{
+    constexpr int kRows = 30000;
+    std::vector<TestRow> rows = ManyRows(kRows);
+    rows.back().Info = QStringLiteral("до") + QChar(0) + QStringLiteral("после");
+    const QString file = m_dir.filePath(QStringLiteral("nul.mdb"));
+    WriteExchangeFile(file, rows);
+
+    const vrd::statistic::ExchangeFile::ImportResult imported = vrd::statistic::ExchangeFile::Import(*m_store, file);
+    EXPECT_FALSE(imported.ok);
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("Запись %1 ").arg(kRows))) << imported.error.toStdString();
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("NUL"))) << imported.error.toStdString();
+    EXPECT_TRUE(AllRows(*m_store).empty());
+}
+
+// The password reaches the server and nothing else: not the store's name for
+// its database, not a message.
+TEST_P(PgStore, ThePasswordIsNeverShown)
+{
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &location, &error));
+    ASSERT_FALSE(location.password.isEmpty());
+    EXPECT_FALSE(m_store->Path().contains(location.password)) << m_store->Path().toStdString();
+    EXPECT_TRUE(m_store->Path().startsWith(QStringLiteral("postgresql://postgres@127.0.0.1:")));
+
+    const QString wrong = QStringLiteral("postgresql://postgres:S3cret-%1@127.0.0.1:%2/%3")
+                              .arg(QStringLiteral("пароль"), QString::number(location.port), location.database);
+    std::unique_ptr<TestStore> store = vrd::statistic::NewTestStore(wrong);
+    EXPECT_FALSE(store->Open(wrong, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("password"))) << error.toStdString();
+    EXPECT_FALSE(vrd::statistic::CreateTestDatabase(wrong, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
+}
+
+// vrd-stat on the server: init-db makes Tests once and refuses the second
+// time, the other commands take the same URI, and no output shows the password.
+TEST_P(PgStore, VrdStatInitDbCreatesTestsOnceAndTheCommandsUseTheServer)
+{
+    const QString uri = NewDatabase(1);
+    const auto run = [](const QStringList &args, QString *output) {
+        QProcess process;
+        process.start(QStringLiteral(VRD_BINARY_DIR "/cli/vrd-stat"), args);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error));
+    QString output;
+    EXPECT_EQ(run({QStringLiteral("init-db"), uri}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Создана таблица Tests"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(location.password)) << output.toStdString();
+
+    const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(uri, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    int stored = 0;
+    ASSERT_TRUE(store->StoreBlock({Row(QStringLiteral("004711"), 1, 45000)}, &stored, &error));
+
+    EXPECT_EQ(run({QStringLiteral("init-db"), uri}, &output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("уже есть таблица Tests"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(location.password)) << output.toStdString();
+    EXPECT_EQ(AllRows(*store).size(), 1u) << "the second init-db leaves the rows alone";
+
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), uri}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("004711"))) << output.toStdString();
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), QStringLiteral("postgresql://host")}, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("не указана база данных"))) << output.toStdString();
+}
+
+// The server ends the store's connection between two calls (an administrator,
+// a restart, a network that dropped): the next call connects again and does
+// its work, rows stored before and again are there once. When the server
+// refuses the new connection the call says so, without the password.
+TEST_P(PgStore, AConnectionTheServerEndedIsOpenedAgainByTheNextCall)
+{
+    auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
+    const QString device = QStringLiteral("000777");
+    ASSERT_EQ(Store({Row(device, 1, 45000), Row(device, 2, 45000)}), 2);
+
+    const auto backend = [&store] {
+        QSqlQuery query(store.Database());
+        return query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next() ? query.value(0).toLongLong() : 0;
+    };
+    // Statements of a second connection, as an administrator would run them.
+    const auto admin = [this](const QString &sql, const QVariantList &values) {
+        const QString name = QStringLiteral("test-admin");
+        bool ok = false;
+        {
+            QSqlDatabase db = SideConnection(m_server.other, name);
+            QSqlQuery query(db);
+            ok = query.prepare(sql);
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            ok = ok && query.exec();
+            EXPECT_TRUE(ok) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    };
+    const auto endConnection = [&] {
+        const qint64 pid = backend();
+        ASSERT_NE(pid, 0);
+        // Waits until that backend is gone.
+        ASSERT_TRUE(admin(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"), {pid}));
+    };
+
+    struct Case {
+        const char *name;
+        std::function<bool(QString *)> call;
+    };
+    int rows = 2;
+    const std::vector<Case> cases = {
+        {"LastRow",
+         [&](QString *error) {
+             qint64 serial = 0;
+             double dateTime = 0;
+             bool found = false;
+             const bool ok = store.LastRow(device, &serial, &dateTime, &found, error);
+             EXPECT_TRUE(found);
+             EXPECT_EQ(serial, 2);
+             return ok;
+         }},
+        {"StoreBlock of a stored and a new row",
+         [&](QString *error) {
+             int stored = -1;
+             const bool ok = store.StoreBlock({Row(device, 2, 45000), Row(device, 3, 45000)}, &stored, error);
+             EXPECT_EQ(stored, 1);
+             rows += stored;
+             return ok;
+         }},
+        {"CountRows",
+         [&](QString *error) {
+             qint64 count = 0;
+             const bool ok = store.CountRows({}, &count, error);
+             EXPECT_EQ(count, rows);
+             return ok;
+         }},
+        {"DeviceIds",
+         [&](QString *error) {
+             QStringList ids;
+             const bool ok = store.DeviceIds(&ids, error);
+             EXPECT_EQ(ids, QStringList{device});
+             return ok;
+         }},
+        {"HasRows",
+         [&](QString *error) {
+             bool has = false;
+             const bool ok = store.HasRows({}, &has, error);
+             EXPECT_TRUE(has);
+             return ok;
+         }},
+        {"ViewKeys and RowsByKey",
+         [&](QString *error) {
+             QList<qint64> keys;
+             QHash<qint64, TestRow> byKey;
+             const bool ok = store.ViewKeys({}, {}, 0, 10, &keys, error);
+             EXPECT_EQ(keys.size(), rows);
+             endConnection();
+             return ok && store.RowsByKey(keys, &byKey, error) && byKey.size() == rows;
+         }},
+        {"ForEachRow",
+         [&](QString *error) {
+             int seen = 0;
+             const bool ok = store.ForEachRow({}, [&seen](const TestRow &) { return ++seen > 0; }, error);
+             EXPECT_EQ(seen, rows);
+             return ok;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        endConnection();
+        QString error;
+        EXPECT_TRUE(c.call(&error)) << error.toStdString();
+        EXPECT_TRUE(store.IsOpen());
+    }
+
+    // The database takes no connections for a while.
+    vrd::statistic::PgLocation location;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &location, &error));
+    const QString allow = QStringLiteral("UPDATE pg_database SET datallowconn = ? WHERE datname = ?");
+    ASSERT_TRUE(admin(allow, {false, location.database}));
+    endConnection();
+    int stored = -1;
+    const bool storedWhileRefused = store.StoreBlock({Row(device, 4, 45000)}, &stored, &error);
+    ASSERT_TRUE(admin(allow, {true, location.database}));
+    EXPECT_FALSE(storedWhileRefused);
+    EXPECT_TRUE(error.contains(QStringLiteral("подключиться снова не удалось"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(store.Path())) << error.toStdString();
+    EXPECT_FALSE(error.contains(location.password)) << error.toStdString();
+
+    // Back again: the block is stored now, and every row is there once.
+    EXPECT_EQ(Store({Row(device, 4, 45000)}), 1);
+    const std::vector<TestRow> all = AllRows(store);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].SerialNo, qint64(i + 1));
+}
+
+// ---- PostgreSQL URIs ---------------------------------------------------------
+
+TEST(PgLocation, ParsesLibpqUris)
+{
+    using vrd::statistic::PgLocation;
+    struct Case {
+        const char *uri;
+        bool ok;
+        QString user, password, host;
+        int port;
+        QString database;
+        QString options;   // as the driver gets them
+        QString shown;
+    };
+    const QString timeout = QStringLiteral("connect_timeout=10");
+    const std::vector<Case> cases = {
+        {"postgresql://db.example/vrd", true, {}, {}, QStringLiteral("db.example"), 0, QStringLiteral("vrd"), timeout,
+         QStringLiteral("postgresql://db.example/vrd")},
+        {"postgres://stat@10.0.0.5:5433/vrd", true, QStringLiteral("stat"), {}, QStringLiteral("10.0.0.5"), 5433,
+         QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://stat@10.0.0.5:5433/vrd")},
+        {"postgresql://stat:p%40ss%3Aw%2Frd@host/vrd?sslmode=require", true, QStringLiteral("stat"),
+         QStringLiteral("p@ss:w/rd"), QStringLiteral("host"), 0, QStringLiteral("vrd"),
+         QStringLiteral("sslmode='require';") + timeout, QStringLiteral("postgresql://stat@host/vrd?sslmode=require")},
+        {"postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3",
+         true, QStringLiteral("касса"), {}, QStringLiteral("host"), 1, QStringLiteral("стат"),
+         QStringLiteral("sslmode='verify-full';connect_timeout='3'"),
+         QStringLiteral("postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3")},
+        {"postgresql://u:@[::1]:65535/vrd", true, QStringLiteral("u"), {}, QStringLiteral("::1"), 65535,
+         QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://u@[::1]:65535/vrd")},
+        {"postgresql:///vrd?application_name=it%27s", true, {}, {}, {}, 0, QStringLiteral("vrd"),
+         QStringLiteral("application_name='it\\'s';") + timeout, QStringLiteral("postgresql:///vrd?application_name=it%27s")},
+        {"/var/lib/stat.mdb", false, {}, {}, {}, 0, {}, {}, {}},
+        {"mysql://host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:0/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:65536/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host:54x/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://a,b/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://[::1/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://u:secret%2@host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/v%zzd", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?sslmode", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?options=a%3Bb", false, {}, {}, {}, 0, {}, {}, {}},
+        {"postgresql://host/vrd?Bad-Key=1", false, {}, {}, {}, 0, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        PgLocation location;
+        QString error;
+        const QString uri = QString::fromUtf8(c.uri);
+        ASSERT_EQ(PgLocation::Parse(uri, &location, &error), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << "the message never repeats the URI";
+            continue;
+        }
+        EXPECT_EQ(location.user, c.user);
+        EXPECT_EQ(location.password, c.password);
+        EXPECT_EQ(location.host, c.host);
+        EXPECT_EQ(location.port, c.port);
+        EXPECT_EQ(location.database, c.database);
+        EXPECT_EQ(location.ConnectOptions(), c.options);
+        EXPECT_EQ(location.Shown(), c.shown);
+        EXPECT_TRUE(vrd::statistic::IsServerLocation(uri));
+    }
+    EXPECT_FALSE(vrd::statistic::IsServerLocation(QStringLiteral("postgresql.mdb")));
+}
+
+TEST(PgLocation, MaskPasswordHidesItInProgramArguments)
+{
+    struct Case {
+        const char *argument;
+        const char *shown;
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://stat:secret@host/vrd", "postgresql://stat:******@host/vrd"},
+        {"--db=POSTGRES://u:p%40ss@h:5432/d?sslmode=require", "--db=POSTGRES://u:******@h:5432/d?sslmode=require"},
+        {"postgresql://u@h/d?sslmode=require&password=pw&x=1", "postgresql://u@h/d?sslmode=require&password=**&x=1"},
+        {"postgresql://stat@host/vrd", "postgresql://stat@host/vrd"},
+        {"http://u:keep@host/", "http://u:keep@host/"},
+        {"/home/u:x@y/stat.mdb", "/home/u:x@y/stat.mdb"},
+    };
+    for (const Case &c : cases) {
+        std::string argument = c.argument;
+        vrd::statistic::PgLocation::MaskPassword(argument.data());
+        EXPECT_EQ(argument, c.shown);
+    }
+}
+
+// The server keeps the number of rows of `Tests`, which the view of every row
+// shows without counting: whatever changes `Tests` (this program, another
+// program, an import, a delete, an administrator's TRUNCATE), the number
+// stays the true one. A database made without it is counted row by row.
+TEST_P(PgStore, TheKeptRowCountFollowsEveryChange)
+{
+    using vrd::statistic::ExchangeFile;
+    const QString device = QStringLiteral("000321");
+    const auto side = [this](const QString &sql) {
+        const QString name = QStringLiteral("test-side-count");
+        QList<qint64> values;
+        {
+            QSqlDatabase db = SideConnection(m_location, name);
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            while (query.next())
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << query.value(i).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return values;
+    };
+    const auto expectCount = [&](qint64 expected, bool kept) {
+        qint64 count = -1;
+        QString error;
+        ASSERT_TRUE(m_store->CountRows({}, &count, &error)) << error.toStdString();
+        EXPECT_EQ(count, expected);
+        EXPECT_EQ(side(QStringLiteral("SELECT COUNT(*) FROM Tests")), QList<qint64>{expected});
+        if (kept) {
+            EXPECT_EQ(side(QStringLiteral("SELECT Rows FROM Tests_RowCount")), QList<qint64>{expected});
+        }
+    };
+    const QString file = m_dir.filePath(QStringLiteral("count.mdb"));
+    QList<qint64> keys;
+    QString error;
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        qint64 rows;
+    };
+    const std::vector<Step> steps = {
+        {"a block", [&] { Store({Row(device, 1, 45000), Row(device, 2, 45000), Row(device, 3, 45000)}); }, 3},
+        {"the same block again", [&] { Store({Row(device, 1, 45000), Row(device, 2, 45000)}); }, 3},
+        {"a row deleted in the grid",
+         [&] {
+             bool deleted = false;
+             ASSERT_TRUE(m_store->ViewKeys({}, {}, 0, 1, &keys, &error)) << error.toStdString();
+             ASSERT_TRUE(m_store->DeleteRow(keys.value(0), &deleted, &error)) << error.toStdString();
+             EXPECT_TRUE(deleted);
+         },
+         2},
+        {"rows another program inserts",
+         [&] {
+             side(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode)"
+                                 " SELECT '000999', g, 45000, 'x', 1 FROM generate_series(1, 10) AS g"));
+         },
+         12},
+        {"an exchange file exported", [&] { ASSERT_TRUE(ExchangeFile::Export(*m_store, file, {}).ok); }, 12},
+        {"rows another program deletes", [&] { side(QStringLiteral("DELETE FROM Tests WHERE DeviceID = '000999'")); }, 2},
+        {"the file imported", [&] { ASSERT_TRUE(ExchangeFile::Import(*m_store, file).ok); }, 12},
+        {"everything truncated", [&] { side(QStringLiteral("TRUNCATE Tests")); }, 0},
+        {"a block after that", [&] { Store({Row(device, 7, 45001)}); }, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        expectCount(step.rows, true);
+    }
+
+    // A database made before the count was kept: counted row by row.
+    side(QStringLiteral("DROP TRIGGER Tests_RowsInserted ON Tests"));
+    ASSERT_TRUE(m_store->Open(m_location, &error)) << error.toStdString();
+    Store({Row(device, 8, 45001), Row(device, 9, 45001)});
+    expectCount(3, false);
+}
+
+} // namespace
