@@ -76,15 +76,15 @@ bool RunOnce(int count, bool paced, const char *label, const QString &server = {
 
     QElapsedTimer timer;
     timer.start();
-    if (downloader.Prepare() != vrd::statistic::Downloader::Prepared::Ready) {
+    if (downloader.Prepare().outcome != vrd::statistic::Downloader::Prepared::Ready) {
         std::fprintf(stderr, "preparation failed\n");
         return false;
     }
-    const bool ok = downloader.DownloadRecords({});
+    const vrd::statistic::Downloader::Result result = downloader.DownloadRecords({});
     downloader.Finish();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    if (!ok || downloader.StoredRows != count) {
-        std::fprintf(stderr, "download failed: %d of %d stored\n", downloader.StoredRows, count);
+    if (!result.completed || result.storedRows != count) {
+        std::fprintf(stderr, "download failed: %d of %d stored\n", result.storedRows, count);
         return false;
     }
     const double wire = bench::WireSeconds(driver.bytes, 38400);

@@ -7,7 +7,6 @@
 #include "link/clock.h"
 #include "link/linuxserialdriver.h"
 
-#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -17,14 +16,12 @@ using namespace vrd::statistic;
 
 namespace {
 
-std::atomic<bool> *g_running = nullptr;
-volatile std::sig_atomic_t g_stopRequested = 0;
+Downloader *g_downloader = nullptr;
 
 void StopOnSignal(int)
 {
-    g_stopRequested = 1;
-    if (g_running)
-        g_running->store(false);
+    if (g_downloader)
+        g_downloader->Stop();
 }
 
 } // namespace
@@ -48,59 +45,58 @@ int Download(const QStringList &args)
     link::LinuxSerialDriver driver(Port(parser));
     VRD device(driver, link::SystemClock::Instance());
     Downloader downloader(device, store);
-    const Downloader::Prepared prepared = downloader.Prepare();
-    if (prepared != Downloader::Prepared::Ready) {
-        Err() << downloader.PrepareNotice(prepared).text << "\n";
+    const Downloader::Preparation prepared = downloader.Prepare();
+    if (prepared.outcome != Downloader::Prepared::Ready) {
+        Err() << Downloader::PrepareNotice(prepared).text << "\n";
         // The connection message carries the reason already; the window's
         // texts for the other link failures have none, the command line adds it.
-        if (prepared != Downloader::Prepared::ConnectFailed && !downloader.LinkError.isEmpty())
-            Err() << downloader.LinkError << "\n";
-        return prepared == Downloader::Prepared::NothingNew ? 0 : 1;
+        if (prepared.outcome != Downloader::Prepared::ConnectFailed && !prepared.linkError.isEmpty())
+            Err() << prepared.linkError << "\n";
+        return prepared.outcome == Downloader::Prepared::NothingNew ? 0 : 1;
     }
     // From here a Ctrl+C keeps what is stored: before the terminal's number is
     // shown, so that one pressed on seeing it is heard.
-    g_running = &device.Running;
+    g_downloader = &downloader;
     struct sigaction action {};
     action.sa_handler = StopOnSignal;
     action.sa_flags = SA_RESETHAND;  // a second Ctrl+C ends the program at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    Err() << "Зав. номер: " << downloader.DeviceID << ": " << downloader.Version << "\n";
+    Err() << "Зав. номер: " << prepared.deviceId << ": " << prepared.version << "\n";
     Err().flush();
 
     const bool tty = ::isatty(STDERR_FILENO);
-    const bool ok = downloader.DownloadRecords([&](const DownloadProgress &p) {
+    const Downloader::Result result = downloader.DownloadRecords([&](const DownloadProgress &p) {
         if (!tty)
             return;
         Err() << "\rЗаписей: " << p.RecordsText() << "  Прошло: " << p.ElapsedText()
               << "  Осталось: " << p.RemainingText() << "   ";
         Err().flush();
     });
-    const bool stopped = g_stopRequested != 0;
-    g_running = nullptr;
+    g_downloader = nullptr;
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     downloader.Finish();
     if (tty)
         Err() << "\n";
 
-    if (!ok) {
-        if (!downloader.DatabaseError.isEmpty())
-            Err() << downloader.DatabaseError << "\n";   // the store's message, the engine's text at its end
-        else if (stopped)
+    if (!result.completed) {
+        if (!result.databaseError.isEmpty())
+            Err() << result.databaseError << "\n";   // the store's message, the engine's text at its end
+        else if (result.stopped)
             Err() << "Загрузка прервана.\n";
         else {
             Err() << "Блок записей не получен: загрузка остановлена.\n";
-            if (!downloader.LinkError.isEmpty())
-                Err() << downloader.LinkError << "\n";
+            if (!result.linkError.isEmpty())
+                Err() << result.linkError << "\n";
         }
     }
-    Out() << "Терминал " << downloader.DeviceID << ": сохранено записей: " << downloader.StoredRows;
-    if (downloader.SkippedRows > 0)
-        Out() << ", пропущено: " << downloader.SkippedRows;
-    Out() << (ok ? "" : " (загрузка не завершена)") << "\n";
-    return ok ? 0 : 1;
+    Out() << "Терминал " << prepared.deviceId << ": сохранено записей: " << result.storedRows;
+    if (result.skippedRows > 0)
+        Out() << ", пропущено: " << result.skippedRows;
+    Out() << (result.completed ? "" : " (загрузка не завершена)") << "\n";
+    return result.completed ? 0 : 1;
 }
 
 } // namespace vrd::cli

@@ -32,7 +32,7 @@ int Identity(const QStringList &args)
     if (!device.ReadIdentity())
         return failed(IdentityFailedText());
     device.Close();
-    Out() << device.SerialNumber << ": " << device.Version << "\n";
+    Out() << device.SerialNumber() << ": " << device.Version() << "\n";
     return 0;
 }
 

@@ -129,24 +129,24 @@ bool TLoadForm::Prepare()
     show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const Downloader::Prepared outcome = m_downloader.Prepare();
+    m_prepared = m_downloader.Prepare();
     m_stopClose->setEnabled(true);
-    if (outcome != Downloader::Prepared::Ready) {
+    if (m_prepared.outcome != Downloader::Prepared::Ready) {
         // The core has closed the link already.
         m_linkOpen = false;
         hide();
-        const Downloader::Notice notice = m_downloader.PrepareNotice(outcome);
+        const Downloader::Notice notice = Downloader::PrepareNotice(m_prepared);
         m_messages.Show(notice.text, notice.caption, notice.icon);
         return false;
     }
     m_linkOpen = true;
-    m_idText->setText(m_downloader.DeviceID + QStringLiteral(": ") + m_downloader.Version);
+    m_idText->setText(m_prepared.deviceId + QStringLiteral(": ") + m_prepared.version);
     DownloadProgress start;
-    start.total = m_downloader.NewCount;
+    start.total = m_prepared.newCount;
     m_recordsText->setText(start.RecordsText());
     m_passText->setText(start.ElapsedText());
     m_elapsedText->setText(start.RemainingText());
-    m_progress->setRange(0, static_cast<int>(m_downloader.NewCount));
+    m_progress->setRange(0, static_cast<int>(m_prepared.newCount));
     m_progress->setValue(0);
     // Shown already, so no show event will start the download.
     if (isVisible())
@@ -168,10 +168,9 @@ void TLoadForm::ShowTimerTimer()
     if (!m_linkOpen)
         return;
     m_downloading = true;
-    m_stopRequested = false;
-    m_progress->setRange(0, static_cast<int>(m_device.RecordCount));
+    m_progress->setRange(0, static_cast<int>(m_prepared.newCount));
 
-    const bool completed = m_downloader.DownloadRecords([this](const DownloadProgress &p) {
+    const Downloader::Result result = m_downloader.DownloadRecords([this](const DownloadProgress &p) {
         m_recordsText->setText(p.RecordsText());
         m_passText->setText(p.ElapsedText());
         m_elapsedText->setText(p.RemainingText());
@@ -180,21 +179,21 @@ void TLoadForm::ShowTimerTimer()
         // The one place the window repaints and the stop button is heard.
         QCoreApplication::processEvents();
     });
-    if (completed) {
+    if (result.completed) {
         m_elapsedText->setText(QStringLiteral("Завершено"));
         m_progress->setValue(m_progress->maximum());
     }
     m_downloading = false;
-    if (!completed && !m_stopRequested)
-        ShowFailure();
+    if (!result.completed && !result.stopped)
+        ShowFailure(result);
 
     // A block that could not be stored is the engine's failure, not the link's.
     // The store's message says so itself, with the engine's text at its end.
-    if (!completed && !m_stopRequested && !m_downloader.DatabaseError.isEmpty())
-        m_messages.Show(m_downloader.DatabaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
+    if (!result.completed && !result.stopped && !result.databaseError.isEmpty())
+        m_messages.Show(result.databaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
 
-    emit DownloadFinished(completed);
-    if (m_stopRequested) {
+    emit DownloadFinished(result.completed);
+    if (result.stopped) {
         done(QDialog::Rejected);
         return;
     }
@@ -207,16 +206,16 @@ QString TLoadForm::ConnectingText()
     return QStringLiteral("Подключение...");
 }
 
-void TLoadForm::ShowFailure()
+void TLoadForm::ShowFailure(const Downloader::Result &result)
 {
     // The counter and the bar show what was stored, not what was read: the
     // block that failed is not in the database.
-    const int stored = m_downloader.StoredRows;
-    m_recordsText->setText(QString::number(stored) + QStringLiteral(" из ") + QString::number(m_downloader.NewCount));
+    const int stored = result.storedRows;
+    m_recordsText->setText(QString::number(stored) + QStringLiteral(" из ") + QString::number(m_prepared.newCount));
     m_progress->setValue(qMin(stored, m_progress->maximum()));
     m_elapsedText->setText(QStringLiteral("Не завершено"));
     setWindowTitle(QStringLiteral("Загрузка данных: ошибка"));
-    const QString why = m_downloader.DatabaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
+    const QString why = result.databaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
                                                              : QStringLiteral("Ошибка записи в базу данных.");
     m_state->setText(QStringLiteral("Загрузка не завершена. ") + why
                      + QStringLiteral("\nСохранено записей: ") + QString::number(stored));
@@ -227,8 +226,7 @@ void TLoadForm::StopCloseBitBtnClick()
 {
     if (m_downloading) {
         // The loop notices after the block being read; that block is dropped.
-        m_device.Running = false;
-        m_stopRequested = true;
+        m_downloader.Stop();
         return;
     }
     done(QDialog::Accepted);
@@ -239,8 +237,7 @@ void TLoadForm::done(int result)
     if (m_downloading) {
         // Closing the window mid-download stops it like the button: the loop
         // must not go on with nobody watching. The dialog closes when it returns.
-        m_device.Running = false;
-        m_stopRequested = true;
+        m_downloader.Stop();
         return;
     }
     m_showTimer.stop();

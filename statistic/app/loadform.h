@@ -38,11 +38,10 @@ public:
     // the message and closes the link when there is nothing to download.
     bool Prepare();
 
-    QString DeviceID() const { return m_downloader.DeviceID; }
-    std::uint32_t NewCount() const { return m_downloader.NewCount; }
+    QString DeviceID() const { return m_prepared.deviceId; }
+    std::uint32_t NewCount() const { return m_prepared.newCount; }
     bool Downloading() const { return m_downloading; }
     VRD &Device() { return m_device; }
-    const Downloader &Loader() const { return m_downloader; }
     // What the dialog shows while the terminal's first answers are awaited.
     static QString ConnectingText();
 
@@ -65,13 +64,13 @@ private slots:
 
 private:
     // A download that ended short: what failed and how many rows were stored.
-    void ShowFailure();
+    void ShowFailure(const Downloader::Result &result);
 
     seam::MessageSeam &m_messages;
     VRD m_device;
     Downloader m_downloader;
+    Downloader::Preparation m_prepared;   // the last preparation's
     bool m_downloading = false;
-    bool m_stopRequested = false;
     bool m_linkOpen = false;
 
     QLabel *m_idText;

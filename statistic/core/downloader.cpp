@@ -1,5 +1,6 @@
 #include "downloader.h"
 
+#include "blockreader.h"
 #include "eventtexts.h"
 #include "messages.h"
 #include "teststore.h"
@@ -8,11 +9,13 @@
 #include "link/clock.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace vrd::statistic {
 
 using Icon = seam::MessageSeam::Icon;
+
+// Stop() is called from signal handlers.
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 QString FormatHms(double seconds)
 {
@@ -40,22 +43,22 @@ QString DownloadProgress::RemainingText() const
 
 Downloader::Downloader(VRD &device, TestStore &store) : m_device(device), m_store(store) {}
 
-Downloader::Notice Downloader::PrepareNotice(Prepared outcome) const
+Downloader::Notice Downloader::PrepareNotice(const Preparation &prepared)
 {
     const QString caption = DeviceCaption();
-    switch (outcome) {
+    switch (prepared.outcome) {
     case Prepared::Ready:
         return {};
     case Prepared::ConnectFailed: {
         QString text = ConnectFailedText();
-        if (!LinkError.isEmpty())
-            text += u'\n' + LinkError;
+        if (!prepared.linkError.isEmpty())
+            text += u'\n' + prepared.linkError;
         return {text, caption, Icon::Warning};
     }
     case Prepared::IdentityFailed:
         return {IdentityFailedText(), caption, Icon::Error};
     case Prepared::DatabaseFailed:
-        return {QStringLiteral("Ошибка базы данных!\n") + DatabaseError, caption, Icon::Error};
+        return {QStringLiteral("Ошибка базы данных!\n") + prepared.databaseError, caption, Icon::Error};
     case Prepared::RangeFailed:
         return {QStringLiteral("Ошибка получения параметров БД устройства!"), caption, Icon::Error};
     case Prepared::NothingNew:
@@ -64,96 +67,86 @@ Downloader::Notice Downloader::PrepareNotice(Prepared outcome) const
     return {};
 }
 
-Downloader::Prepared Downloader::Prepare()
+Downloader::Preparation Downloader::Prepare()
 {
-    NewCount = 0;
-    StoredRows = 0;
-    SkippedRows = 0;
-    DatabaseError.clear();
-    LinkError.clear();
-
-    const auto fail = [this](Prepared outcome) {
+    Preparation prepared;
+    const auto fail = [this, &prepared](Prepared outcome) {
+        prepared.outcome = outcome;
         if (outcome != Prepared::NothingNew && outcome != Prepared::DatabaseFailed)
-            LinkError = m_device.Channel().LastError();
+            prepared.linkError = m_device.Channel().LastError();
         m_device.Close();
-        return outcome;
+        return prepared;
     };
     if (!m_device.Open())
         return fail(Prepared::ConnectFailed);
     if (!m_device.ReadIdentity())
         return fail(Prepared::IdentityFailed);
-    DeviceID = m_device.SerialNumber;
-    Version = m_device.Version;
+    prepared.deviceId = m_device.SerialNumber();
+    prepared.version = m_device.Version();
 
     qint64 lastNumber = 0;
     double lastDateTime = 0;
     bool found = false;
     // A database that cannot answer must not leave the link open behind it.
-    if (!m_store.LastRow(DeviceID, &lastNumber, &lastDateTime, &found, &DatabaseError))
+    if (!m_store.LastRow(prepared.deviceId, &lastNumber, &lastDateTime, &found, &prepared.databaseError))
         return fail(Prepared::DatabaseFailed);
     if (!found) {
         lastNumber = 0;
         lastDateTime = 0;
     }
-    if (!m_device.GetNewRange(lastNumber, lastDateTime, &NewCount))
+    if (!m_device.GetNewRange(lastNumber, lastDateTime, &prepared.newCount))
         return fail(Prepared::RangeFailed);
-    if (NewCount == 0)
+    if (prepared.newCount == 0)
         return fail(Prepared::NothingNew);
     // Armed here rather than when the loop starts: a stop that comes in
     // between (Ctrl+C right after the terminal answered) must not be undone.
-    m_device.Running = true;
-    return Prepared::Ready;
+    m_stopRequested = false;
+    prepared.outcome = Prepared::Ready;
+    return prepared;
 }
 
-bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh)
+Downloader::Result Downloader::DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh)
 {
     link::Clock &clock = m_device.Clock();
     const std::uint64_t start = clock.TickMs();
-    const std::uint32_t total = m_device.RecordCount;
+    const std::uint16_t startIndex = m_device.StartIndex();
+    const std::uint32_t total = m_device.RecordCount();
+    const QString deviceId = m_device.SerialNumber();
     std::uint32_t read = 0;
     std::int64_t shownElapsed = -1;
-    LinkError.clear();
-    // The block read last, stored while the terminal sends the next one, so
-    // that the database's time does not add to the line's. The same blocks
-    // are stored as when each is stored before the next is asked for: a block
-    // read after a stop, after a link failure or after a failed store is not.
-    QList<TestRow> pending;
-    const auto fail = [this] {
-        m_device.Records.clear();
-        m_device.Running = false;
-        return false;
+    Result result;
+    const auto end = [this, &result](bool completed) {
+        result.completed = completed;
+        result.stopped = m_stopRequested;
+        return result;
     };
+    // The block read last is stored while the reader asks the terminal for
+    // the next one, so that the database's time does not add to the line's.
+    // The same blocks are stored as when each is stored before the next is
+    // asked for: a block read after a stop, after a link failure or after a
+    // failed store is not. The store stays with this thread, which opened it.
+    QList<TestRow> pending;
+    BlockReader reader(m_device);
 
     while (read < total) {
-        int entries = 0;
-        const auto index = static_cast<std::uint16_t>((m_device.StartIndex + read) & 0xFFFF);
-        bool answered = false;
-        bool stored = true;
-        {
-            // Only the link and the device's record list are used over there;
-            // the store stays with this thread, which opened it.
-            std::thread reader([this, index, &entries, &answered] {
-                answered = m_device.ReadRecordBlock(index, &entries);
-            });
-            stored = StoreRows(pending);
-            pending.clear();
-            reader.join();
-        }
+        const auto index = static_cast<std::uint16_t>((startIndex + read) & 0xFFFF);
+        reader.Request(index);
+        const bool stored = StoreRows(pending, result);
+        pending.clear();
+        BlockReader::Block block = reader.Take();
         if (!stored)
-            return fail();
-        if (!answered) {
-            LinkError = m_device.Channel().LastError();
-            return fail();
+            return end(false);
+        if (!block.answered) {
+            result.linkError = block.linkError;
+            return end(false);
         }
-        if (!m_device.Running) {
-            m_device.Records.clear();  // the block read after the stop is not stored
-            return false;
+        if (m_stopRequested)
+            return end(false);  // the block read after the stop is not stored
+        if (block.entries == 0) {
+            result.linkError = QStringLiteral("Терминал не отдал ни одной записи с номера %1").arg(index);
+            return end(false);
         }
-        if (entries == 0) {
-            LinkError = QStringLiteral("Терминал не отдал ни одной записи с номера %1").arg(index);
-            return fail();
-        }
-        read += static_cast<std::uint32_t>(entries);
+        read += static_cast<std::uint32_t>(block.entries);
 
         const auto elapsed = static_cast<std::int64_t>((clock.TickMs() - start) / 1000);
         if (elapsed != shownElapsed || (total >= 2 && read >= total - 1)) {
@@ -167,22 +160,19 @@ bool Downloader::DownloadRecords(const std::function<void(const DownloadProgress
             if (refresh)
                 refresh(progress);
         }
-        pending = TakeRows();
+        pending = Rows(deviceId, block.records);
     }
-    if (!StoreRows(pending))
-        return fail();
-    m_device.Running = false;
-    return true;
+    return end(StoreRows(pending, result));
 }
 
-QList<TestRow> Downloader::TakeRows()
+QList<TestRow> Downloader::Rows(const QString &deviceId, const std::vector<VRDRecord> &records)
 {
     QList<TestRow> rows;
-    rows.reserve(static_cast<qsizetype>(m_device.Records.size()));
-    for (const VRDRecord &record : m_device.Records) {
+    rows.reserve(static_cast<qsizetype>(records.size()));
+    for (const VRDRecord &record : records) {
         const EventTexts texts = BuildEventTexts(record);
         TestRow row;
-        row.DeviceID = m_device.SerialNumber;
+        row.DeviceID = deviceId;
         row.SerialNo = record.Number;
         row.DateTime = record.DateTime;
         row.Event = texts.Event;
@@ -191,26 +181,20 @@ QList<TestRow> Downloader::TakeRows()
         row.Result = texts.Result;
         rows.append(row);
     }
-    m_device.Records.clear();
     return rows;
 }
 
-bool Downloader::StoreRows(const QList<TestRow> &rows)
+bool Downloader::StoreRows(const QList<TestRow> &rows, Result &result)
 {
     if (rows.isEmpty())
         return true;
     int stored = 0;
     // One transaction per block: a crash leaves whole blocks or nothing.
-    if (!m_store.StoreBlock(rows, &stored, &DatabaseError))
+    if (!m_store.StoreBlock(rows, &stored, &result.databaseError))
         return false;
-    StoredRows += stored;
-    SkippedRows += static_cast<int>(rows.size()) - stored;
+    result.storedRows += stored;
+    result.skippedRows += static_cast<int>(rows.size()) - stored;
     return true;
-}
-
-bool Downloader::StoreRecords()
-{
-    return StoreRows(TakeRows());
 }
 
 void Downloader::Finish()

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "seam/messageseam.h"
 #include "teststore.h"
+#include "vrdrecord.h"
+
+#include "seam/messageseam.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vrd::statistic {
 
@@ -42,6 +46,28 @@ public:
         NothingNew,
     };
 
+    struct Preparation {
+        Prepared outcome = Prepared::ConnectFailed;
+        QString deviceId;            // the terminal's factory number
+        QString version;
+        std::uint32_t newCount = 0;  // new log entries
+        // Why the link failed (the port and the system's reason, a time-out,
+        // a bad sum, a wrong answer); empty when nobody has the words.
+        QString linkError;
+        QString databaseError;       // the engine's text when the newest row could not be read
+    };
+
+    struct Result {
+        bool completed = false;
+        // A stop was asked for during the download, whether or not it ended
+        // the download (one asked for during the last refresh does not).
+        bool stopped = false;
+        int storedRows = 0;    // rows written by this download
+        int skippedRows = 0;   // rows already stored before, or refused by the database
+        QString linkError;     // why the block that ended the download was not read, as above
+        QString databaseError; // the engine's text of the failure that ended it
+    };
+
     struct Notice {
         QString text;
         QString caption;
@@ -49,43 +75,37 @@ public:
     };
     // The message for a preparation that did not end in Ready. A failed
     // connection says why on a second line.
-    Notice PrepareNotice(Prepared outcome) const;
+    static Notice PrepareNotice(const Preparation &prepared);
 
     Downloader(VRD &device, TestStore &store);
 
-    // On anything but Ready the link is closed again. Ready sets the device's
-    // Running: from then on, clearing it stops the download.
-    Prepared Prepare();
-    // Reads blocks from the device's StartIndex until RecordCount entries are
-    // read, storing each block as one transaction. `refresh` is called when the
-    // whole number of elapsed seconds changes and near the end; it is where a
-    // window may process its events (and a stop button clear Running).
-    // False when a block could not be read, the device stopped or a block
-    // could not be stored; the blocks before stay stored.
-    bool DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh);
-    // Writes the device's decoded records as rows and empties its list.
-    bool StoreRecords();
+    // On anything but Ready the link is closed again. Ready arms the download:
+    // from then on Stop() stops it.
+    Preparation Prepare();
+    // Reads blocks from the device's StartIndex() until RecordCount() entries
+    // are read, storing each block as one transaction while the terminal sends
+    // the next. `refresh` is called when the whole number of elapsed seconds
+    // changes and near the end; it is where a window may process its events
+    // (and a stop button call Stop()). Not completed when a block could not be
+    // read, a stop was noticed or a block could not be stored; the blocks
+    // before stay stored.
+    Result DownloadRecords(const std::function<void(const DownloadProgress &)> &refresh);
+    // Stops the download after the block being read, which is not stored; also
+    // heard between Prepare() and DownloadRecords(). Safe from any thread and
+    // from a signal handler.
+    void Stop() { m_stopRequested = true; }
     // Closes the link and drops what was not stored.
     void Finish();
 
-    QString DeviceID;
-    QString Version;
-    std::uint32_t NewCount = 0;
-    int StoredRows = 0;      // rows written by this download
-    int SkippedRows = 0;     // rows already stored before, or refused by the database
-    QString DatabaseError;   // the engine's text of the last database failure
-    // Why the link failed last (the port and the system's reason, a time-out,
-    // a bad sum, a wrong answer); empty when nobody has the words.
-    QString LinkError;
-
 private:
-    // The device's decoded records as rows; empties its list.
-    QList<TestRow> TakeRows();
+    // A block's decoded records as rows of the terminal `deviceId`.
+    static QList<TestRow> Rows(const QString &deviceId, const std::vector<VRDRecord> &records);
     // Stores one block's rows in one transaction and counts them.
-    bool StoreRows(const QList<TestRow> &rows);
+    bool StoreRows(const QList<TestRow> &rows, Result &result);
 
     VRD &m_device;
     TestStore &m_store;
+    std::atomic<bool> m_stopRequested{false};
 };
 
 } // namespace vrd::statistic

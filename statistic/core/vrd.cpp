@@ -29,13 +29,13 @@ VRD::VRD(link::SerialDriver &driver, link::Clock &clock)
 
 bool VRD::Open()
 {
-    Records.clear();
+    m_records.clear();
     return m_channel.Open();
 }
 
 bool VRD::Close()
 {
-    Records.clear();
+    m_records.clear();
     return m_channel.Close();
 }
 
@@ -49,7 +49,7 @@ bool VRD::ReadSerialNumber()
     const std::uint8_t request[] = {SerialNumberCommand};
     if (!Exchange(request, Expect::Read(SerialNumberCommand, 5)))
         return false;
-    SerialNumber = link::SerialNumberText(Answer()[6], Answer()[7], Answer()[8]);
+    m_serialNumber = link::SerialNumberText(Answer()[6], Answer()[7], Answer()[8]);
     return true;
 }
 
@@ -58,7 +58,7 @@ bool VRD::ReadVersion()
     const std::uint8_t request[] = {VersionCommand};
     if (!Exchange(request, Expect::Read(VersionCommand, 3)))
         return false;
-    Version = link::VersionText(Answer()[5], Answer()[6]);
+    m_version = link::VersionText(Answer()[5], Answer()[6]);
     return true;
 }
 
@@ -115,8 +115,15 @@ bool VRD::ReadRecordBlock(std::uint16_t index, int *entries)
         return false;
     if (Answer()[4] == kCheckMarker)
         return true;  // nothing at that index
-    *entries = DecodeRecordBlock(std::span<const std::uint8_t>(Answer(), m_channel.RxLength()), index, Records);
+    *entries = DecodeRecordBlock(std::span<const std::uint8_t>(Answer(), m_channel.RxLength()), index, m_records);
     return true;
+}
+
+std::vector<VRDRecord> VRD::TakeRecords()
+{
+    std::vector<VRDRecord> taken;
+    taken.swap(m_records);
+    return taken;
 }
 
 bool VRD::ReadIdentity()
@@ -129,7 +136,7 @@ bool VRD::GetNewRange(std::int64_t lastNumber, double lastDateTime, std::uint32_
     *newCount = 0;
     const QDateTime last = FromOleDate(lastDateTime);
     if (lastNumber == 0 && static_cast<std::int64_t>(lastDateTime) == 0) {
-        if (!ReadLogStart(&StartIndex))
+        if (!ReadLogStart(&m_startIndex))
             return false;
     } else {
         const auto index = static_cast<std::uint16_t>(lastNumber);
@@ -137,13 +144,13 @@ bool VRD::GetNewRange(std::int64_t lastNumber, double lastDateTime, std::uint32_
         if (!CheckLastRecord(index, last.date(), &confirmed))
             return false;
         if (confirmed)
-            StartIndex = static_cast<std::uint16_t>(index + 1);
-        else if (!ReadLogStart(&StartIndex))
+            m_startIndex = static_cast<std::uint16_t>(index + 1);
+        else if (!ReadLogStart(&m_startIndex))
             return false;
     }
-    if (!CountRecords(StartIndex, &RecordCount))
+    if (!CountRecords(m_startIndex, &m_recordCount))
         return false;
-    *newCount = RecordCount;
+    *newCount = m_recordCount;
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,7 +35,7 @@ public:
 
     VRD(link::SerialDriver &driver, link::Clock &clock);
 
-    // Empties Records and opens the channel.
+    // Drops the records not taken yet and opens the channel.
     bool Open();
     // Drops the records not stored yet and closes the channel.
     bool Close();
@@ -46,27 +45,27 @@ public:
     bool ReadLogStart(std::uint16_t *start);
     bool CheckLastRecord(std::uint16_t index, const QDate &date, bool *confirmed);
     bool CountRecords(std::uint16_t index, std::uint16_t *count);
-    // Appends the block's records to Records; `entries` counts the log entries
-    // of the block (an entry with an unknown code counts but is not kept).
+    // Appends the block's records to Records(); `entries` counts the log
+    // entries of the block (an entry with an unknown code counts but is not kept).
     bool ReadRecordBlock(std::uint16_t index, int *entries);
+    // The records read so far; taking them empties the list.
+    const std::vector<VRDRecord> &Records() const { return m_records; }
+    std::vector<VRDRecord> TakeRecords();
 
     bool ReadIdentity();
-    // Works out StartIndex and RecordCount from the newest stored row of this
-    // terminal (number 0 and date 0 when there is none).
+    // Works out StartIndex() and RecordCount() from the newest stored row of
+    // this terminal (number 0 and date 0 when there is none).
     bool GetNewRange(std::int64_t lastNumber, double lastDateTime, std::uint32_t *newCount);
+
+    // As the terminal answered the last ReadSerialNumber() / ReadVersion().
+    const QString &SerialNumber() const { return m_serialNumber; }
+    const QString &Version() const { return m_version; }
+    // The new range found by the last GetNewRange().
+    std::uint16_t StartIndex() const { return m_startIndex; }
+    std::uint16_t RecordCount() const { return m_recordCount; }
 
     link::LinkChannel &Channel() { return m_channel; }
     link::Clock &Clock() { return m_clock; }
-
-    std::vector<VRDRecord> Records;
-    QString SerialNumber;
-    QString Version;
-    std::uint16_t StartIndex = 0;
-    std::uint16_t RecordCount = 0;
-    // Set by a preparation that found new records, until the download ends;
-    // cleared by whoever wants it to stop (a button, a signal), also before
-    // the download loop has started.
-    std::atomic<bool> Running{false};
 
 private:
     bool Exchange(std::span<const std::uint8_t> request, const link::Expect &expect);
@@ -74,6 +73,11 @@ private:
 
     link::Clock &m_clock;
     link::LinkChannel m_channel;
+    std::vector<VRDRecord> m_records;
+    QString m_serialNumber;
+    QString m_version;
+    std::uint16_t m_startIndex = 0;
+    std::uint16_t m_recordCount = 0;
 };
 
 } // namespace vrd::statistic

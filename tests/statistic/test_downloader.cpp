@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vrd;
@@ -28,14 +29,19 @@ struct DownloadFixture : ::testing::Test {
     std::unique_ptr<sim::Terminal> terminal;
     int blockRequests = 0;
     int failBlockRequest = 0;  // no answer to this block request (1-based)
+    // Called on the thread that reads, with the block request's number.
+    std::function<void(int)> onBlockRequest;
 
     void SetUp() override
     {
         OpenEmptyDatabase(QStringLiteral("stat.mdb"));
         driver.responder = [this](const QByteArray &frame) {
-            if (static_cast<std::uint8_t>(frame[4]) == VRD::RecordBlockCommand
-                && ++blockRequests == failBlockRequest)
-                return QByteArray();
+            if (static_cast<std::uint8_t>(frame[4]) == VRD::RecordBlockCommand) {
+                if (onBlockRequest)
+                    onBlockRequest(blockRequests + 1);
+                if (++blockRequests == failBlockRequest)
+                    return QByteArray();
+            }
             return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
                                      static_cast<std::size_t>(frame.size())});
         };
@@ -69,12 +75,12 @@ struct DownloadFixture : ::testing::Test {
         return n;
     }
 
-    // Prepare and download; returns the refreshes seen.
-    QList<DownloadProgress> Run(Downloader &downloader, bool *ok,
+    // Downloads and closes the link; returns the refreshes seen.
+    QList<DownloadProgress> Run(Downloader &downloader, Downloader::Result *result,
                                 const std::function<void(const DownloadProgress &)> &also = {})
     {
         QList<DownloadProgress> seen;
-        *ok = downloader.DownloadRecords([&](const DownloadProgress &p) {
+        *result = downloader.DownloadRecords([&](const DownloadProgress &p) {
             seen.append(p);
             clock.Advance(1000);  // a second per refresh, so each block refreshes
             if (also)
@@ -91,31 +97,34 @@ TEST_F(DownloadFixture, FirstThenNothingNewThenOnlyTheNewEntries)
 {
     UseLog(100, 40);
     Downloader downloader(device, store);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    EXPECT_EQ(downloader.DeviceID, QStringLiteral("012345"));
-    EXPECT_EQ(downloader.NewCount, 40u);
-    bool ok = false;
-    const QList<DownloadProgress> seen = Run(downloader, &ok);
-    ASSERT_TRUE(ok);
+    Downloader::Preparation prepared = downloader.Prepare();
+    ASSERT_EQ(prepared.outcome, Downloader::Prepared::Ready);
+    EXPECT_EQ(prepared.deviceId, QStringLiteral("012345"));
+    EXPECT_EQ(prepared.newCount, 40u);
+    Downloader::Result result;
+    const QList<DownloadProgress> seen = Run(downloader, &result);
+    ASSERT_TRUE(result.completed);
     // Blocks of 15, 15 and 10.
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0].RecordsText(), QStringLiteral("15 из 40"));
     EXPECT_EQ(seen[1].RecordsText(), QStringLiteral("30 из 40"));
     EXPECT_EQ(seen[2].RecordsText(), QStringLiteral("40 из 40"));
-    EXPECT_EQ(downloader.StoredRows, 40);
+    EXPECT_EQ(result.storedRows, 40);
     EXPECT_EQ(Rows(), 40);
     EXPECT_FALSE(driver.isOpen);
 
-    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::NothingNew);
-    EXPECT_EQ(downloader.PrepareNotice(Downloader::Prepared::NothingNew).text, QStringLiteral("Нет новых записей!"));
+    prepared = downloader.Prepare();
+    EXPECT_EQ(prepared.outcome, Downloader::Prepared::NothingNew);
+    EXPECT_EQ(Downloader::PrepareNotice(prepared).text, QStringLiteral("Нет новых записей!"));
     EXPECT_FALSE(driver.isOpen);
 
     UseLog(100, 47);  // the same log with seven entries more
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    EXPECT_EQ(device.StartIndex, 140);
-    EXPECT_EQ(downloader.NewCount, 7u);
-    Run(downloader, &ok);
-    ASSERT_TRUE(ok);
+    prepared = downloader.Prepare();
+    ASSERT_EQ(prepared.outcome, Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex(), 140);
+    EXPECT_EQ(prepared.newCount, 7u);
+    Run(downloader, &result);
+    ASSERT_TRUE(result.completed);
     EXPECT_EQ(Rows(), 47);
 }
 
@@ -123,10 +132,10 @@ TEST_F(DownloadFixture, LogIndexWrapsPast65535)
 {
     UseLog(65530, 20);
     Downloader downloader(device, store);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    bool ok = false;
-    Run(downloader, &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    Downloader::Result result;
+    Run(downloader, &result);
+    ASSERT_TRUE(result.completed);
     QList<qint64> numbers;
     QString error;
     store.ForEachRow({}, [&](const TestRow &row) { return numbers.append(row.SerialNo), true; }, &error);
@@ -137,19 +146,20 @@ TEST_F(DownloadFixture, LogIndexWrapsPast65535)
     EXPECT_EQ(numbers[15], 9);
 
     UseLog(65530, 22);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    EXPECT_EQ(device.StartIndex, 14);
-    EXPECT_EQ(downloader.NewCount, 2u);
+    const Downloader::Preparation prepared = downloader.Prepare();
+    ASSERT_EQ(prepared.outcome, Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex(), 14);
+    EXPECT_EQ(prepared.newCount, 2u);
 }
 
 TEST_F(DownloadFixture, UnconfirmedPositionRestartsWithoutDuplicates)
 {
     UseLog(100, 30);
     Downloader downloader(device, store);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    bool ok = false;
-    Run(downloader, &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    Downloader::Result result;
+    Run(downloader, &result);
+    ASSERT_TRUE(result.completed);
 
     // A terminal whose log was rewritten with other stamps: the stored
     // position is not confirmed and the download starts at the log start again.
@@ -159,43 +169,62 @@ TEST_F(DownloadFixture, UnconfirmedPositionRestartsWithoutDuplicates)
     entries[29][0] = 0x28;  // the stored newest entry now has another day
     moved.log = sim::EventLog(100, entries);
     terminal = std::make_unique<sim::Terminal>(moved);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    EXPECT_EQ(device.StartIndex, 100);
-    EXPECT_EQ(downloader.NewCount, 35u);
-    Run(downloader, &ok);
-    ASSERT_TRUE(ok);
+    const Downloader::Preparation prepared = downloader.Prepare();
+    ASSERT_EQ(prepared.outcome, Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex(), 100);
+    EXPECT_EQ(prepared.newCount, 35u);
+    Run(downloader, &result);
+    ASSERT_TRUE(result.completed);
     // 29 entries are the same as before; the changed one and 5 new are added.
-    EXPECT_EQ(downloader.StoredRows, 6);
-    EXPECT_EQ(downloader.SkippedRows, 29);
+    EXPECT_EQ(result.storedRows, 6);
+    EXPECT_EQ(result.skippedRows, 29);
     EXPECT_EQ(Rows(), 36);
 }
 
 TEST_F(DownloadFixture, StopKeepsEarlierBlocksOnly)
 {
+    enum When { BeforeTheLoop, AtRefresh, WhileReadingBlock };
     struct Case {
         const char *name;
-        bool beforeTheLoop;   // else while the first block is shown
+        When when;
+        int at;              // the refresh or block request, 1-based
+        bool completed;
         int blockRequests;
         int rows;
     };
+    // Blocks of 15, each shown with a refresh.
     const Case cases[] = {
         // Ctrl+C between the preparation and the first block: the block being
         // read is the last, and it is not stored.
-        {"stop before the loop starts", true, 1, 0},
+        {"stop before the loop starts", BeforeTheLoop, 0, false, 1, 0},
         // The second block is read but not stored.
-        {"stop while the first block is shown", false, 2, 15},
+        {"stop while the first block is shown", AtRefresh, 1, false, 2, 15},
+        // From another thread while the terminal is asked: the same.
+        {"stop while the second block is read", WhileReadingBlock, 2, false, 2, 15},
+        // Nothing is left to read: the last block is stored all the same.
+        {"stop while the last block is shown", AtRefresh, 3, true, 3, 45},
     };
     for (const Case &c : cases) {
         OpenEmptyDatabase(QString::fromUtf8(c.name) + QStringLiteral(".mdb"));
         blockRequests = 0;
         UseLog(0, 45);
         Downloader downloader(device, store);
-        ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready) << c.name;
-        if (c.beforeTheLoop)
-            device.Running = false;
-        bool ok = true;
-        Run(downloader, &ok, [&](const DownloadProgress &) { device.Running = false; });
-        EXPECT_FALSE(ok) << c.name;
+        ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready) << c.name;
+        if (c.when == BeforeTheLoop)
+            downloader.Stop();
+        onBlockRequest = [&](int request) {
+            if (c.when == WhileReadingBlock && request == c.at)
+                downloader.Stop();
+        };
+        int refreshes = 0;
+        Downloader::Result result;
+        Run(downloader, &result, [&](const DownloadProgress &) {
+            if (c.when == AtRefresh && ++refreshes == c.at)
+                downloader.Stop();
+        });
+        onBlockRequest = {};
+        EXPECT_EQ(result.completed, c.completed) << c.name;
+        EXPECT_TRUE(result.stopped) << c.name;
         EXPECT_EQ(blockRequests, c.blockRequests) << c.name;
         EXPECT_EQ(Rows(), c.rows) << c.name;
         EXPECT_FALSE(driver.isOpen) << c.name;
@@ -207,17 +236,17 @@ TEST_F(DownloadFixture, FailingBlockKeepsEarlierBlocksAndTheNextDownloadContinue
     UseLog(0, 45);
     failBlockRequest = 3;
     Downloader downloader(device, store);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    bool ok = true;
-    Run(downloader, &ok);
-    EXPECT_FALSE(ok);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    Downloader::Result result;
+    Run(downloader, &result);
+    EXPECT_FALSE(result.completed);
     EXPECT_EQ(Rows(), 30);
 
     failBlockRequest = 0;
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    EXPECT_EQ(device.StartIndex, 30);
-    Run(downloader, &ok);
-    EXPECT_TRUE(ok);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex(), 30);
+    Run(downloader, &result);
+    EXPECT_TRUE(result.completed);
     EXPECT_EQ(Rows(), 45);
 }
 
@@ -249,20 +278,20 @@ TEST_F(DownloadFixture, FailingStoreKeepsEarlierBlocksAndTheNextDownloadContinue
     ASSERT_TRUE(refusing.Open(store.Path(), &error)) << error.toStdString();
     refusing.refusedBlock = 3;
     Downloader downloader(device, refusing);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    bool ok = true;
-    Run(downloader, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(downloader.DatabaseError, QStringLiteral("disk is full"));
-    EXPECT_EQ(downloader.StoredRows, 30);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    Downloader::Result result;
+    Run(downloader, &result);
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.databaseError, QStringLiteral("disk is full"));
+    EXPECT_EQ(result.storedRows, 30);
     EXPECT_EQ(Rows(), 30);
-    EXPECT_FALSE(device.Running);
-    EXPECT_TRUE(device.Records.empty());
+    EXPECT_FALSE(result.stopped);
+    EXPECT_TRUE(device.Records().empty());
 
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    EXPECT_EQ(device.StartIndex, 30);
-    Run(downloader, &ok);
-    EXPECT_TRUE(ok);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    EXPECT_EQ(device.StartIndex(), 30);
+    Run(downloader, &result);
+    EXPECT_TRUE(result.completed);
     EXPECT_EQ(Rows(), 75);
 }
 
@@ -277,10 +306,10 @@ TEST_F(DownloadFixture, UnknownCodeIsSkippedAndTheNextBlockContinuesAfterIt)
     s.log = sim::EventLog(0, entries);
     terminal = std::make_unique<sim::Terminal>(s);
     Downloader downloader(device, store);
-    ASSERT_EQ(downloader.Prepare(), Downloader::Prepared::Ready);
-    bool ok = false;
-    const QList<DownloadProgress> seen = Run(downloader, &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_EQ(downloader.Prepare().outcome, Downloader::Prepared::Ready);
+    Downloader::Result result;
+    const QList<DownloadProgress> seen = Run(downloader, &result);
+    ASSERT_TRUE(result.completed);
     EXPECT_EQ(seen.first().read, 3u);
     EXPECT_EQ(Rows(), 5);
 }
@@ -291,31 +320,34 @@ TEST_F(DownloadFixture, PreparationFailuresCloseTheLink)
     Downloader downloader(device, store);
 
     driver.openStatus = link::StatusDeviceNotFound;
-    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::ConnectFailed);
-    EXPECT_EQ(downloader.PrepareNotice(Downloader::Prepared::ConnectFailed).text, QStringLiteral("Ошибка подключения!"));
+    Downloader::Preparation prepared = downloader.Prepare();
+    EXPECT_EQ(prepared.outcome, Downloader::Prepared::ConnectFailed);
+    EXPECT_EQ(Downloader::PrepareNotice(prepared).text, QStringLiteral("Ошибка подключения!"));
     driver.openStatus = link::StatusOk;
 
     driver.baudStatus = 4;  // opened but not configured
-    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::ConnectFailed);
+    EXPECT_EQ(downloader.Prepare().outcome, Downloader::Prepared::ConnectFailed);
     EXPECT_FALSE(driver.isOpen);
     driver.baudStatus = link::StatusOk;
 
     auto silent = driver.responder;
     driver.responder = {};
-    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::IdentityFailed);
+    EXPECT_EQ(downloader.Prepare().outcome, Downloader::Prepared::IdentityFailed);
     EXPECT_FALSE(driver.isOpen);
 
     driver.responder = [&](const QByteArray &frame) {
         return static_cast<std::uint8_t>(frame[4]) == VRD::CountRecordsCommand ? QByteArray() : silent(frame);
     };
-    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::RangeFailed);
-    EXPECT_EQ(downloader.PrepareNotice(Downloader::Prepared::RangeFailed).text,
+    prepared = downloader.Prepare();
+    EXPECT_EQ(prepared.outcome, Downloader::Prepared::RangeFailed);
+    EXPECT_EQ(Downloader::PrepareNotice(prepared).text,
               QStringLiteral("Ошибка получения параметров БД устройства!"));
     EXPECT_FALSE(driver.isOpen);
 
     driver.responder = silent;
     store.Close();  // the database cannot answer the newest-row question
-    EXPECT_EQ(downloader.Prepare(), Downloader::Prepared::DatabaseFailed);
-    EXPECT_FALSE(downloader.DatabaseError.isEmpty());
+    prepared = downloader.Prepare();
+    EXPECT_EQ(prepared.outcome, Downloader::Prepared::DatabaseFailed);
+    EXPECT_FALSE(prepared.databaseError.isEmpty());
     EXPECT_FALSE(driver.isOpen);
 }

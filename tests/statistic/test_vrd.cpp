@@ -60,8 +60,8 @@ TEST_F(ScriptedTerminal, Identity)
     for (const Case &c : cases) {
         answers = {{"c2", Answer(c.serialAnswer)}, {"c3", Answer(c.versionAnswer)}};
         ASSERT_TRUE(device.ReadIdentity()) << c.serialAnswer;
-        EXPECT_EQ(device.SerialNumber, c.serial);
-        EXPECT_EQ(device.Version, c.version);
+        EXPECT_EQ(device.SerialNumber(), c.serial);
+        EXPECT_EQ(device.Version(), c.version);
     }
 }
 
@@ -145,9 +145,9 @@ TEST_F(ScriptedTerminal, NewRange)
         EXPECT_EQ(device.GetNewRange(c.lastNumber, c.lastDateTime, &count), c.ok) << c.name;
         EXPECT_EQ(asked, c.asked) << c.name;
         if (c.ok) {
-            EXPECT_EQ(device.StartIndex, c.start) << c.name;
+            EXPECT_EQ(device.StartIndex(), c.start) << c.name;
             EXPECT_EQ(count, c.count) << c.name;
-            EXPECT_EQ(device.RecordCount, c.count) << c.name;
+            EXPECT_EQ(device.RecordCount(), c.count) << c.name;
         } else {
             EXPECT_EQ(count, 0u) << c.name;
         }
@@ -163,17 +163,17 @@ TEST_F(ScriptedTerminal, RecordBlocks)
     int entries = -1;
     ASSERT_TRUE(device.ReadRecordBlock(300, &entries));
     EXPECT_EQ(entries, 1);
-    ASSERT_EQ(device.Records.size(), 1u);
-    EXPECT_EQ(device.Records[0].Number, 300);
-    EXPECT_EQ(device.Records[0].Code, 4);
-    EXPECT_EQ(device.Records[0].Value, 77881u);
+    ASSERT_EQ(device.Records().size(), 1u);
+    EXPECT_EQ(device.Records()[0].Number, 300);
+    EXPECT_EQ(device.Records()[0].Code, 4);
+    EXPECT_EQ(device.Records()[0].Value, 77881u);
 
     EXPECT_TRUE(device.ReadRecordBlock(301, &entries));   // nothing there
     EXPECT_EQ(entries, 0);
     EXPECT_FALSE(device.ReadRecordBlock(302, &entries));  // a foreign marker
 
     EXPECT_TRUE(device.Close());
-    EXPECT_TRUE(device.Records.empty());
+    EXPECT_TRUE(device.Records().empty());
 }
 
 TEST_F(ScriptedTerminal, StaleAnswerIsPurgedBeforeTheNextRequest)
@@ -182,5 +182,5 @@ TEST_F(ScriptedTerminal, StaleAnswerIsPurgedBeforeTheNextRequest)
     driver.Feed(Answer("2c00999999"));
     answers = {{"c2", Answer("2c00012345")}};
     ASSERT_TRUE(device.ReadSerialNumber());
-    EXPECT_EQ(device.SerialNumber, QStringLiteral("012345"));
+    EXPECT_EQ(device.SerialNumber(), QStringLiteral("012345"));
 }
