@@ -2,6 +2,7 @@
 
 #include "ui_teventeditform.h"
 
+#include "setup/core/rulecodec.h"
 #include "setup/core/ruletexts.h"
 
 #include "seam/messageseam.h"
@@ -18,7 +19,6 @@ namespace {
 using seam::MessageSeam;
 
 enum { StateList, ControlList, CodeTimerList };
-enum { ResetFormula, InsertConstant, InsertValue, SendFormula };
 constexpr int kArgument = 1;   // "Аргумент" of the insert-value group
 
 // Digits only, as the edits of the dialog take them; empty reads as 0.
@@ -93,7 +93,7 @@ void TEventEditForm::SetUpFormulaPages()
     m_ui->WiegandFRadioGroup->SetItemIndex(0);
     connect(m_ui->WiegandFRadioGroup, &RadioGroup::Clicked, this, [this](int operation) {
         ShowFormulaPage(operation);
-        Touched(7);
+        Touched(FormulaAction);
     });
     m_ui->WiegandFInsertConstShiftComboBox->addItems({QStringLiteral("Смещение 1 бит"), QStringLiteral("Смещение 2 бит"),
                                                       QStringLiteral("Смещение 3 бит"), QStringLiteral("Смещение 4 бит")});
@@ -118,12 +118,12 @@ void TEventEditForm::SetUpFormulaPages()
 
     // Any edit on the formula pages is an edit of a type 7 action.
     for (QCheckBox *box : m_ui->WiegandFPageControl->findChildren<QCheckBox *>())
-        connect(box, &QCheckBox::clicked, this, [this] { Touched(7); });
+        connect(box, &QCheckBox::clicked, this, [this] { Touched(FormulaAction); });
     for (QLineEdit *edit : m_ui->WiegandFPageControl->findChildren<QLineEdit *>())
-        connect(edit, &QLineEdit::textEdited, this, [this] { Touched(7); });
+        connect(edit, &QLineEdit::textEdited, this, [this] { Touched(FormulaAction); });
     for (RadioGroup *group : m_ui->WiegandFPageControl->findChildren<RadioGroup *>())
-        connect(group, &RadioGroup::Clicked, this, [this] { Touched(7); });
-    connect(m_ui->WiegandFInsertConstShiftComboBox, &QComboBox::activated, this, [this] { Touched(7); });
+        connect(group, &RadioGroup::Clicked, this, [this] { Touched(FormulaAction); });
+    connect(m_ui->WiegandFInsertConstShiftComboBox, &QComboBox::activated, this, [this] { Touched(FormulaAction); });
 }
 
 void TEventEditForm::ConnectEdits()
@@ -136,7 +136,9 @@ void TEventEditForm::ConnectEdits()
     const struct {
         LabeledEdit *edit;
         int type;
-    } codes[] = {{m_ui->CodeLabeledEdit, 3}, {m_ui->ResultCodeLabeledEdit, 4}, {m_ui->ErrorCodeLabeledEdit, 5}};
+    } codes[] = {{m_ui->CodeLabeledEdit, SendCodeAction},
+                 {m_ui->ResultCodeLabeledEdit, SendResultAction},
+                 {m_ui->ErrorCodeLabeledEdit, SendErrorAction}};
     for (const auto &code : codes) {
         code.edit->Edit()->setMaxLength(3);
         code.edit->SetText(QStringLiteral("0"));
@@ -146,8 +148,8 @@ void TEventEditForm::ConnectEdits()
     for (QLineEdit *edit : {m_ui->UnBlockEventNumberEdit, m_ui->ResetCardBitsEdit, m_ui->WiegandFInsertConstValueEdit,
                             m_ui->WiegandFInsertByteEdit})
         digits(edit);
-    connect(m_ui->UnBlockEventNumberEdit, &QLineEdit::textEdited, this, [this] { Touched(6); });
-    connect(m_ui->UnBlockEventComboBox, &QComboBox::activated, this, [this] { Touched(6); });
+    connect(m_ui->UnBlockEventNumberEdit, &QLineEdit::textEdited, this, [this] { Touched(BlockingAction); });
+    connect(m_ui->UnBlockEventComboBox, &QComboBox::activated, this, [this] { Touched(BlockingAction); });
 }
 
 const RuleListItem &TEventEditForm::ListItem(int list, int row) const
@@ -281,69 +283,67 @@ void TEventEditForm::InsertGroupsClicked()
 void TEventEditForm::SetRule(Rule rule)
 {
     m_result = rule;
-    const int type = rule.ActionType();
-    const int bt2 = rule.bt2;
-    m_ui->ConditionRadioGroup->SetItemIndex(rule.Condition());
+    const EventRule decoded = DecodeRule(rule);
+    const RuleAction &action = decoded.action;
+    const int type = action.kind;
+    m_ui->ConditionRadioGroup->SetItemIndex(decoded.condition);
     m_ui->JobsRadioGroup->SetItemIndex(type);
     ShowJobPage(type);
 
     switch (type) {
-    case 0:
-        if (bt2 < m_ui->StateCheckListBox->count())
-            Choose(StateList, bt2, false);
+    case ChangeStateAction:
+        if (action.item < m_ui->StateCheckListBox->count())
+            Choose(StateList, action.item, false);
         else
             ClearChoice(StateList);
         break;
-    case 1:
-        if (bt2 < 16)
-            Choose(ControlList, bt2, false);
-        else if (bt2 < 128)
-            Choose(ControlList, (bt2 >> 4) + 15, false, bt2 & 15);
+    case ControlAction:
+        if (ListItem(ControlList, action.item).IsParameterised())
+            Choose(ControlList, action.item, false, action.value);
         else
-            Choose(ControlList, 23, false, (bt2 & 127) + 1);
+            Choose(ControlList, action.item, false);
         break;
-    case 2:
-        // Even items plain (the code, the resets), odd ones carry six bits.
-        if ((bt2 & 63) == 0)
-            Choose(CodeTimerList, (bt2 >> 6) * 2, false);
+    case CodeOrTimerAction:
+        if (ListItem(CodeTimerList, action.item).IsParameterised())
+            Choose(CodeTimerList, action.item, false, action.value);
         else
-            Choose(CodeTimerList, (bt2 >> 6) * 2 + 1, false, bt2 & 63);
+            Choose(CodeTimerList, action.item, false);
         break;
-    case 3: m_ui->CodeLabeledEdit->SetText(QString::number(bt2)); break;
-    case 4: m_ui->ResultCodeLabeledEdit->SetText(QString::number(bt2)); break;
-    case 5: m_ui->ErrorCodeLabeledEdit->SetText(QString::number(bt2)); break;
-    case 6:
-        m_ui->UnBlockEventComboBox->setCurrentIndex(bt2 >> 7);
-        m_ui->UnBlockEventNumberEdit->setText(QString::number((bt2 & 127) + 1));
+    case SendCodeAction: m_ui->CodeLabeledEdit->SetText(QString::number(action.value)); break;
+    case SendResultAction: m_ui->ResultCodeLabeledEdit->SetText(QString::number(action.value)); break;
+    case SendErrorAction: m_ui->ErrorCodeLabeledEdit->SetText(QString::number(action.value)); break;
+    case BlockingAction:
+        m_ui->UnBlockEventComboBox->setCurrentIndex(action.block ? 1 : 0);
+        m_ui->UnBlockEventNumberEdit->setText(QString::number(action.value));
         break;
     default: {
-        const int operation = bt2 >> 6;
-        m_ui->WiegandFRadioGroup->SetItemIndex(operation);
-        ShowFormulaPage(operation);
-        switch (operation) {
+        const FormulaParameter &formula = action.formula;
+        m_ui->WiegandFRadioGroup->SetItemIndex(formula.step);
+        ShowFormulaPage(formula.step);
+        switch (formula.step) {
         case ResetFormula:
             // The card box first, so that the edit takes the bits and the
             // event boxes follow them.
             m_ui->ResetCardCheckBox->setChecked(true);
-            m_ui->ResetCardBitsEdit->setText(QString::number(bt2 & 7));
-            m_ui->ResetCardCheckBox->setChecked((bt2 & 0x08) != 0);
-            m_ui->ResetContinueCheckBox->setChecked((bt2 & 0x20) != 0);
+            m_ui->ResetCardBitsEdit->setText(QString::number(formula.targets));
+            m_ui->ResetCardCheckBox->setChecked(formula.card);
+            m_ui->ResetContinueCheckBox->setChecked(formula.continued);
             break;
         case InsertConstant:
-            m_ui->WiegandFInsertConstValueEdit->setText(QString::number(bt2 & 15));
-            m_ui->WiegandFInsertConstShiftComboBox->setCurrentIndex((bt2 >> 4) & 3);
+            m_ui->WiegandFInsertConstValueEdit->setText(QString::number(formula.constant));
+            m_ui->WiegandFInsertConstShiftComboBox->setCurrentIndex(formula.shift);
             break;
         case InsertValue:
-            m_ui->WiegandFInsertShiftCheckBox->setChecked((bt2 & 0x20) != 0);
-            m_ui->WiegandFInsertBinAddCheckBox->setChecked((bt2 & 0x10) != 0);
-            m_ui->WiegandFInsertDigitRadioGroup->SetItemIndex(bt2 & 3);
-            m_ui->WiegandFInsertValueRadioGroup->SetItemIndex((bt2 >> 2) & 3);
+            m_ui->WiegandFInsertShiftCheckBox->setChecked(formula.shifted);
+            m_ui->WiegandFInsertBinAddCheckBox->setChecked(formula.complement);
+            m_ui->WiegandFInsertDigitRadioGroup->SetItemIndex(formula.digit);
+            m_ui->WiegandFInsertValueRadioGroup->SetItemIndex(formula.source);
             if (m_ui->WiegandFInsertValueRadioGroup->ItemIndex() >= 0)
                 InsertGroupsClicked();
             break;
         default:
-            m_ui->WiegandFSendParityCheckBox->setChecked((bt2 & 0x01) != 0);
-            m_ui->WiegandFSendContinueCheckBox->setChecked((bt2 & 0x20) != 0);
+            m_ui->WiegandFSendParityCheckBox->setChecked(formula.parity);
+            m_ui->WiegandFSendContinueCheckBox->setChecked(formula.continued);
             break;
         }
         break;
@@ -357,7 +357,7 @@ void TEventEditForm::SetRule(Rule rule)
     QWidget *refused = nullptr;
     QString message;
     const bool listed = ActionText(rule.bt1, rule.bt2) != QStringLiteral("0") &&
-                        ActionByte(type, &refused, &message) == bt2;
+                        ActionByte(type, &refused, &message) == rule.bt2;
     if (listed) {
         m_unlisted.reset();
         m_ui->RawRuleLabel->hide();
@@ -370,74 +370,72 @@ void TEventEditForm::SetRule(Rule rule)
     }
 }
 
-int TEventEditForm::ActionByte(int type, QWidget **refused, QString *message) const
+std::uint8_t TEventEditForm::ActionByte(int type, QWidget **refused, QString *message) const
 {
     // A number its bits cannot carry is refused: sending its low bits would
     // make the rule say something else than the field.
-    const auto limit = [&](QLineEdit *edit, int value, int low, int high) {
+    const auto limit = [&](QLineEdit *edit, int low, int high) {
+        const int value = Number(edit);
         if ((value < low || value > high) && *refused == nullptr) {
             *refused = edit;
             *message = QStringLiteral("Допустимые значения от %1 до %2!").arg(low).arg(high);
         }
         return value;
     };
+    RuleAction action;
+    action.kind = type;
     switch (type) {
-    case 0:
-        return CheckedRow(StateList);
-    case 1: {
-        const int item = CheckedRow(ControlList);
-        const int value = ListItem(ControlList, item).Value();
-        if (item < 16)
-            return item;
-        if (item < 23)
-            return (item - 15) * 16 + (value & 15);
-        return 128 + ((value - 1) & 127);
+    case ChangeStateAction:
+        action.item = CheckedRow(StateList);
+        break;
+    case ControlAction:
+    case CodeOrTimerAction: {
+        const int list = type == ControlAction ? ControlList : CodeTimerList;
+        action.item = CheckedRow(list);
+        action.value = ListItem(list, action.item).Value();
+        break;
     }
-    case 2: {
-        const int item = CheckedRow(CodeTimerList);
-        const int timer = (item / 2) * 64;
-        return item % 2 == 0 ? timer : timer + (ListItem(CodeTimerList, item).Value() & 63);
+    case SendCodeAction:
+    case SendResultAction:
+    case SendErrorAction: {
+        const LabeledEdit *edit = type == SendCodeAction     ? m_ui->CodeLabeledEdit
+                                  : type == SendResultAction ? m_ui->ResultCodeLabeledEdit
+                                                             : m_ui->ErrorCodeLabeledEdit;
+        action.value = limit(edit->Edit(), 0, 255);
+        break;
     }
-    case 3:
-    case 4:
-    case 5: {
-        const LabeledEdit *edit = type == 3   ? m_ui->CodeLabeledEdit
-                                  : type == 4 ? m_ui->ResultCodeLabeledEdit
-                                              : m_ui->ErrorCodeLabeledEdit;
-        return limit(edit->Edit(), Number(edit->Edit()), 0, 255) & 255;
-    }
-    case 6: {
-        const int number = limit(m_ui->UnBlockEventNumberEdit, Number(m_ui->UnBlockEventNumberEdit), 1, 128);
-        return m_ui->UnBlockEventComboBox->currentIndex() * 128 + ((number - 1) & 127);
-    }
+    case BlockingAction:
+        action.value = limit(m_ui->UnBlockEventNumberEdit, 1, 128);
+        action.block = m_ui->UnBlockEventComboBox->currentIndex() != 0;
+        break;
     default: {
-        const int operation = m_ui->WiegandFRadioGroup->ItemIndex();
-        int bt2 = operation * 64;
-        switch (operation) {
+        FormulaParameter &formula = action.formula;
+        formula.step = m_ui->WiegandFRadioGroup->ItemIndex();
+        switch (formula.step) {
         case ResetFormula:
-            bt2 += (m_ui->ResetCardCheckBox->isChecked() ? 8 : 0) + (m_ui->ResetContinueCheckBox->isChecked() ? 32 : 0) +
-                   (Number(m_ui->ResetCardBitsEdit) & 7);
+            formula.card = m_ui->ResetCardCheckBox->isChecked();
+            formula.continued = m_ui->ResetContinueCheckBox->isChecked();
+            formula.targets = Number(m_ui->ResetCardBitsEdit);
             break;
-        case InsertConstant: {
-            const int value =
-                limit(m_ui->WiegandFInsertConstValueEdit, Number(m_ui->WiegandFInsertConstValueEdit), 0, 15);
-            bt2 += (value & 15) + (m_ui->WiegandFInsertConstShiftComboBox->currentIndex() & 3) * 16;
+        case InsertConstant:
+            formula.constant = limit(m_ui->WiegandFInsertConstValueEdit, 0, 15);
+            formula.shift = m_ui->WiegandFInsertConstShiftComboBox->currentIndex();
             break;
-        }
         case InsertValue:
-            bt2 += (m_ui->WiegandFInsertShiftCheckBox->isChecked() ? 32 : 0) +
-                   (m_ui->WiegandFInsertBinAddCheckBox->isChecked() ? 16 : 0) +
-                   (m_ui->WiegandFInsertValueRadioGroup->ItemIndex() & 3) * 4 +
-                   (m_ui->WiegandFInsertDigitRadioGroup->ItemIndex() & 3);
+            formula.shifted = m_ui->WiegandFInsertShiftCheckBox->isChecked();
+            formula.complement = m_ui->WiegandFInsertBinAddCheckBox->isChecked();
+            formula.source = m_ui->WiegandFInsertValueRadioGroup->ItemIndex();
+            formula.digit = m_ui->WiegandFInsertDigitRadioGroup->ItemIndex();
             break;
         default:
-            bt2 += (m_ui->WiegandFSendParityCheckBox->isChecked() ? 1 : 0) +
-                   (m_ui->WiegandFSendContinueCheckBox->isChecked() ? 32 : 0);
+            formula.parity = m_ui->WiegandFSendParityCheckBox->isChecked();
+            formula.continued = m_ui->WiegandFSendContinueCheckBox->isChecked();
             break;
         }
-        return bt2 & 255;
+        break;
     }
     }
+    return EncodeActionParameter(action);
 }
 
 std::optional<Rule> TEventEditForm::Compose()
@@ -451,7 +449,7 @@ std::optional<Rule> TEventEditForm::Compose()
     }
     QWidget *refused = nullptr;
     QString message;
-    rule.bt2 = static_cast<std::uint8_t>(ActionByte(type, &refused, &message));
+    rule.bt2 = ActionByte(type, &refused, &message);
     if (refused != nullptr) {
         m_messages.Show(message, QStringLiteral("Ошибка"), MessageSeam::Icon::Warning);
         refused->setFocus();

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,7 +78,7 @@ private:
     void InsertGroupsClicked();
     // The action byte by the controls of `type`; `refused` names the field
     // whose number does not fit, with its message.
-    int ActionByte(int type, QWidget **refused, QString *message) const;
+    std::uint8_t ActionByte(int type, QWidget **refused, QString *message) const;
     void Save();
 
     std::unique_ptr<Ui::TEventEditForm> m_ui;

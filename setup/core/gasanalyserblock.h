@@ -1,8 +1,9 @@
 #pragma once
 
+#include "gasanalysersettings.h"
+
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,41 +16,6 @@ namespace vrd::setup {
 
 class Fields;
 class Units;
-
-// The gas analyser's settings (address 0): identity and dates, the twelve
-// bytes of open settings, the calibration-check interval and four display
-// lines of 32 characters in code page 1251.
-enum GasAnalyserCommand : std::uint8_t {
-    ReadClockCommand = 0xC1,
-    ReadSerialCommand = 0xC2,
-    ReadOpenSettingsCommand = 0xC3,
-    ReadDisplayLineCommand = 0xC4,
-    ReadVerificationCommand = 0xC6,
-    WriteOpenSettingsCommand = 0xD3,
-    WriteDisplayLineCommand = 0xD4,
-    WriteCheckIntervalCommand = 0xD6,
-};
-
-inline constexpr std::size_t kOpenSettingsRequest = 13;
-inline constexpr std::size_t kCheckIntervalRequest = 2;
-inline constexpr std::size_t kDisplayLineRequest = 34;
-inline constexpr int kDisplayLines = 4;
-
-// The answer frames a read collected, whole (header, payload, sum).
-struct GasAnalyserAnswers {
-    std::span<const std::uint8_t> openSettings;    // 0xC3
-    std::span<const std::uint8_t> serial;          // 0xC2
-    std::span<const std::uint8_t> verification;    // 0xC6
-    std::span<const std::uint8_t> clock;           // 0xC1
-    std::array<std::span<const std::uint8_t>, kDisplayLines> lines;   // 0xC4, lines 0..3
-};
-
-// The write requests, encoded before the link writes them.
-struct GasAnalyserRequests {
-    std::array<std::uint8_t, kOpenSettingsRequest> openSettings{};
-    std::array<std::uint8_t, kCheckIntervalRequest> checkInterval{};
-    std::array<std::array<std::uint8_t, kDisplayLineRequest>, kDisplayLines> lines{};
-};
 
 // 0xC3, 0xC2, 0xC6, 0xC1 and the four lines, then the page is filled. The
 // first failed exchange, wrong marker or short answer ends the read and the

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "interfacesettings.h"
+
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,47 +16,6 @@ namespace vrd::setup {
 
 class Fields;
 class RuleTable;
-
-// The interface unit's settings (address 1): its serial number, a block of
-// 32 bytes (version, outputs, tamper, flags, Wiegand input and output), the
-// event rules behind the block and in a second answer, and two texts of two
-// lines of 16 characters in code page 1251.
-enum InterfaceCommand : std::uint8_t {
-    InterfaceReadSerialCommand = 0xC2,
-    InterfaceReadBlockCommand = 0xC3,
-    InterfaceReadRulesCommand = 0xC4,
-    InterfaceReadTextsCommand = 0xC5,
-    InterfaceWriteBlockCommand = 0xD3,
-    InterfaceWriteRulesCommand = 0xD4,
-    InterfaceWriteTextsCommand = 0xD5,
-};
-
-// The unit's 0xC4 marker when it has no rules beyond those of 0xC3 (it then
-// sends nothing behind it; what it does send is read as rules all the same).
-inline constexpr std::uint8_t kNoMoreRules = 0;
-
-inline constexpr std::size_t kInterfaceBlockBytes = 32;
-inline constexpr std::size_t kInterfaceSettingsRequest = kInterfaceBlockBytes + 1;
-inline constexpr std::size_t kInterfaceTextsRequest = 65;
-inline constexpr int kRulesPerFrame = 64;
-inline constexpr std::size_t kRuleFrameRequest = 1 + 2 * kRulesPerFrame;
-
-// The answer frames a read collected, whole (header, payload, sum).
-struct InterfaceAnswers {
-    std::span<const std::uint8_t> serial;   // 0xC2
-    std::span<const std::uint8_t> block;    // 0xC3: the block, then the first rules
-    std::span<const std::uint8_t> rules;    // 0xC4: further rules
-    std::span<const std::uint8_t> texts;    // 0xC5
-};
-
-// The write requests, all encoded before the first is sent. A rule frame of
-// length 0 is not sent.
-struct InterfaceRequests {
-    std::array<std::uint8_t, kInterfaceSettingsRequest> settings{};
-    std::array<std::uint8_t, kInterfaceTextsRequest> texts{};
-    std::array<std::array<std::uint8_t, kRuleFrameRequest>, 2> rules{};
-    std::array<std::size_t, 2> ruleLengths{};
-};
 
 // 0xC2, 0xC3, 0xC4 and 0xC5, then the page and the rule table are filled.
 // The first failed exchange, wrong marker or short answer ends the read and

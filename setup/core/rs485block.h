@@ -1,8 +1,9 @@
 #pragma once
 
+#include "rs485settings.h"
+
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,19 +15,6 @@ class LinkChannel;
 namespace vrd::setup {
 
 class Fields;
-
-// The RS-485 unit's settings (address 2): one block of 140 bytes, the same in
-// the answer to 0xC3 and in the write request 0xD3, and its serial number.
-enum Rs485Command : std::uint8_t {
-    Rs485ReadSerialCommand = 0xC2,
-    Rs485ReadBlockCommand = 0xC3,
-    Rs485WriteBlockCommand = 0xD3,
-};
-
-inline constexpr std::size_t kRs485BlockBytes = 140;
-inline constexpr std::size_t kRs485Request = kRs485BlockBytes + 1;
-
-using Rs485Request = std::array<std::uint8_t, kRs485Request>;
 
 // Asks the gas analyser whether the unit is there, then 0xC2 and 0xC3 to the
 // unit; the page is filled only when all three succeeded. Needs the link open.

@@ -1,5 +1,7 @@
 #include "ruletexts.h"
 
+#include "rulecodec.h"
+
 namespace vrd::setup {
 
 namespace {
@@ -15,54 +17,54 @@ QString Seconds(int tenths)
     return Number(tenths / 10) + QLatin1Char('.') + Number(tenths % 10);
 }
 
-QString ControlActionText(int bt2)
+QString ControlActionText(const RuleAction &action)
 {
-    const int n = bt2 & 15;
-    if (bt2 >= 128)
-        return QStringLiteral("Перейти к событию № ") + Number((bt2 & 127) + 1);
-    switch (bt2 >> 4) {
-    case 0: return ControlActionNames().at(bt2);
-    case 1: return QStringLiteral("Установить значение F = ") + Number(n);
-    case 2: return QStringLiteral("Сбросить биты F по маске ") + Number(n);
-    case 3: return QStringLiteral("Установить биты F по маске ") + Number(n);
-    case 4: return QStringLiteral("Пропустить след.соб.если F = ") + Number(n);
-    case 5: return QStringLiteral("Пропустить след.соб.если побит.И (маска ") + Number(n) + QLatin1Char(')');
-    case 6: return QStringLiteral("Пропустить след.соб.если побит.ИЛИ (маска ") + Number(n) + QLatin1Char(')');
-    default: return QStringLiteral("Передать в качестве параметра значение (") + Number(n) + QLatin1Char(')');
+    const QString n = Number(action.value);
+    switch (action.item) {
+    case 16: return QStringLiteral("Установить значение F = ") + n;
+    case 17: return QStringLiteral("Сбросить биты F по маске ") + n;
+    case 18: return QStringLiteral("Установить биты F по маске ") + n;
+    case 19: return QStringLiteral("Пропустить след.соб.если F = ") + n;
+    case 20: return QStringLiteral("Пропустить след.соб.если побит.И (маска ") + n + QLatin1Char(')');
+    case 21: return QStringLiteral("Пропустить след.соб.если побит.ИЛИ (маска ") + n + QLatin1Char(')');
+    case 22: return QStringLiteral("Передать в качестве параметра значение (") + n + QLatin1Char(')');
+    case 23: return QStringLiteral("Перейти к событию № ") + n;
+    default: return ControlActionNames().at(action.item);
     }
 }
 
-QString CodeTimerText(int bt2)
+QString CodeTimerText(const RuleAction &action)
 {
-    if (bt2 == 0)
+    if (action.item == 0)
         return QStringLiteral("Передать пришедший код");
-    if (bt2 < 64)
-        return QStringLiteral("Добавить задержку передачи ") + Number(bt2) + QStringLiteral(" таймаутов");
-    const QString timer = Number(bt2 >> 6);
-    const int tenths = bt2 & 63;
-    if (tenths == 0)
+    if (action.item == 1)
+        return QStringLiteral("Добавить задержку передачи ") + Number(action.value) + QStringLiteral(" таймаутов");
+    const QString timer = Number(action.item / 2);
+    if (action.item % 2 == 0)
         return QStringLiteral("Сбросить таймер") + timer;
-    return QStringLiteral("Установить таймер") + timer + QStringLiteral(" на ") + Seconds(tenths) +
+    return QStringLiteral("Установить таймер") + timer + QStringLiteral(" на ") + Seconds(action.value) +
            QStringLiteral(" сек");
 }
 
-QString FormulaText(int bt2)
+QString FormulaText(const FormulaParameter &f)
 {
-    const int n = bt2 & 15;
     const QString none = QStringLiteral("0");
-    switch (bt2 >> 6) {
-    case 0:
-        // Reset (bit 5 clear) or start (bit 5 set) for the targets in bits 3..0; bit 4 unused.
-        if (n == 0 || (bt2 & 0x10) != 0)
+    switch (f.step) {
+    case ResetFormula: {
+        // Reset or start for the targets; the unused bit 4 set means nothing.
+        const int targets = (f.card ? 8 : 0) + f.targets;
+        if (targets == 0 || f.spare != 0)
             return none;
-        return ((bt2 & 0x20) != 0 ? QStringLiteral("Начать запись формулы для событий: ")
-                                  : QStringLiteral("Сбросить формулу для событий: ")) +
-               FormulaTargetNames().at(n);
-    case 1:
-        return QStringLiteral("Сместить на ") + Number(((bt2 >> 4) & 3) + 1) + QStringLiteral(" бит и вставить ") +
-               Number(n) + QStringLiteral(" в формулу");
-    case 2: {
-        if (n >= FormulaSourceNames().size())
+        return (f.continued ? QStringLiteral("Начать запись формулы для событий: ")
+                            : QStringLiteral("Сбросить формулу для событий: ")) +
+               FormulaTargetNames().at(targets);
+    }
+    case InsertConstant:
+        return QStringLiteral("Сместить на ") + Number(f.shift + 1) + QStringLiteral(" бит и вставить ") +
+               Number(f.constant) + QStringLiteral(" в формулу");
+    case InsertValue: {
+        const int source = f.source * 4 + f.digit;
+        if (source >= FormulaSourceNames().size())
             return none;
         static const QString kInserts[4] = {
             QStringLiteral("Не смещая вставить в формулу "),
@@ -70,16 +72,16 @@ QString FormulaText(int bt2)
             QStringLiteral("Сместив вставить в формулу "),
             QStringLiteral("Сместив вставить в формулу бин.доп. "),
         };
-        return kInserts[(bt2 >> 4) & 3] + FormulaSourceNames().at(n);
+        return kInserts[(f.shifted ? 2 : 0) + (f.complement ? 1 : 0)] + FormulaSourceNames().at(source);
     }
     default:
-        switch (bt2) {
-        case 0xC0: return QStringLiteral("Передать посылку завершив формулу");
-        case 0xC1: return QStringLiteral("Передать посылку с битами четности завершив формулу");
-        case 0xE0: return QStringLiteral("Передать посылку не завершая формулу");
-        case 0xE1: return QStringLiteral("Передать посылку с битами четности не завершая формулу");
-        default: return none;
-        }
+        if (f.spare != 0)
+            return none;
+        if (f.continued)
+            return f.parity ? QStringLiteral("Передать посылку с битами четности не завершая формулу")
+                            : QStringLiteral("Передать посылку не завершая формулу");
+        return f.parity ? QStringLiteral("Передать посылку с битами четности завершив формулу")
+                        : QStringLiteral("Передать посылку завершив формулу");
     }
 }
 
@@ -236,24 +238,25 @@ QString ConditionText(std::uint8_t bt1)
 
 QString ActionText(std::uint8_t bt1, std::uint8_t bt2)
 {
-    switch (bt1 & 7) {
-    case 0:
-        return bt2 < StateActionNames().size() ? StateActionNames().at(bt2) : QStringLiteral("0");
-    case 1:
-        return ControlActionText(bt2);
-    case 2:
-        return CodeTimerText(bt2);
-    case 3:
-        return QStringLiteral("Передать код: ") + Number(bt2);
-    case 4:
-        return QStringLiteral("Передать {") + Number(bt2) + QStringLiteral(" + результат}");
-    case 5:
-        return QStringLiteral("Передать {") + Number(bt2) + QStringLiteral(" + код ошибки}");
-    case 6:
-        return ((bt2 & 0x80) != 0 ? QStringLiteral("Заблокировать") : QStringLiteral("Разблокировать")) +
-               QStringLiteral(" событие №") + Number((bt2 & 127) + 1);
+    const RuleAction action = DecodeAction(bt1, bt2);
+    switch (action.kind) {
+    case ChangeStateAction:
+        return action.item < StateActionNames().size() ? StateActionNames().at(action.item) : QStringLiteral("0");
+    case ControlAction:
+        return ControlActionText(action);
+    case CodeOrTimerAction:
+        return CodeTimerText(action);
+    case SendCodeAction:
+        return QStringLiteral("Передать код: ") + Number(action.value);
+    case SendResultAction:
+        return QStringLiteral("Передать {") + Number(action.value) + QStringLiteral(" + результат}");
+    case SendErrorAction:
+        return QStringLiteral("Передать {") + Number(action.value) + QStringLiteral(" + код ошибки}");
+    case BlockingAction:
+        return (action.block ? QStringLiteral("Заблокировать") : QStringLiteral("Разблокировать")) +
+               QStringLiteral(" событие №") + Number(action.value);
     default:
-        return FormulaText(bt2);
+        return FormulaText(action.formula);
     }
 }
 

@@ -14,6 +14,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,12 +31,27 @@ inline void PrintTo(const QStringList &texts, std::ostream *os)
 {
     *os << '{' << texts.join(QStringLiteral(", ")).toStdString() << '}';
 }
+// Bytes in hex, a blank between them.
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << bytes.toHex(' ').toStdString();
+}
 
 namespace vrd::setup::test {
 
 // An answer frame from `address` with the payload given in hex (blanks allowed).
 QByteArray AnswerFrame(int address, const QByteArray &payloadHex);
 QByteArray Hex(const char *text);
+// The bytes of `bytes`, for the codecs.
+inline std::span<const std::uint8_t> Bytes(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+template <std::size_t N>
+QByteArray ToBytes(const std::array<std::uint8_t, N> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(N));
+}
 
 // Each request (address and payload) is answered from `answers`; requests
 // without an entry get no answer. `asked` lists the requests as "0:c502".
