@@ -40,8 +40,8 @@ QByteArray Hex(const char *text);
 struct ScriptedLink {
     link::VirtualClock clock;
     link::testing::FakeSerialDriver driver{clock};
-    seam::RecordingMessageSeam messages;
-    link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator(), &messages};
+    link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator()};
+    seam::RecordingMessageSeam messages;   // what a presenter showed
     QMap<QString, QByteArray> answers;   // "0:c502" -> answer frame
     QStringList asked;
 
