@@ -7,7 +7,6 @@
 #include "link/clock.h"
 #include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
-#include "seam/messageseam.h"
 #include "setup/core/commands.h"
 #include "setup/core/gasanalyserblock.h"
 #include "setup/core/memoryfields.h"
@@ -70,8 +69,7 @@ int main(int argc, char *argv[])
     }
     link::LinuxSerialDriver port(sim.Port());
     bench::CountingDriver driver(port);
-    seam::RecordingMessageSeam messages;
-    link::LinkChannel channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);
+    link::LinkChannel channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator());
     Terminal terminal{channel, {}, {}};
 
     Figure read, write;

@@ -10,6 +10,7 @@
 #include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
 #include "seam/messageseam.h"
+#include "setup/core/boxpresenter.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/settingsfile.h"
@@ -55,19 +56,23 @@ int main(int argc, char *argv[])
     link::LinuxSerialDriver port(sim.Port());
     bench::CountingDriver driver(port);
     seam::RecordingMessageSeam messages;
-    link::LinkChannel channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);
+    link::LinkChannel channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator());
     setup::MemoryStatusBar status;
+    setup::BoxPresenter presenter(messages, status);
     setup::MemoryFields fields;
     setup::Units units;
     setup::RuleTable rules;
-    setup::Terminal terminal{channel, messages, status, fields, units, rules};
+    const setup::FlowContext context{channel, fields, units, rules};
 
+    // Each flow with the window's telling of its outcome, as the window runs it.
     Figure read, write;
-    const auto timed = [&](Figure &figure, bool (*flow)(setup::Terminal &), const char *what) {
+    const auto timed = [&](Figure &figure, setup::FlowOutcome (*flow)(const setup::FlowContext &), const char *what) {
         const std::uint64_t before = driver.bytes;
         QElapsedTimer timer;
         timer.start();
-        if (!flow(terminal)) {
+        const setup::FlowOutcome outcome = flow(context);
+        presenter.Present(outcome);
+        if (!outcome.Succeeded()) {
             std::fprintf(stderr, "%s failed\n", what);
             return false;
         }
@@ -110,13 +115,17 @@ int main(int argc, char *argv[])
     Figure fileSave, fileLoad;
     for (int i = 0; i < fileRounds; ++i) {
         timer.restart();
-        if (!setup::WriteSettingsFile(file, all, fields, units, rules, messages, status)) {
+        const setup::SettingsFileOutcome saved = setup::WriteSettingsFile(file, all, fields, units, rules);
+        presenter.Present(saved);
+        if (!saved.done) {
             std::fprintf(stderr, "saving %s failed\n", qPrintable(file));
             return 1;
         }
         fileSave.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         timer.restart();
-        if (!setup::ReadSettingsFile(file, fields, units, rules, messages, status)) {
+        const setup::SettingsFileOutcome loaded = setup::ReadSettingsFile(file, fields, units, rules);
+        presenter.Present(loaded);
+        if (!loaded.done) {
             std::fprintf(stderr, "loading %s failed\n", qPrintable(file));
             return 1;
         }

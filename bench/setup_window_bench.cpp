@@ -6,6 +6,7 @@
 #include "benchsim.h"
 
 #include "setup/app/tmainform.h"
+#include "setup/core/boxpresenter.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/statusbar.h"
@@ -117,15 +118,14 @@ int main(int argc, char *argv[])
         seam::RecordingMessageSeam messages;
         link::LinuxSerialDriver port(sim.Port());
         bench::CountingDriver counting(port);
-        link::LinkChannel channel(counting, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages);
+        link::LinkChannel channel(counting, link::SystemClock::Instance(), link::LinkSettings::Configurator());
         setup::MemoryFields fields;
         setup::MemoryStatusBar status;
         setup::Units units;
         setup::RuleTable rules;
-        setup::Terminal terminal{channel, messages, status, fields, units, rules};
         QElapsedTimer timer;
         timer.start();
-        setup::ReadTerminal(terminal);
+        setup::BoxPresenter(messages, status).Present(setup::ReadTerminal({channel, fields, units, rules}));
         memorySeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         memoryBytes += counting.bytes;
     }

@@ -1,8 +1,6 @@
 #include "linkchannel.h"
 
 #include "clock.h"
-#include "seam/messageseam.h"
-#include "serialdriver.h"
 
 #include <QString>
 
@@ -10,9 +8,8 @@
 
 namespace vrd::link {
 
-LinkChannel::LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings,
-                         seam::MessageSeam *messages)
-    : m_driver(driver), m_clock(clock), m_settings(settings), m_messages(messages)
+LinkChannel::LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings)
+    : m_driver(driver), m_clock(clock), m_settings(settings)
 {
 }
 
@@ -20,14 +17,6 @@ LinkChannel::~LinkChannel()
 {
     if (m_open)
         m_driver.Close();
-}
-
-void LinkChannel::Report(const char *what, std::uint32_t status)
-{
-    if (!m_settings.reportErrors || !m_messages)
-        return;
-    m_messages->Show(QString::fromUtf8(what) + QString::number(status) + QStringLiteral(")"),
-                     QStringLiteral("Ошибка"), seam::MessageSeam::Icon::Error);
 }
 
 bool LinkChannel::Fail(QString why)
@@ -44,12 +33,13 @@ bool LinkChannel::DriverFailed()
 bool LinkChannel::Open()
 {
     m_lastError.clear();
+    m_driverFailure = {};
     const DriverStatus opened = m_driver.Open(0);
     if (opened != StatusOk) {
         // The handle is not valid: there is nothing to give back to the driver.
         m_open = false;
         m_lastError = m_driver.LastError();
-        Report("Ошибка открытия устройства (", opened);
+        m_driverFailure = {DriverFailure::Call::Open, opened};
         return false;
     }
     m_open = true;
@@ -62,12 +52,11 @@ bool LinkChannel::Open()
         configured = m_driver.SetDataCharacteristics(8, 0, 0);
     if (configured != StatusOk) {
         m_lastError = m_driver.LastError();
-        if (m_settings.reportErrors) {
+        m_driverFailure = {DriverFailure::Call::Configure, configured};
+        if (m_settings.closeUnconfigured) {
             m_driver.Close();
             m_open = false;
         }
-        // The statistics program leaves the device open; its caller closes it.
-        Report("Ошибка настройки устройства (", configured);
         return false;
     }
     return true;
@@ -171,11 +160,8 @@ bool LinkChannel::Close()
         return false;
     m_open = false;
     const DriverStatus status = m_driver.Close();
-    if (status != StatusOk) {
-        Report("Ошибка закрытия устройства (", status);
-        return false;
-    }
-    return true;
+    m_driverFailure = status == StatusOk ? DriverFailure{} : DriverFailure{DriverFailure::Call::Close, status};
+    return status == StatusOk;
 }
 
 } // namespace vrd::link

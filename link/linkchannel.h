@@ -1,15 +1,12 @@
 #pragma once
 
 #include "frame.h"
+#include "serialdriver.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <span>
-
-namespace vrd::seam {
-class MessageSeam;
-}
 
 namespace vrd::link {
 
@@ -20,15 +17,26 @@ class SerialDriver;
 struct LinkSettings {
     std::uint32_t readTimeoutMs = 1000;
     std::uint32_t writeTimeoutMs = 1000;
-    // Open and Close show their own messages (caption "Ошибка").
-    bool reportErrors = false;
+    // An adapter that opened but refused its configuration is closed again
+    // at once; otherwise it stays open for the caller's clean-up.
+    bool closeUnconfigured = false;
 
-    // The statistics program: long driver time-outs, silent, answers are read
-    // in place from the channel's buffer.
+    // The statistics program: long driver time-outs, answers read in place
+    // from the channel's buffer, an unconfigured adapter left to its caller.
     static LinkSettings Statistics() { return {1000, 1000, false}; }
-    // The configurator: short time-outs, Open/Close report their failures,
-    // every answer is copied to the caller's buffer.
+    // The configurator: short time-outs, every answer copied to the caller's
+    // buffer, an unconfigured adapter closed at once.
     static LinkSettings Configurator() { return {100, 100, true}; }
+};
+
+// The adapter call that failed in the last Open or Close, with the driver's
+// status as it stands: the configurator shows the number to the user.
+struct DriverFailure {
+    enum class Call { None, Open, Configure, Close };
+    Call call = Call::None;
+    DriverStatus status = StatusOk;
+
+    friend bool operator==(const DriverFailure &, const DriverFailure &) = default;
 };
 
 // One request frame out, one answer frame back, over the adapter.
@@ -38,8 +46,7 @@ public:
     static constexpr std::uint32_t kBaudRate = 38400;
     static constexpr std::uint64_t kAnswerLimitMs = 10000;
 
-    LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings,
-                seam::MessageSeam *messages = nullptr);
+    LinkChannel(SerialDriver &driver, Clock &clock, LinkSettings settings);
     ~LinkChannel();
     LinkChannel(const LinkChannel &) = delete;
     LinkChannel &operator=(const LinkChannel &) = delete;
@@ -67,22 +74,24 @@ public:
     // For the layer above the frames: the answer was whole but not the one
     // asked for.
     void SetLastError(QString why) { m_lastError = std::move(why); }
+    // What the adapter refused in the last Open or Close; Call::None after a
+    // success.
+    const DriverFailure &LastDriverFailure() const { return m_driverFailure; }
 
 private:
     enum class Wait { Queued, TimedOut, DriverFailed };
     Wait WaitQueued(std::uint32_t count, std::uint64_t since, std::uint32_t *queued);
     bool Fail(QString why);
     bool DriverFailed();
-    void Report(const char *what, std::uint32_t status);
 
     SerialDriver &m_driver;
     Clock &m_clock;
     LinkSettings m_settings;
-    seam::MessageSeam *m_messages;
     bool m_open = false;
     std::size_t m_received = 0;
     FrameBuffer m_rx = {};
     QString m_lastError;
+    DriverFailure m_driverFailure;
 };
 
 } // namespace vrd::link

@@ -2,13 +2,12 @@
 // the rule grid words it.
 
 #include "cli/common.h"
-#include "consoleseam.h"
+#include "consolepresenter.h"
 #include "setupcommands.h"
 
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/ruletexts.h"
-#include "setup/core/statusbar.h"
 #include "setup/core/units.h"
 
 namespace vrd::cli {
@@ -33,12 +32,10 @@ int SetupRules(const QStringList &args)
         Err() << file << ": таблица событий есть только в файлах .acf и .ccf\n";
         return 1;
     }
-    ConsoleMessageSeam messages(true);
     setup::MemoryFields fields;
     setup::Units units;
     setup::RuleTable rules;
-    setup::MemoryStatusBar status;
-    if (!setup::ReadSettingsFile(file, fields, units, rules, messages, status))
+    if (!ConsolePresenter(true).Present(setup::ReadSettingsFile(file, fields, units, rules)))
         return 1;
     for (int row = 0; row < rules.Count(); ++row) {
         const setup::Rule rule = rules.At(row);

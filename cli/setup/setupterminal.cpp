@@ -3,16 +3,12 @@
 // that start with the program's start-up values.
 
 #include "cli/common.h"
-#include "consoleseam.h"
+#include "consolepresenter.h"
 #include "setupcommands.h"
 
 #include "setup/core/controlflows.h"
-#include "setup/core/gasanalyserblock.h"
-#include "setup/core/interfaceblock.h"
 #include "setup/core/memoryfields.h"
-#include "setup/core/rs485block.h"
 #include "setup/core/ruletable.h"
-#include "setup/core/statusbar.h"
 #include "setup/core/terminalflows.h"
 #include "setup/core/units.h"
 
@@ -57,49 +53,48 @@ struct Settings {
     setup::MemoryFields fields;
     setup::Units units;
     setup::RuleTable rules;
-    setup::MemoryStatusBar status;
 };
 
 // The link to the terminal and the settings a flow fills or sends.
 struct Session {
     explicit Session(const QCommandLineParser &parser, bool quiet = false)
-        : driver(Port(parser)), messages(quiet),
-          channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator(), &messages)
+        : driver(Port(parser)), presenter(quiet),
+          channel(driver, link::SystemClock::Instance(), link::LinkSettings::Configurator())
     {
     }
 
-    // After a failed flow: the link's reason when it has one (the port and
-    // the system's words, a time-out, a bad sum), which the messages lack.
-    int Failed(int exitCode) const
+    setup::FlowContext Context()
     {
-        if (!channel.LastError().isEmpty())
-            Err() << channel.LastError() << "\n";
-        return exitCode;
+        return {channel, settings.fields, settings.units, settings.rules};
     }
 
-    setup::Terminal Terminal()
+    // Tells the flow's outcome and, after a failure, what the window's words
+    // lack. True when the flow succeeded.
+    bool Tell(const setup::FlowOutcome &outcome)
     {
-        return {channel, messages, settings.status, settings.fields, settings.units, settings.rules};
+        presenter.Present(outcome);
+        if (outcome.Succeeded())
+            return true;
+        presenter.PresentFailure(outcome, settings.fields);
+        return false;
     }
 
     link::LinuxSerialDriver driver;
-    ConsoleMessageSeam messages;
+    ConsolePresenter presenter;
     link::LinkChannel channel;
     Settings settings;
 };
 
 // Reads the units of `scope` into the session's settings: the whole-terminal
 // read for all units, else the single-unit read of that page. Returns the
-// pages that were read; the others keep their start-up values.
+// pages that were read (empty after a failure, told with its reason); the
+// others keep their start-up values.
 std::vector<Page> ReadScope(Session &session, SettingsScope scope)
 {
-    setup::Terminal terminal = session.Terminal();
-    if (scope.page)
-        return setup::ReadUnit(terminal, *scope.page) ? std::vector<Page>{*scope.page} : std::vector<Page>{};
-    QList<Page> read;
-    if (!setup::ReadTerminal(terminal, read))
-        return {};
-    return std::vector<Page>(read.begin(), read.end());
+    const setup::FlowOutcome outcome =
+        scope.page ? setup::ReadUnit(session.Context(), *scope.page) : setup::ReadTerminal(session.Context());
+    session.Tell(outcome);
+    return std::vector<Page>(outcome.done.begin(), outcome.done.end());
 }
 
 std::vector<Page> PagesOf(SettingsScope scope)
@@ -162,48 +157,6 @@ bool PrintDifferences(const QByteArray &fromFile, const QByteArray &fromTerminal
     return differs;
 }
 
-// The field that stopped a write at its check, with its label and text. The
-// flow's warning names the unit by its caption; that unit's encoder names
-// its first field that fails (a typed negative number fails unmarked).
-void PrintFailedField(Session &session)
-{
-    std::optional<Page> unit;
-    for (const auto &message : session.messages.Shown()) {
-        for (Page page : kPages) {
-            if (message.icon == seam::MessageSeam::Icon::Warning && message.caption == UnitName(page))
-                unit = page;
-        }
-    }
-    if (!unit)
-        return;
-    Settings &s = session.settings;
-    QString name;
-    switch (*unit) {
-    case Page::GasAnalyser: {
-        setup::GasAnalyserRequests requests;
-        setup::EncodeGasAnalyserBlocks(s.fields, s.units, requests, &name);
-        break;
-    }
-    case Page::Interface: {
-        setup::InterfaceRequests requests;
-        setup::EncodeInterfaceBlocks(s.fields, s.rules, requests, &name);
-        break;
-    }
-    case Page::Rs485: {
-        setup::Rs485Request request{};
-        setup::EncodeRs485Block(s.fields, request, &name);
-        break;
-    }
-    }
-    if (name.isEmpty())
-        return;
-    Err() << "Ошибка в поле " << name;
-    const QString caption = s.fields.Caption(name);
-    if (!caption.isEmpty())
-        Err() << " (" << caption << ")";
-    Err() << ": '" << s.fields.Text(name) << "'\n";
-}
-
 } // namespace
 
 std::optional<SettingsFileArgument> SettingsFileOf(const QCommandLineParser &parser, const QString &command,
@@ -248,7 +201,6 @@ int SetupRead(const QStringList &args)
     Session session(parser);
     const std::vector<Page> read = ReadScope(session, scope);
     if (read.empty()) {
-        session.Failed(1);
         Err() << "Файл " << file << " не записан.\n";
         return 1;
     }
@@ -259,7 +211,7 @@ int SetupRead(const QStringList &args)
     }
     Err().flush();
     Settings &s = session.settings;
-    return setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules, session.messages, s.status) ? 0 : 1;
+    return session.presenter.Present(setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules)) ? 0 : 1;
 }
 
 int SetupWrite(const QStringList &args)
@@ -284,14 +236,12 @@ int SetupWrite(const QStringList &args)
 
     Session session(parser);
     Settings &s = session.settings;
-    if (!setup::ReadSettingsFile(file, s.fields, s.units, s.rules, session.messages, s.status))
+    if (!session.presenter.Present(setup::ReadSettingsFile(file, s.fields, s.units, s.rules)))
         return 1;
-    setup::Terminal terminal = session.Terminal();
-    const bool written = scope.page ? setup::WriteUnit(terminal, *scope.page) : setup::WriteTerminal(terminal);
-    if (written)
-        return 0;
-    PrintFailedField(session);
-    return session.Failed(1);
+    return session.Tell(scope.page ? setup::WriteUnit(session.Context(), *scope.page)
+                                   : setup::WriteTerminal(session.Context()))
+               ? 0
+               : 1;
 }
 
 int SetupDiff(const QStringList &args)
@@ -319,12 +269,11 @@ int SetupDiff(const QStringList &args)
     // Standard output is the difference: the flows' reports of success stay off it.
     Session session(parser, true);
     Settings fromFile;
-    if (!setup::ReadSettingsFile(file, fromFile.fields, fromFile.units, fromFile.rules, session.messages,
-                                 fromFile.status))
+    if (!session.presenter.Present(setup::ReadSettingsFile(file, fromFile.fields, fromFile.units, fromFile.rules)))
         return 2;
     const std::vector<Page> read = ReadScope(session, scope);
     if (read.empty())
-        return session.Failed(2);
+        return 2;
     bool differs = false;
     for (Page page : PagesOf(scope)) {
         if (!Contains(read, page)) {
@@ -351,9 +300,7 @@ int SetupSyncClock(const QStringList &args)
                &code))
         return code;
     Session session(parser);
-    if (setup::SynchroniseClock(session.channel, session.messages, QDateTime::currentDateTime(), false))
-        return 0;
-    return session.Failed(1);
+    return session.Tell(setup::SynchroniseClock(session.channel, QDateTime::currentDateTime())) ? 0 : 1;
 }
 
 } // namespace vrd::cli

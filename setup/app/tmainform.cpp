@@ -9,6 +9,7 @@
 
 #include "ui_tmainform.h"
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/controlflows.h"
 #include "setup/core/controltable.h"
 #include "setup/core/settingsfile.h"
@@ -19,8 +20,8 @@
 #include "link/clock.h"
 #include "link/linkchannel.h"
 #include "link/linuxserialdriver.h"
-#include "seam/messageseam.h"
 #include "link/portlocator.h"
+#include "seam/messageseam.h"
 #include "seam/qtmessageseam.h"
 
 #include <QApplication>
@@ -271,7 +272,7 @@ link::LinkChannel &TMainForm::Channel()
             ? m_environment.driverFactory()
             : std::make_unique<link::LinuxSerialDriver>(link::PortLocator(m_environment.port));
         m_channel = std::make_unique<link::LinkChannel>(*m_driver, *m_environment.clock,
-                                                        link::LinkSettings::Configurator(), &Messages());
+                                                        link::LinkSettings::Configurator());
     }
     return *m_channel;
 }
@@ -316,38 +317,46 @@ void TMainForm::DevWriteBitBtnClick()
     m_writeMenu->popup(PopupPoint(*ui->DevWriteBitBtn));
 }
 
+FlowContext TMainForm::Context()
+{
+    return {Channel(), *m_fields, m_units, m_rules};
+}
+
+BoxPresenter TMainForm::Presenter()
+{
+    return BoxPresenter(Messages(), *this);
+}
+
 void TMainForm::BlockReadNClick()
 {
-    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
-    ReadUnit(terminal, ActivePage());
+    Presenter().Present(ReadUnit(Context(), ActivePage()));
 }
 
 void TMainForm::DevReadNClick()
 {
-    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
-    ReadTerminal(terminal);
+    Presenter().Present(ReadTerminal(Context()));
 }
 
 void TMainForm::BlockWriteNClick()
 {
-    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
-    WriteUnit(terminal, ActivePage());
+    Presenter().Present(WriteUnit(Context(), ActivePage()));
 }
 
 void TMainForm::DevWriteNClick()
 {
-    Terminal terminal{Channel(), Messages(), *this, *m_fields, m_units, m_rules};
-    WriteTerminal(terminal);
+    Presenter().Present(WriteTerminal(Context()));
 }
 
 void TMainForm::FileReadNClick()
 {
-    LoadSettingsFileClick(ActivePage(), *m_fields, m_units, m_rules, Messages(), *this);
+    if (const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages()))
+        Presenter().Present(*outcome);
 }
 
 void TMainForm::FileWriteNClick()
 {
-    SaveSettingsFileClick(ActivePage(), *m_fields, m_units, m_rules, Messages(), *this);
+    if (const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages()))
+        Presenter().Present(*outcome);
 }
 
 void TMainForm::CloseButtonClick()
@@ -359,12 +368,15 @@ void TMainForm::SynchroBitBtnClick()
 {
     // The PC's time is taken once, before the question shows it.
     const QDateTime now = m_environment.now ? m_environment.now() : QDateTime::currentDateTime();
-    SynchroniseClock(Channel(), Messages(), now);
+    BoxPresenter presenter = Presenter();
+    if (presenter.Confirm(ClockQuestion(now)))
+        presenter.Present(SynchroniseClock(Channel(), now));
 }
 
 void TMainForm::DisplayTestBitBtnClick()
 {
-    TestDisplayTexts(Channel(), Messages());
+    BoxPresenter presenter = Presenter();
+    presenter.Present(TestDisplayTexts(Channel(), [&presenter] { presenter.Show({DisplayTestNotice()}); }));
 }
 
 void TMainForm::ChangeUnitsButtonClick()

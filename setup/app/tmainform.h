@@ -1,8 +1,10 @@
 #pragma once
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/control.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/statusbar.h"
+#include "setup/core/terminalflows.h"
 #include "setup/core/units.h"
 
 #include <QDateTime>
@@ -115,6 +117,9 @@ private:
     void FormCreate();
     void ShowFirstPages();
     link::LinkChannel &Channel();
+    // What the terminal flows work on: the link and this window's pages.
+    FlowContext Context();
+    BoxPresenter Presenter();
     bool RunUnitsDialog(Units &units);
     bool RunWiegand26Dialog(Wiegand26Codes &codes);
 

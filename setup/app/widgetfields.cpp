@@ -273,7 +273,7 @@ void WidgetFields::Leave(const QString &name)
     if (m_leaving || !m_messages)
         return;
     m_leaving = true;
-    const bool goOn = ChangeControlColor(*this, *m_messages, name);
+    const bool goOn = UnmarkLeftField(*this, *m_messages, name);
     m_leaving = false;
     if (!goOn) {
         // Back into the field once the focus change in progress is over.

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QDateTime>
-#include <QLocale>
+#include "flowoutcome.h"
 
-namespace vrd::seam {
-class MessageSeam;
-}
+#include <QDateTime>
+
+#include <functional>
 
 namespace vrd::link {
 class LinkChannel;
@@ -13,16 +12,16 @@ class LinkChannel;
 
 namespace vrd::setup {
 
-// The "Синхр." button: asks whether to set the terminal's clock to `now` (the
-// PC's time, taken once by the caller before the question) and sets it, in
-// service mode. The terminal gets the time shown in the question however long
-// the user took to answer. `ask` false skips the question (the command line).
-// True when the clock was set.
-bool SynchroniseClock(link::LinkChannel &channel, seam::MessageSeam &messages, const QDateTime &now,
-                      bool ask = true, const QLocale &locale = QLocale::system());
+// The "Синхр." button once the user agreed (ClockQuestion): sets the
+// terminal's clock to `now`, in service mode. `now` is the PC's time taken
+// once before the question showed it, so the terminal gets the time shown
+// however long the user took to answer. `done` holds the gas analyser when
+// the clock was set.
+FlowOutcome SynchroniseClock(link::LinkChannel &channel, const QDateTime &now);
 
-// The display test: the terminal shows its texts while a message stays open;
-// OK ends it and service mode is left. True when the texts were shown.
-bool TestDisplayTexts(link::LinkChannel &channel, seam::MessageSeam &messages);
+// The display test button: the terminal shows its texts while `whileShown`
+// runs (the window keeps a message open until OK), then service mode is
+// left. `done` holds the gas analyser when the texts were shown.
+FlowOutcome TestDisplayTexts(link::LinkChannel &channel, const std::function<void()> &whileShown);
 
 } // namespace vrd::setup

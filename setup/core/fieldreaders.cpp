@@ -75,7 +75,7 @@ float ReadFloatField(Fields &fields, const QString &name, float minimum)
     return value;
 }
 
-bool ChangeControlColor(Fields &fields, seam::MessageSeam &messages, const QString &name)
+bool UnmarkLeftField(Fields &fields, seam::MessageSeam &messages, const QString &name)
 {
     const Control *control = ControlTable::Find(name);
     if (!control)

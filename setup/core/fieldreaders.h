@@ -24,9 +24,10 @@ std::int32_t ReadIntField(Fields &fields, const QString &name);
 // as it is, unmarked: callers refuse every negative result.
 float ReadFloatField(Fields &fields, const QString &name, float minimum);
 
-// Leaving a field (or changing a list's choice) clears its mark. Leaving the
-// negative-result display time below 2 s asks first; on "No" the field keeps
-// its mark and the caller gives it the focus again. Returns false then.
-bool ChangeControlColor(Fields &fields, seam::MessageSeam &messages, const QString &name);
+// The window's ChangeControlColor handler: leaving a field (or changing a
+// list's choice) clears its mark. Leaving the negative-result display time
+// below 2 s asks first; on "No" the field keeps its mark and the caller gives
+// it the focus again. Returns false then.
+bool UnmarkLeftField(Fields &fields, seam::MessageSeam &messages, const QString &name);
 
 } // namespace vrd::setup

@@ -4,7 +4,6 @@
 #include "fieldreaders.h"
 #include "fields.h"
 #include "ruletable.h"
-#include "statusbar.h"
 #include "units.h"
 #include "unitsbutton.h"
 
@@ -23,7 +22,6 @@ namespace vrd::setup {
 
 namespace {
 
-const QString kDevice = QStringLiteral("Устройство");
 const QString kRulesKey = QStringLiteral("TBL");
 const QString kThreshold = QStringLiteral("DevMinResValueLabeledEdit");
 // What a date field shows after a file named it: dates are never saved.
@@ -350,30 +348,20 @@ void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTab
     }
 }
 
-bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
-                       const RuleTable &rules, seam::MessageSeam &messages, StatusBar &status)
+SettingsFileOutcome WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
+                                      const RuleTable &rules)
 {
     const QByteArray bytes = SaveSettings(fields, units, rules, scope);
     // The new file is written beside the old one and takes its name only when
     // complete, so a failed save leaves the earlier file as it was.
     QSaveFile file(fileName);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!saved) {
+    if (!saved)
         file.cancelWriting();
-        status.SetPanel(1, QStringLiteral("Ошибка записи настроек в файл '") + fileName + u'\'');
-        messages.Show(QStringLiteral("Ошибка записи конфигурации в файл '") + fileName + QStringLiteral("'!"), kDevice,
-                      seam::MessageSeam::Icon::Error);
-        return false;
-    }
-    status.SetPanel(0, scope.page ? ControlTable::PageCaption(*scope.page) : kDevice);
-    status.SetPanel(1, QStringLiteral("Настройки записаны в файл '") + fileName + u'\'');
-    messages.Show(QStringLiteral("Конфигурация успешно сохранена в файл '") + fileName + QStringLiteral("'!"), kDevice,
-                  seam::MessageSeam::Icon::Information);
-    return true;
+    return {SettingsFileOutcome::Action::Save, fileName, scope, saved};
 }
 
-bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules,
-                      seam::MessageSeam &messages, StatusBar &status)
+SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules)
 {
     QFile file(fileName);
     QByteArray bytes;
@@ -382,40 +370,32 @@ bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, Rul
         bytes = file.readAll();
         read = file.error() == QFileDevice::NoError;
     }
-    if (!read) {
-        messages.Show(QStringLiteral("Ошибка загрузки конфигурации из файла '") + fileName + QStringLiteral("'!"),
-                      kDevice, seam::MessageSeam::Icon::Error);
-        return false;
-    }
-    LoadSettings(bytes, fields, units, rules);
-    status.SetPanel(0, kDevice);
-    status.SetPanel(1, QStringLiteral("Настройки загружены из файла '") + fileName + u'\'');
-    messages.Show(QStringLiteral("Конфигурация успешно загружена из файла '") + fileName + QStringLiteral("'!"), kDevice,
-                  seam::MessageSeam::Icon::Information);
-    return true;
+    if (read)
+        LoadSettings(bytes, fields, units, rules);
+    return {SettingsFileOutcome::Action::Load, fileName, SettingsScope::All(), read};
 }
 
-bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const RuleTable &rules,
-                           seam::MessageSeam &messages, StatusBar &status)
+std::optional<SettingsFileOutcome> ChooseAndWriteSettingsFile(Page activePage, Fields &fields, Units &units,
+                                                              const RuleTable &rules, seam::MessageSeam &dialogs)
 {
     int chosen = 0;
     const QString fileName =
-        messages.SaveFileName(QString(), fields.Text(SerialField(activePage)), FileTypeFilter(activePage), kSuffix, &chosen);
+        dialogs.SaveFileName(QString(), fields.Text(SerialField(activePage)), FileTypeFilter(activePage), kSuffix, &chosen);
     if (fileName.isEmpty())
-        return false;
+        return std::nullopt;
     // The first type is every unit, the second the active page's unit.
     const SettingsScope scope = chosen == 1 ? SettingsScope::Of(activePage) : SettingsScope::All();
-    return WriteSettingsFile(fileName, scope, fields, units, rules, messages, status);
+    return WriteSettingsFile(fileName, scope, fields, units, rules);
 }
 
-bool LoadSettingsFileClick(Page activePage, Fields &fields, Units &units, RuleTable &rules,
-                           seam::MessageSeam &messages, StatusBar &status)
+std::optional<SettingsFileOutcome> ChooseAndReadSettingsFile(Page activePage, Fields &fields, Units &units,
+                                                             RuleTable &rules, seam::MessageSeam &dialogs)
 {
     const QString fileName =
-        messages.OpenFileName(QString(), FileTypeFilter(activePage), fields.Text(SerialField(activePage)));
+        dialogs.OpenFileName(QString(), FileTypeFilter(activePage), fields.Text(SerialField(activePage)));
     if (fileName.isEmpty())
-        return false;
-    return ReadSettingsFile(fileName, fields, units, rules, messages, status);
+        return std::nullopt;
+    return ReadSettingsFile(fileName, fields, units, rules);
 }
 
 } // namespace vrd::setup

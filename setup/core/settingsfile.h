@@ -15,7 +15,6 @@ namespace vrd::setup {
 
 class Fields;
 class RuleTable;
-class StatusBar;
 class Units;
 
 // What a settings file holds: every page (".acf") or one unit's page
@@ -44,22 +43,29 @@ QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, Se
 // the rule table. Loading checks no ranges.
 void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTable &rules);
 
-// Writes the file and reports the result (status bar, message). The file
-// appears whole or not at all; an earlier file of that name survives a
-// failed save. True when saved.
-bool WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
-                       const RuleTable &rules, seam::MessageSeam &messages, StatusBar &status);
+// What saving or loading a settings file did, for a presenter to tell.
+struct SettingsFileOutcome {
+    enum class Action { Save, Load };
+    Action action = Action::Save;
+    QString fileName;
+    SettingsScope scope;   // what a save held
+    bool done = false;
+};
 
-// Reads the file onto the controls and reports the result. True when loaded.
-bool ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules,
-                      seam::MessageSeam &messages, StatusBar &status);
+// Writes the file. It appears whole or not at all; an earlier file of that
+// name survives a failed save.
+SettingsFileOutcome WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
+                                      const RuleTable &rules);
 
-// The "Файл" items of the two menus: the file dialog prepared for the active
-// page (filter, preset name), then WriteSettingsFile / ReadSettingsFile.
-// Nothing happens when the dialog is cancelled.
-bool SaveSettingsFileClick(Page activePage, Fields &fields, Units &units, const RuleTable &rules,
-                           seam::MessageSeam &messages, StatusBar &status);
-bool LoadSettingsFileClick(Page activePage, Fields &fields, Units &units, RuleTable &rules,
-                           seam::MessageSeam &messages, StatusBar &status);
+// Reads the file onto the controls; a file that cannot be read changes nothing.
+SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules);
+
+// The "Файл" items of the two menus (FileWriteNClick, FileReadNClick): the
+// file dialog prepared for the active page (filter, preset name), then
+// WriteSettingsFile / ReadSettingsFile. Nothing when the dialog is cancelled.
+std::optional<SettingsFileOutcome> ChooseAndWriteSettingsFile(Page activePage, Fields &fields, Units &units,
+                                                              const RuleTable &rules, seam::MessageSeam &dialogs);
+std::optional<SettingsFileOutcome> ChooseAndReadSettingsFile(Page activePage, Fields &fields, Units &units,
+                                                             RuleTable &rules, seam::MessageSeam &dialogs);
 
 } // namespace vrd::setup

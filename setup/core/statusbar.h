@@ -7,8 +7,8 @@
 namespace vrd::setup {
 
 // The configurator window's status bar: panel 0 names what was read or
-// written, panel 1 says what happened. The flows and the settings files
-// report through this; the window shows it, the command line ignores it.
+// written, panel 1 says what happened. The box presenter tells the flows'
+// outcomes through this; the window shows it.
 class StatusBar
 {
 public:
@@ -17,7 +17,7 @@ public:
     virtual void SetPanel(int panel, const QString &text) = 0;
 };
 
-// A status bar kept in memory (the command line and the tests).
+// A status bar kept in memory (the tests and the benchmarks).
 class MemoryStatusBar final : public StatusBar
 {
 public:

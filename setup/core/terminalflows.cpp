@@ -4,97 +4,13 @@
 #include "gasanalyserblock.h"
 #include "interfaceblock.h"
 #include "rs485block.h"
-#include "statusbar.h"
 
 #include "link/frame.h"
 #include "link/linkchannel.h"
-#include "seam/messageseam.h"
 
 namespace vrd::setup {
 
 namespace {
-
-using Icon = seam::MessageSeam::Icon;
-
-const QString kGasAnalyserCaption = QStringLiteral("Блок газоанализатора");
-const QString kInterfaceCaption = QStringLiteral("Блок сопряжения");
-const QString kRs485Caption = QStringLiteral("Блок RS-485");
-const QString kReadCaption = QStringLiteral("Загрузка настроек");
-const QString kWriteCaption = QStringLiteral("Запись настроек");
-const QString kSettingsRead = QStringLiteral("Настройки загружены");
-const QString kSettingsWritten = QStringLiteral("Настройки записаны");
-
-void Say(Terminal &terminal, const QString &text, const QString &caption, Icon icon)
-{
-    terminal.messages.Show(text, caption, icon);
-}
-
-void Report(Terminal &terminal, const QString &panel0, const QString &panel1)
-{
-    terminal.status.SetPanel(0, panel0);
-    terminal.status.SetPanel(1, panel1);
-}
-
-// Opens the link; after the link's own error box, says there is no terminal.
-bool OpenLink(Terminal &terminal)
-{
-    if (terminal.channel.Open())
-        return true;
-    Say(terminal, QStringLiteral("Устройство отсутствует!"), kGasAnalyserCaption, Icon::Error);
-    return false;
-}
-
-void ServiceModeRefused(Terminal &terminal)
-{
-    Say(terminal, QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!"), kGasAnalyserCaption,
-        Icon::Error);
-}
-
-// What the single-unit flows say about one unit.
-struct UnitTexts {
-    const QString &caption;
-    QString absent;          // the gas analyser does not confirm the unit
-    QString readFailed;
-    QString read;            // panel 0 after a read
-    QString readDone;
-    QString writeFailed;
-    QString written;         // panel 0 after a write
-    QString writeDone;
-};
-
-UnitTexts TextsOf(Page page)
-{
-    switch (page) {
-    case Page::GasAnalyser:
-        return {kGasAnalyserCaption,
-                QString(),
-                QStringLiteral("Ошибка загрузки настроек блока газоанализатора!"),
-                QStringLiteral("Газоанализатор"),
-                QStringLiteral("Загружены настройки блока газоанализатора!"),
-                QStringLiteral("Ошибка записи в блок газоанализатора!"),
-                QStringLiteral("Блок газоанализатора"),
-                QStringLiteral("Записаны настройки блока газоанализатора!")};
-    case Page::Interface:
-        return {kInterfaceCaption,
-                QStringLiteral("Блок сопряжения отсутствует!"),
-                QStringLiteral("Ошибка загрузки настроек блока сопряжения!"),
-                QStringLiteral("Блок сопряжения"),
-                QStringLiteral("Загружены настройки блока сопряжения!"),
-                QStringLiteral("Ошибка записи в блок сопряжения!"),
-                QStringLiteral("Блок сопряжения"),
-                QStringLiteral("Записаны настройки блока сопряжения!")};
-    case Page::Rs485:
-        break;
-    }
-    return {kRs485Caption,
-            QStringLiteral("Блок RS-485 отсутствует!"),
-            QStringLiteral("Ошибка загрузки настроек блока RS-485!"),
-            QStringLiteral("Блок RS-485"),
-            QStringLiteral("Загружены настройки блока RS-485!"),
-            QStringLiteral("Ошибка записи в блок RS-485!"),
-            QStringLiteral("Блок RS-485"),
-            QStringLiteral("Записаны настройки блока RS-485!")};
-}
 
 // The encoded blocks of every unit a write sends.
 struct Requests {
@@ -103,200 +19,171 @@ struct Requests {
     Rs485Request rs485{};
 };
 
-bool Encode(Terminal &terminal, Page page, Requests &requests)
+// The unit's fields checked and encoded; the first field that fails is named
+// in the outcome.
+bool Encode(const FlowContext &context, Page page, Requests &requests, FlowOutcome &outcome)
 {
+    QString failedField;
+    bool encoded = false;
     switch (page) {
     case Page::GasAnalyser:
-        return EncodeGasAnalyserBlocks(terminal.fields, terminal.units, requests.gasAnalyser);
+        encoded = EncodeGasAnalyserBlocks(context.fields, context.units, requests.gasAnalyser, &failedField);
+        break;
     case Page::Interface:
-        return EncodeInterfaceBlocks(terminal.fields, terminal.rules, requests.interface);
+        encoded = EncodeInterfaceBlocks(context.fields, context.rules, requests.interface, &failedField);
+        break;
     case Page::Rs485:
+        encoded = EncodeRs485Block(context.fields, requests.rs485, &failedField) != 0;
         break;
     }
-    return EncodeRs485Block(terminal.fields, requests.rs485) != 0;
+    if (!encoded) {
+        outcome.failedStep = FlowStep::Encode;
+        outcome.failedUnit = page;
+        outcome.failedField = failedField;
+    }
+    return encoded;
 }
 
-// The unit's presence (units 1 and 2 only), then its write; service mode must be on.
-enum class Outcome { Done, Absent, Failed };
-
-Outcome WriteOne(Terminal &terminal, Page page, const Requests &requests)
+// The unit's block sent; service mode must be on and the unit confirmed.
+bool WriteBlock(const FlowContext &context, Page page, const Requests &requests)
 {
     switch (page) {
     case Page::GasAnalyser:
-        return WriteGasAnalyserBlocks(terminal.channel, requests.gasAnalyser) ? Outcome::Done : Outcome::Failed;
+        return WriteGasAnalyserBlocks(context.channel, requests.gasAnalyser);
     case Page::Interface:
-        if (!QueryUnitPresent(terminal.channel, link::InterfaceUnit))
-            return Outcome::Absent;
-        return WriteInterfaceBlock(terminal.channel, requests.interface) ? Outcome::Done : Outcome::Failed;
+        return WriteInterfaceBlock(context.channel, requests.interface);
     case Page::Rs485:
         break;
     }
-    if (!QueryUnitPresent(terminal.channel, link::Rs485Unit))
-        return Outcome::Absent;
-    return WriteRs485Block(terminal.channel, requests.rs485) ? Outcome::Done : Outcome::Failed;
+    return WriteRs485Block(context.channel, requests.rs485);
+}
+
+// The gas analyser confirms the unit; it is always there itself.
+bool UnitPresent(const FlowContext &context, Page page)
+{
+    switch (page) {
+    case Page::GasAnalyser:
+        return true;
+    case Page::Interface:
+        return QueryUnitPresent(context.channel, link::InterfaceUnit);
+    case Page::Rs485:
+        break;
+    }
+    return QueryUnitPresent(context.channel, link::Rs485Unit);
+}
+
+void Fail(FlowOutcome &outcome, FlowStep step, std::optional<Page> unit = std::nullopt)
+{
+    outcome.failedStep = step;
+    outcome.failedUnit = unit;
 }
 
 } // namespace
 
-bool ReadTerminal(Terminal &terminal)
+FlowOutcome ReadTerminal(const FlowContext &context)
 {
-    QList<Page> read;
-    return ReadTerminal(terminal, read);
-}
-
-bool ReadTerminal(Terminal &terminal, QList<Page> &read)
-{
-    read.clear();
-    QString summary;
-    if (!OpenLink(terminal))
-        return false;
-    if (ReadGasAnalyserBlock(terminal.channel, terminal.fields, terminal.units)) {
-        read << Page::GasAnalyser;
-        int line = 1;
-        summary = QStringLiteral("Загружены настройки из:\r\r%1) Газоанализатора\r").arg(line++);
-        if (QueryUnitPresent(terminal.channel, link::InterfaceUnit)
-            && ReadInterfaceBlock(terminal.channel, terminal.fields, terminal.rules)) {
-            read << Page::Interface;
-            summary += QStringLiteral("%1) Блока сопряжения\r").arg(line++);
-        }
+    FlowOutcome outcome(FlowKind::ReadTerminal);
+    if (!OpenFlowLink(context.channel, outcome))
+        return outcome;
+    if (ReadGasAnalyserBlock(context.channel, context.fields, context.units)) {
+        outcome.done << Page::GasAnalyser;
+        if (UnitPresent(context, Page::Interface)
+            && ReadInterfaceBlock(context.channel, context.fields, context.rules))
+            outcome.done << Page::Interface;
         // The RS-485 read asks for the unit once more itself: the terminal
         // sees the presence query twice.
-        if (QueryUnitPresent(terminal.channel, link::Rs485Unit) && ReadRs485Block(terminal.channel, terminal.fields)) {
-            read << Page::Rs485;
-            summary += QStringLiteral("%1) RS-485\r").arg(line++);
-        }
-    }
-    if (!summary.isEmpty()) {
-        Report(terminal, QStringLiteral("Устройство"), kSettingsRead);
-        Say(terminal, summary, kReadCaption, Icon::Information);
+        if (UnitPresent(context, Page::Rs485) && ReadRs485Block(context.channel, context.fields))
+            outcome.done << Page::Rs485;
     } else {
-        Say(terminal, QStringLiteral("Ошибка загрузки настроек"), kReadCaption, Icon::Error);
+        Fail(outcome, FlowStep::Read, Page::GasAnalyser);
     }
-    terminal.channel.Close();
-    return !read.isEmpty();
+    return CloseFlowLink(context.channel, outcome);
 }
 
-bool ReadUnit(Terminal &terminal, Page page)
+FlowOutcome ReadUnit(const FlowContext &context, Page page)
 {
-    if (!OpenLink(terminal))
-        return false;
-    const UnitTexts texts = TextsOf(page);
+    FlowOutcome outcome(FlowKind::ReadUnit);
+    if (!OpenFlowLink(context.channel, outcome))
+        return outcome;
     bool read = false;
-    bool present = true;
-    switch (page) {
-    case Page::GasAnalyser:
-        read = ReadGasAnalyserBlock(terminal.channel, terminal.fields, terminal.units);
-        break;
-    case Page::Interface:
-        present = QueryUnitPresent(terminal.channel, link::InterfaceUnit);
-        read = present && ReadInterfaceBlock(terminal.channel, terminal.fields, terminal.rules);
-        break;
-    case Page::Rs485:
-        // The RS-485 read asks for the unit once more itself.
-        present = QueryUnitPresent(terminal.channel, link::Rs485Unit);
-        read = present && ReadRs485Block(terminal.channel, terminal.fields);
-        break;
-    }
-    if (!present) {
-        Say(terminal, texts.absent, texts.caption, Icon::Error);
-    } else if (!read) {
-        Say(terminal, texts.readFailed, texts.caption, Icon::Error);
+    // The RS-485 read asks for the unit once more itself.
+    if (!UnitPresent(context, page)) {
+        Fail(outcome, FlowStep::Presence, page);
     } else {
-        Report(terminal, texts.read, kSettingsRead);
-        Say(terminal, texts.readDone, texts.caption, Icon::Information);
+        switch (page) {
+        case Page::GasAnalyser:
+            read = ReadGasAnalyserBlock(context.channel, context.fields, context.units);
+            break;
+        case Page::Interface:
+            read = ReadInterfaceBlock(context.channel, context.fields, context.rules);
+            break;
+        case Page::Rs485:
+            read = ReadRs485Block(context.channel, context.fields);
+            break;
+        }
+        if (read)
+            outcome.done << page;
+        else
+            Fail(outcome, FlowStep::Read, page);
     }
-    terminal.channel.Close();
-    return read;
+    return CloseFlowLink(context.channel, outcome);
 }
 
-bool WriteTerminal(Terminal &terminal)
+FlowOutcome WriteTerminal(const FlowContext &context)
 {
+    FlowOutcome outcome(FlowKind::WriteTerminal);
     Requests requests;
-    QString summary;
-    int line = 1;
-    if (!OpenLink(terminal))
-        return false;
+    if (!OpenFlowLink(context.channel, outcome))
+        return outcome;
 
     // Every field is checked before service mode: a failed check closes the
-    // link with nothing written.
-    const auto checkFailed = [&terminal](const QString &text, const QString &caption) {
-        terminal.channel.Close();
-        Say(terminal, text, caption, Icon::Warning);
-        return false;
-    };
-    if (!Encode(terminal, Page::GasAnalyser, requests))
-        return checkFailed(QStringLiteral("Проверьте параметры газоанализатора!"), kGasAnalyserCaption);
-    const bool interface = QueryUnitPresent(terminal.channel, link::InterfaceUnit);
-    if (interface && !Encode(terminal, Page::Interface, requests))
-        return checkFailed(QStringLiteral("Проверьте параметры блока сопряжения!"), kInterfaceCaption);
-    const bool rs485 = QueryUnitPresent(terminal.channel, link::Rs485Unit);
-    if (rs485 && !Encode(terminal, Page::Rs485, requests))
-        return checkFailed(QStringLiteral("Проверьте параметры блока RS-485!"), kRs485Caption);
+    // link with nothing written. A unit's fields are checked only when the
+    // gas analyser confirms the unit.
+    QList<Page> units;
+    for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+        if (!UnitPresent(context, page))
+            continue;
+        if (!Encode(context, page, requests, outcome))
+            return CloseFlowLink(context.channel, outcome);
+        units << page;
+    }
 
-    if (!SetServiceMode(terminal.channel, true)) {
-        terminal.channel.Close();
-        ServiceModeRefused(terminal);
-        return false;
+    if (!SetServiceMode(context.channel, true)) {
+        Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
+        return CloseFlowLink(context.channel, outcome);
     }
-    // A failed write leaves service mode and closes the link before it is
-    // reported; the units written before it keep their new settings.
-    const auto writeFailed = [&terminal](const QString &text) {
-        SetServiceMode(terminal.channel, false);
-        terminal.channel.Close();
-        Say(terminal, text, kWriteCaption, Icon::Error);
-        return false;
-    };
-    if (!WriteGasAnalyserBlocks(terminal.channel, requests.gasAnalyser))
-        return writeFailed(QStringLiteral("Ошибка записи настроек газоанализатора!"));
-    summary = QStringLiteral("Записаны настройки для:\r\r%1) Газоанализатора\r").arg(line++);
-    if (interface) {
-        if (!WriteInterfaceBlock(terminal.channel, requests.interface))
-            return writeFailed(QStringLiteral("Ошибка записи настроек блока сопряжения!"));
-        summary += QStringLiteral("%1) Блока сопряжения\r").arg(line++);
-    }
-    if (rs485) {
-        if (!WriteRs485Block(terminal.channel, requests.rs485))
-            return writeFailed(QStringLiteral("Ошибка записи настроек блока RS-485!"));
-        summary += QStringLiteral("%1) Блока RS-485\r").arg(line++);
-    }
-    SetServiceMode(terminal.channel, false);
-    terminal.channel.Close();
-    Report(terminal, QStringLiteral("Устройство"), kSettingsWritten);
-    Say(terminal, summary, kWriteCaption, Icon::Information);
-    return true;
-}
-
-bool WriteUnit(Terminal &terminal, Page page)
-{
-    const UnitTexts texts = TextsOf(page);
-    Requests requests;
-    if (!Encode(terminal, page, requests)) {
-        Say(terminal, QStringLiteral("Проверьте введенные параметры!"), texts.caption, Icon::Warning);
-        return false;
-    }
-    if (!OpenLink(terminal))
-        return false;
-    bool written = false;
-    if (!SetServiceMode(terminal.channel, true)) {
-        ServiceModeRefused(terminal);
-    } else {
-        switch (WriteOne(terminal, page, requests)) {
-        case Outcome::Done:
-            written = true;
-            Report(terminal, texts.written, kSettingsWritten);
-            Say(terminal, texts.writeDone, texts.caption, Icon::Information);
-            break;
-        case Outcome::Absent:
-            Say(terminal, texts.absent, texts.caption, Icon::Error);
-            break;
-        case Outcome::Failed:
-            Say(terminal, texts.writeFailed, texts.caption, Icon::Error);
+    for (Page page : units) {
+        if (!WriteBlock(context, page, requests)) {
+            Fail(outcome, FlowStep::Write, page);
             break;
         }
-        SetServiceMode(terminal.channel, false);
+        outcome.done << page;
     }
-    terminal.channel.Close();
-    return written;
+    // Left whatever happened; refused, the settings are on the terminal all the same.
+    SetServiceMode(context.channel, false);
+    return CloseFlowLink(context.channel, outcome);
+}
+
+FlowOutcome WriteUnit(const FlowContext &context, Page page)
+{
+    FlowOutcome outcome(FlowKind::WriteUnit);
+    Requests requests;
+    if (!Encode(context, page, requests, outcome))
+        return outcome;
+    if (!OpenFlowLink(context.channel, outcome))
+        return outcome;
+    if (!SetServiceMode(context.channel, true)) {
+        Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
+        return CloseFlowLink(context.channel, outcome);
+    }
+    if (!UnitPresent(context, page))
+        Fail(outcome, FlowStep::Presence, page);
+    else if (!WriteBlock(context, page, requests))
+        Fail(outcome, FlowStep::Write, page);
+    else
+        outcome.done << page;
+    SetServiceMode(context.channel, false);
+    return CloseFlowLink(context.channel, outcome);
 }
 
 } // namespace vrd::setup

@@ -1,12 +1,7 @@
 #pragma once
 
 #include "control.h"
-
-#include <QList>
-
-namespace vrd::seam {
-class MessageSeam;
-}
+#include "flowoutcome.h"
 
 namespace vrd::link {
 class LinkChannel;
@@ -16,47 +11,39 @@ namespace vrd::setup {
 
 class Fields;
 class RuleTable;
-class StatusBar;
 class Units;
 
 // The four terminal flows. Each opens the link itself and closes it on every
 // path after a successful open; service mode is entered only by the writes
-// and is always left before the link is closed. Each flow ends with exactly
-// one message (after the link's own error box when the adapter cannot be
-// opened). The summaries of the whole-terminal flows are shown as they are
-// built, their lines separated by "\r" (e.g. "Загружены настройки
-// из:\r\r1) Газоанализатора\r"): the window's message box shows each "\r"
-// as a line break, the command line prints a new line for it. The status bar
-// changes only on success; a failed read changes no field.
+// and is always left before the link is closed. Each returns what it did
+// and says nothing itself: a presenter tells the outcome. A failed read
+// changes no field.
 
-// Everything the four terminal flows work on: the link, the user, the status
-// bar, the pages' fields, the units dialog's state and the rule table. The
-// window passes its own; vrd-setup passes in-memory ones.
-struct Terminal {
+// Everything the terminal flows work on: the link, the pages' fields, the
+// units dialog's state and the rule table. The window passes its own;
+// vrd-setup passes in-memory ones.
+struct FlowContext {
     link::LinkChannel &channel;
-    seam::MessageSeam &messages;
-    StatusBar &status;
     Fields &fields;
     Units &units;
     RuleTable &rules;
 };
 
-// "Загрузить" -> "Устройство": the gas analyser, then each connected unit.
-// True when at least the gas analyser was read.
-bool ReadTerminal(Terminal &terminal);
-// The same; `read` lists the pages whose unit was read, in reading order
-// (empty when the gas analyser could not be read).
-bool ReadTerminal(Terminal &terminal, QList<Page> &read);
+// "Загрузить" -> "Устройство": the gas analyser, then each connected unit;
+// `done` lists the units read in reading order. Succeeds when at least the
+// gas analyser was read (a unit that is absent or fails is left out).
+FlowOutcome ReadTerminal(const FlowContext &context);
 
-// "Загрузить" -> "Блок": the unit of `page`. True when it was read.
-bool ReadUnit(Terminal &terminal, Page page);
+// "Загрузить" -> "Блок": the unit of `page`.
+FlowOutcome ReadUnit(const FlowContext &context, Page page);
 
-// "Сохранить" -> "Устройство": every connected unit in service mode. True
-// when every unit that was to be written was written.
-bool WriteTerminal(Terminal &terminal);
+// "Сохранить" -> "Устройство": every connected unit, its fields checked
+// before service mode. Succeeds when every unit that was to be written was
+// written; the units written before a failing one keep their new settings.
+FlowOutcome WriteTerminal(const FlowContext &context);
 
 // "Сохранить" -> "Блок": the unit of `page`, its fields checked before the
-// link is opened. True when it was written.
-bool WriteUnit(Terminal &terminal, Page page);
+// link is opened.
+FlowOutcome WriteUnit(const FlowContext &context, Page page);
 
 } // namespace vrd::setup

@@ -1,7 +1,6 @@
 #include "link/clock.h"
 #include "link/testing/fakeserialdriver.h"
 #include "link/linkchannel.h"
-#include "seam/messageseam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,6 @@
 
 using namespace vrd::link;
 using vrd::link::testing::FakeSerialDriver;
-using vrd::seam::MessageSeam;
-using vrd::seam::RecordingMessageSeam;
 
 namespace {
 
@@ -20,11 +17,12 @@ const std::uint8_t kSerialRequest[] = {0xC2};
 struct ChannelFixture : ::testing::Test {
     VirtualClock clock;
     FakeSerialDriver driver{clock};
-    RecordingMessageSeam messages;
 
-    LinkChannel Statistics() { return LinkChannel(driver, clock, LinkSettings::Statistics(), &messages); }
-    LinkChannel Configurator() { return LinkChannel(driver, clock, LinkSettings::Configurator(), &messages); }
+    LinkChannel Statistics() { return LinkChannel(driver, clock, LinkSettings::Statistics()); }
+    LinkChannel Configurator() { return LinkChannel(driver, clock, LinkSettings::Configurator()); }
 };
+
+using Call = DriverFailure::Call;
 
 } // namespace
 
@@ -32,7 +30,7 @@ TEST_F(ChannelFixture, OpenConfiguresTheAdapter)
 {
     struct Case { LinkSettings settings; std::uint32_t timeout; };
     for (const Case &c : {Case{LinkSettings::Statistics(), 1000}, Case{LinkSettings::Configurator(), 100}}) {
-        LinkChannel channel(driver, clock, c.settings, &messages);
+        LinkChannel channel(driver, clock, c.settings);
         ASSERT_TRUE(channel.Open());
         EXPECT_EQ(driver.baud, 38400u);
         EXPECT_EQ(driver.readTimeout, c.timeout);
@@ -41,25 +39,23 @@ TEST_F(ChannelFixture, OpenConfiguresTheAdapter)
         EXPECT_EQ(driver.stopBits, 0);
         EXPECT_EQ(driver.parity, 0);
         EXPECT_TRUE(channel.Close());
+        EXPECT_EQ(channel.LastDriverFailure(), DriverFailure{});
     }
-    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST_F(ChannelFixture, FailedOpenNeverHandsTheInvalidHandleToTheDriver)
 {
     driver.openStatus = StatusDeviceNotFound;
     for (bool configurator : {false, true}) {
-        LinkChannel channel(driver, clock,
-                            configurator ? LinkSettings::Configurator() : LinkSettings::Statistics(), &messages);
+        LinkChannel channel(driver, clock, configurator ? LinkSettings::Configurator() : LinkSettings::Statistics());
         EXPECT_FALSE(channel.Open());
+        // Reported with the driver's status, and kept by the Close that has
+        // nothing to close.
+        EXPECT_EQ(channel.LastDriverFailure(), (DriverFailure{Call::Open, StatusDeviceNotFound}));
         EXPECT_FALSE(channel.Close());
+        EXPECT_EQ(channel.LastDriverFailure(), (DriverFailure{Call::Open, StatusDeviceNotFound}));
     }
     EXPECT_EQ(driver.closeCalls, 0);
-    // Only the configurator says so, once, with the driver's status.
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Ошибка открытия устройства (2)"));
-    EXPECT_EQ(messages.messages[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_EQ(messages.messages[0].icon, MessageSeam::Icon::Error);
 }
 
 TEST(LinkChannelOpen, ConfiguresInOrderAndStopsAtTheFirstFailure)
@@ -67,29 +63,27 @@ TEST(LinkChannelOpen, ConfiguresInOrderAndStopsAtTheFirstFailure)
     struct Case {
         const char *name;
         DriverStatus baud, timeouts, data;
-        const char *message;
+        DriverStatus reported;
         bool timeoutsSet, dataSet;   // reached before the failure
     };
     const Case cases[] = {
-        {"baud rate refused", 4, 16, 16, "Ошибка настройки устройства (4)", false, false},
-        {"time-outs refused", StatusOk, 6, 16, "Ошибка настройки устройства (6)", true, false},
-        {"data characteristics refused", StatusOk, StatusOk, 16, "Ошибка настройки устройства (16)", true, true},
+        {"baud rate refused", 4, 16, 16, 4, false, false},
+        {"time-outs refused", StatusOk, 6, 16, 6, true, false},
+        {"data characteristics refused", StatusOk, StatusOk, 16, 16, true, true},
     };
     for (const Case &c : cases) {
         VirtualClock clock;
         FakeSerialDriver driver(clock);
-        RecordingMessageSeam messages;
         driver.baudStatus = c.baud;
         driver.timeoutsStatus = c.timeouts;
         driver.dataStatus = c.data;
-        LinkChannel channel(driver, clock, LinkSettings::Configurator(), &messages);
+        LinkChannel channel(driver, clock, LinkSettings::Configurator());
         EXPECT_FALSE(channel.Open()) << c.name;
         EXPECT_FALSE(driver.isOpen) << c.name;  // the configurator closes at once
         EXPECT_EQ(driver.baud, 38400u) << c.name;
         EXPECT_EQ(driver.readTimeout != 0, c.timeoutsSet) << c.name;
         EXPECT_EQ(driver.wordLength != 0, c.dataSet) << c.name;
-        ASSERT_EQ(messages.messages.size(), 1) << c.name;
-        EXPECT_EQ(messages.messages[0].text, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(channel.LastDriverFailure(), (DriverFailure{Call::Configure, c.reported})) << c.name;
     }
 }
 
@@ -99,19 +93,22 @@ TEST_F(ChannelFixture, StatisticsLeavesAnUnconfiguredAdapterToItsCaller)
     LinkChannel statistics = Statistics();
     EXPECT_FALSE(statistics.Open());
     EXPECT_TRUE(driver.isOpen);   // left for the caller's clean-up
+    EXPECT_EQ(statistics.LastDriverFailure(), (DriverFailure{Call::Configure, 4}));
     EXPECT_TRUE(statistics.Close());
     EXPECT_FALSE(driver.isOpen);
-    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
-TEST_F(ChannelFixture, CloseFailureIsReportedByTheConfigurator)
+TEST_F(ChannelFixture, CloseFailureIsReportedWithTheDriversStatus)
 {
     driver.closeStatus = 5;
     LinkChannel channel = Configurator();
     ASSERT_TRUE(channel.Open());
     EXPECT_FALSE(channel.Close());
-    ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Ошибка закрытия устройства (5)"));
+    EXPECT_EQ(channel.LastDriverFailure(), (DriverFailure{Call::Close, 5}));
+    // The next open starts afresh.
+    driver.closeStatus = StatusOk;
+    ASSERT_TRUE(channel.Open());
+    EXPECT_EQ(channel.LastDriverFailure(), DriverFailure{});
 }
 
 TEST_F(ChannelFixture, SendFrame)

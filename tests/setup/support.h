@@ -58,8 +58,8 @@ QByteArray ToBytes(const std::array<std::uint8_t, N> &bytes)
 struct ScriptedLink {
     link::VirtualClock clock;
     link::testing::FakeSerialDriver driver{clock};
-    seam::RecordingMessageSeam messages;
-    link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator(), &messages};
+    link::LinkChannel channel{driver, clock, link::LinkSettings::Configurator()};
+    seam::RecordingMessageSeam messages;   // what a presenter showed
     QMap<QString, QByteArray> answers;   // "0:c502" -> answer frame
     QStringList asked;
 

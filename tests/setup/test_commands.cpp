@@ -2,8 +2,10 @@
 
 #include "support.h"
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/commands.h"
 #include "setup/core/controlflows.h"
+#include "setup/core/statusbar.h"
 
 #include <gtest/gtest.h>
 
@@ -77,20 +79,33 @@ struct FlowCase {
     bool result = false;
     QStringList asked;
     QStringList messages;
+    FlowStep failedStep = FlowStep::None;
 };
 
-void RunFlow(const FlowCase &c, const std::function<bool(ScriptedLink &)> &flow)
+// Runs a button's flow as the window does and tells its outcome (none when
+// the user said no before it began).
+using ButtonFlow = std::function<std::optional<FlowOutcome>(ScriptedLink &, BoxPresenter &)>;
+
+void RunFlow(const FlowCase &c, const ButtonFlow &flow)
 {
     ScriptedLink link;
+    MemoryStatusBar status;
+    BoxPresenter presenter(link.messages, status);
     for (const auto &[request, answer] : c.answers)
         link.On(0, request, answer);
     if (c.openFails)
         link.driver.openStatus = vrd::link::StatusDeviceNotFound;
     link.messages.answers = c.replies;
-    EXPECT_EQ(flow(link), c.result) << c.name;
+    const std::optional<FlowOutcome> outcome = flow(link, presenter);
+    if (outcome)
+        presenter.Present(*outcome);
+    EXPECT_EQ(outcome && outcome->Succeeded(), c.result) << c.name;
+    EXPECT_EQ(outcome ? outcome->failedStep : FlowStep::None, c.failedStep) << c.name;
     EXPECT_EQ(link.asked, c.asked) << c.name;
     EXPECT_EQ(link.Messages(), c.messages) << c.name;
     EXPECT_FALSE(link.driver.isOpen) << c.name;
+    // Nothing the window shows changes the status bar here.
+    EXPECT_EQ(status.Panel(0) + status.Panel(1), QString()) << c.name;
 }
 
 const QString kQuestion = QStringLiteral(
@@ -110,20 +125,27 @@ TEST(ControlFlows, ClockSynchronisation)
          {}, true, {"0:d001", "0:d10703140905", "0:d000"},
          {kQuestion, QStringLiteral("Время синхронизировано с ПК!|Блок газоанализатора|information")}},
         {"answered no", {}, false, {Reply::No}, false, {}, {kQuestion}},
-        {"no adapter", {}, true, {}, false, {}, {kQuestion, kOpenError, kNoDevice}},
+        {"no adapter", {}, true, {}, false, {}, {kQuestion, kOpenError, kNoDevice}, FlowStep::Open},
         {"service mode refused: nothing more is sent", {{"d001", "02"}}, false, {}, false, {"0:d001"},
-         {kQuestion, kNoServiceMode}},
+         {kQuestion, kNoServiceMode}, FlowStep::ServiceMode},
         {"clock refused, service mode still left", {{"d001", "01"}, {"d10703140905", "00"}, {"d000", "01"}}, false,
          {}, false, {"0:d001", "0:d10703140905", "0:d000"},
-         {kQuestion, QStringLiteral("Ошибка синхронизации времени с ПК!|Блок газоанализатора|error")}},
+         {kQuestion, QStringLiteral("Ошибка синхронизации времени с ПК!|Блок газоанализатора|error")},
+         FlowStep::Command},
     };
-    for (const FlowCase &c : cases)
-        RunFlow(c, [](ScriptedLink &link) { return SynchroniseClock(link.channel, link.messages, kNow, true, kRussian); });
+    // As the "Синхр." button runs it: the question first, nothing sent before Yes.
+    for (const FlowCase &c : cases) {
+        RunFlow(c, [](ScriptedLink &link, BoxPresenter &presenter) -> std::optional<FlowOutcome> {
+            if (!presenter.Confirm(ClockQuestion(kNow, kRussian)))
+                return std::nullopt;
+            return SynchroniseClock(link.channel, kNow);
+        });
+    }
 
     // Without the question (the command line) the same exchange runs at once.
     FlowCase quiet = cases[0];
     quiet.messages.removeFirst();
-    RunFlow(quiet, [](ScriptedLink &link) { return SynchroniseClock(link.channel, link.messages, kNow, false); });
+    RunFlow(quiet, [](ScriptedLink &link, BoxPresenter &) { return SynchroniseClock(link.channel, kNow); });
 }
 
 TEST(ControlFlows, DisplayTextTest)
@@ -133,11 +155,20 @@ TEST(ControlFlows, DisplayTextTest)
     const std::vector<FlowCase> cases = {
         {"shown until OK", {{"d001", "01"}, {"d5", "01"}, {"d000", "01"}}, false, {}, true,
          {"0:d001", "0:d5", "0:d000"}, {shown}},
-        {"no adapter", {}, true, {}, false, {}, {kOpenError, kNoDevice}},
-        {"service mode refused", {{"d001", "00"}}, false, {}, false, {"0:d001"}, {kNoServiceMode}},
+        {"no adapter", {}, true, {}, false, {}, {kOpenError, kNoDevice}, FlowStep::Open},
+        {"service mode refused", {{"d001", "00"}}, false, {}, false, {"0:d001"}, {kNoServiceMode},
+         FlowStep::ServiceMode},
         {"texts refused", {{"d001", "01"}, {"d5", "02"}, {"d000", "01"}}, false, {}, false,
-         {"0:d001", "0:d5", "0:d000"}, {kNoServiceMode}},
+         {"0:d001", "0:d5", "0:d000"}, {kNoServiceMode}, FlowStep::Command},
     };
-    for (const FlowCase &c : cases)
-        RunFlow(c, [](ScriptedLink &link) { return TestDisplayTexts(link.channel, link.messages); });
+    for (const FlowCase &c : cases) {
+        RunFlow(c, [&c](ScriptedLink &link, BoxPresenter &presenter) {
+            return TestDisplayTexts(link.channel, [&] {
+                // Open while the terminal shows its texts: in service mode, before it is left.
+                EXPECT_EQ(link.asked, (QStringList{"0:d001", "0:d5"})) << c.name;
+                EXPECT_TRUE(link.channel.IsOpen()) << c.name;
+                presenter.Show({DisplayTestNotice()});
+            });
+        });
+    }
 }

@@ -64,7 +64,7 @@ TEST(ReadFloatField, PointAsTheOnlySeparatorAndTheMinimum)
     }
 }
 
-TEST(ChangeControlColor, LeavingAFieldClearsItsMark)
+TEST(UnmarkLeftField, LeavingAFieldClearsItsMark)
 {
     struct Case {
         const char *name;
@@ -95,7 +95,7 @@ TEST(ChangeControlColor, LeavingAFieldClearsItsMark)
         const QString name = QString::fromLatin1(c.name);
         fields.SetText(name, QString::fromLatin1(c.text));
         fields.Mark(name);
-        EXPECT_EQ(ChangeControlColor(fields, messages, name), c.leaves) << c.name << " " << c.text;
+        EXPECT_EQ(UnmarkLeftField(fields, messages, name), c.leaves) << c.name << " " << c.text;
         EXPECT_EQ(fields.IsMarked(name), c.markedAfter) << c.name << " " << c.text;
         ASSERT_EQ(messages.messages.size(), c.asked ? 1 : 0) << c.name << " " << c.text;
         if (c.asked) {

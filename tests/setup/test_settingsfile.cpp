@@ -4,6 +4,7 @@
 
 #include "support.h"
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/controltable.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
@@ -492,6 +493,15 @@ struct SettingsFiles : ::testing::Test {
     State state;
     RecordingMessageSeam messages;
     MemoryStatusBar status;
+    BoxPresenter presenter{messages, status};
+
+    // The outcome told as the window tells it; true when the file was saved or loaded.
+    bool Told(const std::optional<SettingsFileOutcome> &outcome)
+    {
+        if (outcome)
+            presenter.Present(*outcome);
+        return outcome && outcome->done;
+    }
 
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     static QByteArray Contents(const QString &path)
@@ -537,7 +547,7 @@ TEST_F(SettingsFiles, SaveReportsWhatWasWritten)
         SCOPED_TRACE(c.panel0);
         messages.messages.clear();
         const QString path = Path("saved.acf");
-        ASSERT_TRUE(WriteSettingsFile(path, c.scope, state.fields, state.units, state.rules, messages, status));
+        ASSERT_TRUE(Told(WriteSettingsFile(path, c.scope, state.fields, state.units, state.rules)));
         EXPECT_EQ(Contents(path), state.Save(c.scope));
         EXPECT_EQ(status.Panel(0), U(c.panel0));
         EXPECT_EQ(status.Panel(1), U("Настройки записаны в файл '") + path + u'\'');
@@ -577,8 +587,7 @@ TEST_F(SettingsFiles, FailedSaveKeepsTheEarlierFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         messages.messages.clear();
-        EXPECT_FALSE(WriteSettingsFile(c.path, SettingsScope::All(), state.fields, state.units, state.rules, messages,
-                                       status));
+        EXPECT_FALSE(Told(WriteSettingsFile(c.path, SettingsScope::All(), state.fields, state.units, state.rules)));
         EXPECT_EQ(status.Panel(0), QStringLiteral("before"));
         EXPECT_EQ(status.Panel(1), U("Ошибка записи настроек в файл '") + c.path + u'\'');
         EXPECT_EQ(Shown(), QStringList{Message(U("Ошибка записи конфигурации в файл '") + c.path + U("'!"),
@@ -600,7 +609,7 @@ TEST_F(SettingsFiles, LoadReports)
     // Lines that name no control still make a successful load.
     Put(path, "Nothing=1\r\nAlso nothing\r\n");
     const QStringList before = test::Snapshot(state.fields);
-    ASSERT_TRUE(ReadSettingsFile(path, state.fields, state.units, state.rules, messages, status));
+    ASSERT_TRUE(Told(ReadSettingsFile(path, state.fields, state.units, state.rules)));
     EXPECT_EQ(test::Snapshot(state.fields), before);
     EXPECT_EQ(status.Panel(0), U("Устройство"));
     EXPECT_EQ(status.Panel(1), U("Настройки загружены из файла '") + path + u'\'');
@@ -611,7 +620,7 @@ TEST_F(SettingsFiles, LoadReports)
     messages.messages.clear();
     status.SetPanel(1, QStringLiteral("before"));
     const QString missing = Path("missing.acf");
-    EXPECT_FALSE(ReadSettingsFile(missing, state.fields, state.units, state.rules, messages, status));
+    EXPECT_FALSE(Told(ReadSettingsFile(missing, state.fields, state.units, state.rules)));
     EXPECT_EQ(status.Panel(1), QStringLiteral("before"));
     EXPECT_EQ(Shown(), QStringList{Message(U("Ошибка загрузки конфигурации из файла '") + missing + U("'!"),
                                             MessageSeam::Icon::Error)});
@@ -639,8 +648,8 @@ TEST_F(SettingsFiles, DialogsOfTheActivePage)
         const QString all = Path("all.acf"), unit = Path("unit.xcf");
         messages.fileAnswers = {all, unit};
         messages.filterAnswers = {0, 1};
-        ASSERT_TRUE(SaveSettingsFileClick(c.page, state.fields, state.units, state.rules, messages, status));
-        ASSERT_TRUE(SaveSettingsFileClick(c.page, state.fields, state.units, state.rules, messages, status));
+        ASSERT_TRUE(Told(ChooseAndWriteSettingsFile(c.page, state.fields, state.units, state.rules, messages)));
+        ASSERT_TRUE(Told(ChooseAndWriteSettingsFile(c.page, state.fields, state.units, state.rules, messages)));
         EXPECT_EQ(Contents(all), state.Save());
         EXPECT_EQ(Contents(unit), state.Save(SettingsScope::Of(c.page)));
         ASSERT_EQ(messages.fileDialogs.size(), 2);
@@ -654,7 +663,7 @@ TEST_F(SettingsFiles, DialogsOfTheActivePage)
         State loaded;
         loaded.fields.SetText(QString::fromLatin1(c.serialField), QStringLiteral("p"));
         messages.fileAnswers = {unit};
-        ASSERT_TRUE(LoadSettingsFileClick(c.page, loaded.fields, loaded.units, loaded.rules, messages, status));
+        ASSERT_TRUE(Told(ChooseAndReadSettingsFile(c.page, loaded.fields, loaded.units, loaded.rules, messages)));
         EXPECT_EQ(loaded.Save(SettingsScope::Of(c.page)), state.Save(SettingsScope::Of(c.page)));
         const auto &open = messages.fileDialogs.last();
         EXPECT_FALSE(open.save);
@@ -666,8 +675,8 @@ TEST_F(SettingsFiles, DialogsOfTheActivePage)
     messages.messages.clear();
     messages.fileAnswers.clear();
     const QStringList before = test::Snapshot(state.fields);
-    EXPECT_FALSE(SaveSettingsFileClick(Page::Rs485, state.fields, state.units, state.rules, messages, status));
-    EXPECT_FALSE(LoadSettingsFileClick(Page::Rs485, state.fields, state.units, state.rules, messages, status));
+    EXPECT_FALSE(ChooseAndWriteSettingsFile(Page::Rs485, state.fields, state.units, state.rules, messages));
+    EXPECT_FALSE(ChooseAndReadSettingsFile(Page::Rs485, state.fields, state.units, state.rules, messages));
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_EQ(test::Snapshot(state.fields), before);
 }

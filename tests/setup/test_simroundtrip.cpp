@@ -4,6 +4,7 @@
 #include "tests/support/processes.h"
 #include "support.h"
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/commands.h"
 #include "setup/core/controlflows.h"
 #include "setup/core/gasanalyserblock.h"
@@ -11,6 +12,7 @@
 #include "setup/core/memoryfields.h"
 #include "setup/core/rs485block.h"
 #include "setup/core/ruletable.h"
+#include "setup/core/statusbar.h"
 #include "setup/core/units.h"
 #include "setup/core/unitsbutton.h"
 
@@ -34,6 +36,8 @@ struct SimRoundTrip : ::testing::Test {
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<link::LinuxSerialDriver> driver;
     seam::RecordingMessageSeam messages;
+    MemoryStatusBar status;
+    BoxPresenter presenter{messages, status};
     std::unique_ptr<link::LinkChannel> channel;
 
     void Start(const QStringList &options = {}, const QString &terminal = kTerminal)
@@ -43,7 +47,7 @@ struct SimRoundTrip : ::testing::Test {
         ASSERT_TRUE(sim->Ready());
         driver = std::make_unique<link::LinuxSerialDriver>(sim->Port());
         channel = std::make_unique<link::LinkChannel>(*driver, link::SystemClock::Instance(),
-                                                      link::LinkSettings::Configurator(), &messages);
+                                                      link::LinkSettings::Configurator());
     }
 
     // Both units read into fresh fields, on a link of their own.
@@ -116,7 +120,7 @@ TEST_F(SimRoundTrip, WhatIsWrittenIsReadBack)
     EXPECT_EQ(read, written);
     EXPECT_EQ(againUnits.UnitsCode(), 0x64);
     EXPECT_EQ(againUnits.ThresholdRaw(), 35);
-    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(channel->LastDriverFailure(), link::DriverFailure{});
 }
 
 TEST_F(SimRoundTrip, WritesOutsideServiceModeAreRefused)
@@ -156,12 +160,16 @@ TEST_F(SimRoundTrip, ClockSetInServiceModeOrRefused)
 {
     Start();
     const QDateTime when(QDate(2031, 7, 15), QTime(13, 45, 10));
-    EXPECT_TRUE(SynchroniseClock(*channel, messages, when, false));
+    FlowOutcome outcome = SynchroniseClock(*channel, when);
+    presenter.Present(outcome);
+    EXPECT_TRUE(outcome.Succeeded());
     MemoryFields fields;
     Units units;
     ASSERT_TRUE(ReadTerminal(fields, units));
     EXPECT_TRUE(fields.Text(QStringLiteral("DevTimeLabeledEdit")).startsWith(QStringLiteral("15.07.2031 13:4")));
-    EXPECT_TRUE(TestDisplayTexts(*channel, messages));
+    outcome = TestDisplayTexts(*channel, [this] { presenter.Show({DisplayTestNotice()}); });
+    presenter.Present(outcome);
+    EXPECT_TRUE(outcome.Succeeded());
     ASSERT_EQ(messages.messages.size(), 2);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Время синхронизировано с ПК!"));
     EXPECT_EQ(messages.messages[1].caption, QStringLiteral("Просмотр сообщений"));
@@ -169,7 +177,9 @@ TEST_F(SimRoundTrip, ClockSetInServiceModeOrRefused)
     sim.reset();
     Start({QStringLiteral("--refuse"), QStringLiteral("0:D0")});
     messages.messages.clear();
-    EXPECT_FALSE(SynchroniseClock(*channel, messages, when, false));
+    outcome = SynchroniseClock(*channel, when);
+    presenter.Present(outcome);
+    EXPECT_FALSE(outcome.Succeeded());
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!"));
 }
@@ -259,7 +269,7 @@ TEST_F(SimRoundTrip, InterfaceUnitWrittenIsReadBack)
         EXPECT_EQ(test::Snapshot(again), test::Snapshot(fields)) << count;
         EXPECT_EQ(againRules.Rules(), ReferencingRules(count)) << count;
     }
-    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(channel->LastDriverFailure(), link::DriverFailure{});
 }
 
 TEST_F(SimRoundTrip, InterfaceUnitRefusesOutsideServiceModeAndWhenTold)

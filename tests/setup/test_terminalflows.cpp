@@ -1,9 +1,11 @@
 // The four terminal flows against the simulator's units in process: the
-// frames each sends, in order, the one message it ends with, the status bar,
-// and that a failed read changes no field.
+// frames each sends, in order, the outcome it returns, the message and the
+// status bar the window's presenter makes of it, and that a failed read
+// changes no field.
 
 #include "support.h"
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/controltable.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/rule.h"
@@ -26,37 +28,6 @@ using namespace vrd::setup::test;
 namespace {
 
 using Icon = seam::MessageSeam::Icon;
-
-// Passes every message on and notes whether the link was still open.
-class NotingSeam final : public seam::MessageSeam
-{
-public:
-    explicit NotingSeam(seam::RecordingMessageSeam &inner) : m_inner(inner) {}
-    link::LinkChannel *channel = nullptr;
-    QList<bool> openAtMessage;
-
-    Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override
-    {
-        openAtMessage << (channel && channel->IsOpen());
-        return m_inner.Show(text, caption, icon, buttons);
-    }
-    QString SaveFileName(const QString &c, const QString &p, const QString &f, const QString &s,
-                         int *chosen = nullptr) override
-    {
-        return m_inner.SaveFileName(c, p, f, s, chosen);
-    }
-    QString OpenFileName(const QString &c, const QString &f, const QString &p = {}) override
-    {
-        return m_inner.OpenFileName(c, f, p);
-    }
-    QString InputText(const QString &c, const QString &p, const QString &v) override
-    {
-        return m_inner.InputText(c, p, v);
-    }
-
-private:
-    seam::RecordingMessageSeam &m_inner;
-};
 
 // A request the terminal answers otherwise: its `occurrence`th time (0: every
 // time) it gets `answer` (payload hex) instead, or no answer when null.
@@ -83,7 +54,6 @@ sim::Scenario MakeScenario(int units)
 struct Rig {
     explicit Rig(int units) : terminal(std::make_unique<sim::Terminal>(MakeScenario(units)))
     {
-        seam.channel = &link.channel;
         link.driver.responder = [this](const QByteArray &frame) -> QByteArray {
             const QByteArray payload = frame.mid(4, frame.size() - 5);
             const bool control = frame[2] == 0 && (payload[0] == char(0xC5) || payload[0] == char(0xD0));
@@ -107,9 +77,9 @@ struct Rig {
     {
         std::unique_ptr<sim::Terminal> own = std::move(terminal);
         terminal = std::make_unique<sim::Terminal>(MakeScenario(AllUnits));
-        QList<Page> read;
-        ASSERT_TRUE(ReadTerminal(flows, read));
-        ASSERT_EQ(read.size(), 3);
+        const FlowOutcome read = ReadTerminal(flows);
+        ASSERT_TRUE(read.Succeeded());
+        ASSERT_EQ(read.done.size(), 3);
         terminal = std::move(own);
         Forget();
     }
@@ -118,13 +88,11 @@ struct Rig {
     {
         frames.clear();
         link.messages.messages.clear();
-        seam.openAtMessage.clear();
         status.SetPanel(0, QStringLiteral("before 0"));
         status.SetPanel(1, QStringLiteral("before 1"));
     }
 
     ScriptedLink link;
-    NotingSeam seam{link.messages};
     std::unique_ptr<sim::Terminal> terminal;
     QList<Fault> faults;
     QStringList frames;
@@ -132,7 +100,8 @@ struct Rig {
     Units units;
     RuleTable rules;
     MemoryStatusBar status;
-    Terminal flows{link.channel, seam, status, fields, units, rules};
+    BoxPresenter presenter{link.messages, status};
+    FlowContext flows{link.channel, fields, units, rules};
 };
 
 // The fields of one page (with the rules on the interface unit's), to see
@@ -184,21 +153,22 @@ struct Case {
     bool noAdapter = false;
 };
 
-enum class Flow { ReadTerminal, ReadUnit, WriteTerminal, WriteUnit };
+using Flow = FlowKind;
 
-bool Run(Flow flow, Terminal &terminal, Page page)
+// One of the four terminal flows.
+FlowOutcome RunFlow(Flow flow, const FlowContext &context, Page page)
 {
     switch (flow) {
     case Flow::ReadTerminal:
-        return ReadTerminal(terminal);
+        return ReadTerminal(context);
     case Flow::ReadUnit:
-        return ReadUnit(terminal, page);
+        return ReadUnit(context, page);
     case Flow::WriteTerminal:
-        return WriteTerminal(terminal);
-    case Flow::WriteUnit:
+        return WriteTerminal(context);
+    default:
         break;
     }
-    return WriteUnit(terminal, page);
+    return WriteUnit(context, page);
 }
 
 // Runs each case on a fresh terminal and checks what every flow must do.
@@ -220,27 +190,39 @@ void Check(Flow flow, const std::vector<Case> &cases)
             before[page] = PageSnapshot(rig, page);
 
         const int opened = rig.link.driver.openCalls, closed = rig.link.driver.closeCalls;
-        EXPECT_EQ(Run(flow, rig.flows, c.page), c.result);
+        const FlowOutcome outcome = RunFlow(flow, rig.flows, c.page);
+        rig.presenter.Present(outcome);
+        EXPECT_EQ(outcome.flow, flow);
+        EXPECT_EQ(outcome.Succeeded(), c.result);
         EXPECT_EQ(rig.frames, c.frames);
         EXPECT_EQ(rig.link.Messages(), c.messages);
         const QStringList unchanged = {QStringLiteral("before 0"), QStringLiteral("before 1")};
         EXPECT_EQ((QStringList{rig.status.Panel(0), rig.status.Panel(1)}), c.status.isEmpty() ? unchanged : c.status);
 
         // The link: opened once (never for a single unit whose fields fail),
-        // closed on every path; the flow's own message comes last, after the
-        // close in the whole-terminal write, before it elsewhere.
+        // closed on every path before the outcome is told.
         const bool opens = !(flow == Flow::WriteUnit && c.marked);
         EXPECT_EQ(rig.link.driver.openCalls - opened, opens ? 1 : 0);
         EXPECT_FALSE(rig.link.driver.isOpen);
+        EXPECT_FALSE(rig.link.channel.IsOpen());
         if (opens && !c.noAdapter) {
             EXPECT_EQ(rig.link.driver.closeCalls - closed, 1);
         }
-        ASSERT_FALSE(rig.seam.openAtMessage.isEmpty());
-        EXPECT_EQ(rig.seam.openAtMessage.last(),
-                  opens && !c.noAdapter && flow != Flow::WriteTerminal);
+        if (c.noAdapter) {
+            EXPECT_EQ(outcome.failedStep, FlowStep::Open);
+            EXPECT_EQ(outcome.driver, (link::DriverFailure{link::DriverFailure::Call::Open, link::StatusDeviceNotFound}));
+        } else {
+            EXPECT_EQ(outcome.driver, link::DriverFailure{});
+        }
 
+        // A field that fails its check is named in the outcome.
         if (c.invalid) {
             EXPECT_EQ(rig.fields.IsMarked(QLatin1String(c.invalid)), c.marked);
+            EXPECT_EQ(outcome.failedStep == FlowStep::Encode, c.marked);
+            EXPECT_EQ(outcome.failedField, c.marked ? QLatin1String(c.invalid) : QString());
+        }
+        if (!write) {
+            EXPECT_EQ(outcome.done, c.read);
         }
         if (!write) {
             for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
@@ -289,12 +271,18 @@ TEST(TerminalFlows, ReadTerminal)
 TEST(TerminalFlows, ReadTerminalListsTheUnitsRead)
 {
     Rig rig(WithRs485);
-    QList<Page> read = {IU};
-    EXPECT_TRUE(ReadTerminal(rig.flows, read));
-    EXPECT_EQ(read, (QList<Page>{GA, RS}));
+    FlowOutcome outcome = ReadTerminal(rig.flows);
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(outcome.done, (QList<Page>{GA, RS}));
     rig.faults = {{"0:c3"}};
-    EXPECT_FALSE(ReadTerminal(rig.flows, read));
-    EXPECT_TRUE(read.isEmpty());
+    outcome = ReadTerminal(rig.flows);
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_TRUE(outcome.done.isEmpty());
+    EXPECT_EQ(outcome.failedStep, FlowStep::Read);
+    EXPECT_EQ(outcome.failedUnit, GA);
+    // The link's own reason comes along.
+    EXPECT_EQ(outcome.linkError, rig.link.channel.LastError());
+    EXPECT_FALSE(outcome.linkError.isEmpty());
 }
 
 TEST(TerminalFlows, ReadUnit)
@@ -378,11 +366,15 @@ TEST(TerminalFlows, WriteTerminalKeepsWhatWasWrittenBeforeAFailure)
         rig.fields.SetText(QLatin1String(name), QLatin1String(value));
     }
     rig.faults = {{"2:d3", 0, "02"}};
-    ASSERT_FALSE(WriteTerminal(rig.flows));
+    const FlowOutcome outcome = WriteTerminal(rig.flows);
+    ASSERT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(outcome.done, (QList<Page>{GA, IU}));
+    EXPECT_EQ(outcome.failedStep, FlowStep::Write);
+    EXPECT_EQ(outcome.failedUnit, RS);
 
     rig.faults.clear();
     rig.fields = MemoryFields();
-    ASSERT_TRUE(ReadTerminal(rig.flows));
+    ASSERT_TRUE(ReadTerminal(rig.flows).Succeeded());
     EXPECT_EQ(rig.fields.Text(QStringLiteral("DevBlowTimeoutLabeledEdit")), QStringLiteral("17"));
     EXPECT_EQ(rig.fields.Text(QStringLiteral("WiegandInTimeoutLabeledEdit")), QStringLiteral("123"));
     EXPECT_NE(rig.fields.Text(QStringLiteral("RS485BlockFuncEdit")), QStringLiteral("7"));
@@ -427,4 +419,46 @@ TEST(TerminalFlows, WriteUnit)
         {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
     };
     Check(Flow::WriteUnit, cases);
+}
+
+// The adapter's refusals are told with its status: an adapter that opens but
+// refuses its settings before "Устройство отсутствует!", a refused close
+// where the link was closed (after the flow's report, before it in the
+// whole-terminal write).
+TEST(TerminalFlows, TheAdaptersRefusalsAreToldWithItsStatus)
+{
+    const QString closeError = QStringLiteral("Ошибка закрытия устройства (5)|Ошибка|error");
+    struct Case {
+        const char *name;
+        Flow flow;
+        link::DriverStatus baud, close;
+        link::DriverFailure reported;
+        bool result;
+        QStringList messages;
+    };
+    using Call = link::DriverFailure::Call;
+    const std::vector<Case> cases = {
+        {"baud rate refused", Flow::ReadTerminal, 4, link::StatusOk, {Call::Configure, 4}, false,
+         {"Ошибка настройки устройства (4)|Ошибка|error", kNoDevice}},
+        {"close refused after a unit's read", Flow::ReadUnit, link::StatusOk, 5, {Call::Close, 5}, true,
+         {"Загружены настройки блока сопряжения!|Блок сопряжения|information", closeError}},
+        {"close refused after a unit's write", Flow::WriteUnit, link::StatusOk, 5, {Call::Close, 5}, true,
+         {"Записаны настройки блока сопряжения!|Блок сопряжения|information", closeError}},
+        {"close refused in the whole-terminal write", Flow::WriteTerminal, link::StatusOk, 5, {Call::Close, 5}, true,
+         {closeError, "Записаны настройки для:\r\r1) Газоанализатора\r2) Блока сопряжения\r3) Блока RS-485\r"
+                      "|Запись настроек|information"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(AllUnits);
+        rig.ReadValidSettings();
+        rig.link.driver.baudStatus = c.baud;
+        rig.link.driver.closeStatus = c.close;
+        const FlowOutcome outcome = RunFlow(c.flow, rig.flows, IU);
+        EXPECT_EQ(outcome.Succeeded(), c.result);
+        EXPECT_EQ(outcome.driver, c.reported);
+        rig.presenter.Present(outcome);
+        EXPECT_EQ(rig.link.Messages(), c.messages);
+        EXPECT_FALSE(rig.link.driver.isOpen);
+    }
 }

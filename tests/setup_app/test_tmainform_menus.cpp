@@ -1,12 +1,16 @@
-// The window's menus against vrd-sim: each item reaches its flow, which
-// reports through the window's status bar and message boxes.
+// The window's menus against vrd-sim: each item reaches its flow, whose
+// outcome the window tells in its status bar and message boxes. The clock
+// and display test buttons against a scripted adapter.
 
 #include "tests/support/processes.h"
 
 #include "setup/app/tmainform.h"
 #include "setup/app/widgetfields.h"
 
+#include "link/clock.h"
+#include "link/frame.h"
 #include "link/linuxserialdriver.h"
+#include "link/testing/fakeserialdriver.h"
 #include "seam/messageseam.h"
 
 #include <QMenu>
@@ -159,6 +163,122 @@ TEST_F(WindowOnSim, FileItemsSaveAndLoadThroughTheirDialogs)
     const int shown = static_cast<int>(messages.messages.size());
     Trigger("FileReadN");
     EXPECT_EQ(messages.messages.size(), shown);
+}
+
+// The window in front of an adapter that acknowledges every request to the
+// gas analyser, or cannot be opened; each box notes the requests sent before it.
+struct WindowOnScriptedAdapter : ::testing::Test {
+    struct Shown {
+        QString message;   // "text|caption|icon"
+        QStringList sentBefore;
+    };
+
+    class NotingSeam final : public seam::MessageSeam
+    {
+    public:
+        explicit NotingSeam(WindowOnScriptedAdapter &rig) : m_rig(rig) {}
+        Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override
+        {
+            m_rig.shown.append({text + u'|' + caption + u'|' + QString::number(int(icon)), m_rig.sent});
+            if (buttons != Buttons::YesNo)
+                return Answer::Ok;
+            return m_rig.answers.isEmpty() ? Answer::Yes : m_rig.answers.takeFirst();
+        }
+        QString SaveFileName(const QString &, const QString &, const QString &, const QString &, int *) override
+        {
+            return {};
+        }
+        QString OpenFileName(const QString &, const QString &, const QString &) override { return {}; }
+        QString InputText(const QString &, const QString &, const QString &value) override { return value; }
+
+    private:
+        WindowOnScriptedAdapter &m_rig;
+    };
+
+    void SetUp() override
+    {
+        TMainForm::Environment environment;
+        environment.messages = &boxes;
+        environment.clock = &clock;
+        environment.now = [] { return QDateTime(QDate(2014, 3, 7), QTime(9, 5, 59)); };
+        environment.driverFactory = [this] {
+            auto driver = std::make_unique<link::testing::FakeSerialDriver>(clock);
+            driver->openStatus = openStatus;
+            driver->responder = [this](const QByteArray &frame) {
+                sent << QString::fromLatin1(frame.mid(4, frame.size() - 5).toHex());
+                const std::uint8_t ack[] = {1};
+                link::FrameBuffer answer;
+                const std::size_t n = link::BuildFrame(link::GasAnalyser, ack, answer);
+                return QByteArray(reinterpret_cast<const char *>(answer), static_cast<qsizetype>(n));
+            };
+            return driver;
+        };
+        window = std::make_unique<TMainForm>(environment);
+    }
+
+    QStringList Messages() const
+    {
+        QStringList out;
+        for (const Shown &s : shown)
+            out << s.message;
+        return out;
+    }
+
+    link::VirtualClock clock;
+    link::DriverStatus openStatus = link::StatusOk;
+    NotingSeam boxes{*this};
+    QList<seam::MessageSeam::Answer> answers;
+    QStringList sent;
+    QList<Shown> shown;
+    std::unique_ptr<TMainForm> window;
+};
+
+QString Box(const char *text, const char *caption, Icon icon)
+{
+    return QString::fromUtf8(text) + u'|' + QString::fromUtf8(caption) + u'|' + QString::number(int(icon));
+}
+
+TEST_F(WindowOnScriptedAdapter, TheClockButtonAsksBeforeItSendsAnything)
+{
+    const QString question = QStringLiteral("Синхронизировать дату (");
+    answers = {seam::MessageSeam::Answer::No};
+    window->SynchroBitBtnClick();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].message.startsWith(question)) << shown[0].message.toStdString();
+    EXPECT_TRUE(sent.isEmpty());
+
+    window->SynchroBitBtnClick();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[1].message.startsWith(question));
+    EXPECT_TRUE(shown[1].sentBefore.isEmpty());
+    EXPECT_EQ(shown[2].message, Box("Время синхронизировано с ПК!", "Блок газоанализатора", Icon::Information));
+    EXPECT_EQ(sent, (QStringList{"d001", "d10703140905", "d000"}));
+}
+
+TEST_F(WindowOnScriptedAdapter, TheDisplayTestsBoxStaysOpenInServiceMode)
+{
+    window->DisplayTestBitBtnClick();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].message, Box("Просмотр текстовых сообщений устройства на экране.\rНажмите ОК для завершения.",
+                                    "Просмотр сообщений", Icon::Warning));
+    EXPECT_EQ(shown[0].sentBefore, (QStringList{"d001", "d5"}));
+    EXPECT_EQ(sent, (QStringList{"d001", "d5", "d000"}));
+}
+
+// The adapter's own box comes first, with the driver's status, then the flow's.
+TEST_F(WindowOnScriptedAdapter, AnAdapterThatCannotBeOpenedIsToldWithItsStatus)
+{
+    openStatus = link::StatusDeviceNotFound;
+    const QStringList expected = {Box("Ошибка открытия устройства (2)", "Ошибка", Icon::Error),
+                                  Box("Устройство отсутствует!", "Блок газоанализатора", Icon::Error)};
+    window->SetPanel(0, QStringLiteral("before"));
+    window->DevReadNClick();
+    EXPECT_EQ(Messages(), expected);
+    shown.clear();
+    window->DisplayTestBitBtnClick();
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(window->Panel(0), QStringLiteral("before"));
+    EXPECT_TRUE(sent.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#include "flowoutcome.h"
+
+namespace vrd::setup {
+
+bool OpenFlowLink(link::LinkChannel &channel, FlowOutcome &outcome)
+{
+    if (channel.Open())
+        return true;
+    outcome.failedStep = FlowStep::Open;
+    outcome.linkError = channel.LastError();
+    outcome.driver = channel.LastDriverFailure();
+    return false;
+}
+
+FlowOutcome CloseFlowLink(link::LinkChannel &channel, FlowOutcome outcome)
+{
+    channel.Close();
+    outcome.linkError = channel.LastError();
+    outcome.driver = channel.LastDriverFailure();
+    return outcome;
+}
+
+} // namespace vrd::setup
