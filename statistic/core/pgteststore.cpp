@@ -175,6 +175,7 @@ const SqlDialect kDialect{
     .nullsPlaced = true,
     .lastRowCondition = {},
     .keptRowCount = {},   // known when a store opens its database
+    .keepsStatements = false,
     .engineText = EngineText,
 };
 

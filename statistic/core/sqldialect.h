@@ -39,6 +39,10 @@ struct SqlDialect {
     // How many rows `Tests` holds, when the engine keeps the number; empty:
     // they are counted.
     QString keptRowCount;
+    // Whether the statements a store runs again and again stay prepared on
+    // its connection between calls (a server connection that is lost and
+    // opened again would lose them).
+    bool keepsStatements;
     // The engine's own word on a failure, one line, never empty.
     EngineTextOf engineText;
 

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -138,6 +137,7 @@ const SqlDialect kDialect{
     // foreign file may hold text there); answered from the index.
     .lastRowCondition = QStringLiteral(" AND typeof(SerialNo) = 'integer'"),
     .keptRowCount = {},   // every count is counted
+    .keepsStatements = true,
     .engineText = EngineText,
 };
 
@@ -431,12 +431,15 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
     }
 
     m_path = path;
+    QString engineText;
     const bool prepared =
         Prepare(m_begin, QStringLiteral("BEGIN IMMEDIATE"), error)
         && Prepare(m_commit, QStringLiteral("COMMIT"), error)
         && Prepare(m_rollback, QStringLiteral("ROLLBACK"), error)
         && Prepare(m_insert, m_uniqueIdentity ? kInsertSql : kInsertNewSql, error)
-        && Prepare(m_maxCounter, kMaxCounterSql, error);
+        && Prepare(m_maxCounter, kMaxCounterSql, error)
+        && (PrepareKept(&engineText)
+            || Fail(error, QStringLiteral("Ошибка подготовки запроса к базе данных %1: %2").arg(m_path, engineText)));
     if (!prepared) {
         Close();
         return false;
@@ -529,6 +532,7 @@ void SqliteTestStore::Close()
     m_insertMany.clear();
     m_maxCounter.reset();
     m_counterCache = {};
+    ForgetStatements();
     if (QSqlDatabase::contains(m_connectionName)) {
         if (Database().isOpen() && !m_path.isEmpty())
             RestoreRollbackJournal();

@@ -39,6 +39,57 @@ bool SqlTestStore::Recovering(QString *, const std::function<bool()> &call)
     return call();
 }
 
+void SqlTestStore::ForgetStatements()
+{
+    m_kept.clear();
+}
+
+bool SqlTestStore::PrepareKept(QString *engineText)
+{
+    return Kept(m_dialect.LastRowSql(), engineText) && Kept(SqlDialect::DeviceIdsSql(), engineText);
+}
+
+QSqlQuery *SqlTestStore::Kept(const QString &sql, QString *engineText)
+{
+    std::unique_ptr<QSqlQuery> &kept = m_kept[sql];
+    if (!kept) {
+        auto prepared = std::make_unique<QSqlQuery>(Database());
+        if (!prepared->prepare(sql)) {
+            *engineText = m_dialect.engineText(prepared->lastError());
+            m_kept.erase(sql);
+            return nullptr;
+        }
+        kept = std::move(prepared);
+    }
+    return kept.get();
+}
+
+bool SqlTestStore::ExecKept(const QString &sql, const QVariantList &values, QSqlQuery *&query, QString *engineText)
+{
+    if (!m_dialect.keepsStatements)
+        return m_dialect.Exec(*query, sql, engineText, values);
+    query = Kept(sql, engineText);
+    if (!query)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    if (query->exec())
+        return true;
+    *engineText = m_dialect.engineText(query->lastError());
+    return false;
+}
+
+bool SqlTestStore::ReadValue(const QString &sql, const QVariantList &values, QVariant *value, QString *error)
+{
+    QSqlQuery query(Database());
+    QString engineText;
+    if (!m_dialect.Exec(query, sql, &engineText, values) || !query.next())
+        return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? m_dialect.engineText(query.lastError())
+                                                                      : engineText));
+    *value = query.value(0);
+    return true;
+}
+
 bool SqlTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *dateTime, bool *found, QString *error)
 {
     return Recovering(error, [&] {
@@ -50,19 +101,20 @@ bool SqlTestStore::LastRow(const QString &deviceId, qint64 *serialNo, double *da
             *dateTime = 0;
         if (!IsOpen())
             return Fail(error, DatabaseNotOpenText());
-        QSqlQuery query(Database());
+        QSqlQuery own(Database());
+        QSqlQuery *query = &own;
         QString engineText;
-        if (!m_dialect.Exec(query, m_dialect.LastRowSql(), &engineText, {deviceId, kOleDateMin, kOleDateEnd}))
+        if (!ExecKept(m_dialect.LastRowSql(), {deviceId, kOleDateMin, kOleDateEnd}, query, &engineText))
             return Fail(error, QStringLiteral("Ошибка чтения последней записи прибора %1: %2").arg(deviceId, engineText));
-        if (query.next()) {
+        if (query->next()) {
             if (found)
                 *found = true;
             if (serialNo)
-                *serialNo = query.value(0).toLongLong();
+                *serialNo = query->value(0).toLongLong();
             if (dateTime)
-                *dateTime = query.value(1).toDouble();
+                *dateTime = query->value(1).toDouble();
         }
-        query.finish();   // no read lock left behind
+        query->finish();   // no read lock left behind
         return true;
     });
 }
@@ -74,14 +126,15 @@ bool SqlTestStore::DeviceIds(QStringList *ids, QString *error)
             ids->clear();
         if (!IsOpen())
             return Fail(error, DatabaseNotOpenText());
-        QSqlQuery query(Database());
+        QSqlQuery own(Database());
+        QSqlQuery *query = &own;
         QString engineText;
-        if (!m_dialect.Exec(query, SqlDialect::DeviceIdsSql(), &engineText))
+        if (!ExecKept(SqlDialect::DeviceIdsSql(), {}, query, &engineText))
             return Fail(error, QStringLiteral("Ошибка чтения списка приборов: %1").arg(engineText));
-        while (query.next())
+        while (query->next())
             if (ids)
-                ids->append(query.value(0).toString());
-        query.finish();
+                ids->append(query->value(0).toString());
+        query->finish();
         return true;
     });
 }
@@ -122,14 +175,11 @@ bool SqlTestStore::HasRows(const ViewFilter &filter, bool *hasRows, QString *err
         if (!IsOpen())
             return Fail(error, DatabaseNotOpenText());
         const SqlDialect::View view = m_dialect.ViewOf(filter);
-        QSqlQuery query(Database());
-        QString engineText;
-        if (!m_dialect.Exec(query, QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests") + view.where + QLatin1Char(')'),
-                            &engineText, view.values)
-            || !query.next())
-            return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? m_dialect.engineText(query.lastError())
-                                                                          : engineText));
-        *hasRows = query.value(0).toBool();
+        QVariant value;
+        if (!ReadValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Tests") + view.where + QLatin1Char(')'), view.values,
+                       &value, error))
+            return false;
+        *hasRows = value.toBool();
         return true;
     });
 }
@@ -141,16 +191,13 @@ bool SqlTestStore::CountRows(const ViewFilter &filter, qint64 *count, QString *e
         if (!IsOpen())
             return Fail(error, DatabaseNotOpenText());
         const SqlDialect::View view = m_dialect.CountedView(filter);
-        QSqlQuery query(Database());
-        QString engineText;
         const QString sql = view.where.isEmpty() && !m_dialect.keptRowCount.isEmpty()
                                 ? m_dialect.keptRowCount
                                 : QStringLiteral("SELECT COUNT(*) FROM Tests") + view.where;
-        if (!m_dialect.Exec(query, sql, &engineText, view.values) || !query.next())
-            return Fail(error, DatabaseReadErrorText(engineText.isEmpty() ? m_dialect.engineText(query.lastError())
-                                                                          : engineText));
-        *count = query.value(0).toLongLong();
-        query.finish();
+        QVariant value;
+        if (!ReadValue(sql, view.values, &value, error))
+            return false;
+        *count = value.toLongLong();
         return true;
     });
 }

@@ -5,7 +5,11 @@
 
 #include <QSqlDatabase>
 
+#include <QSqlQuery>
+
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace vrd::statistic {
 
@@ -50,9 +54,26 @@ protected:
     // lost connects again and runs it once more; only for calls that may run
     // twice.
     virtual bool Recovering(QString *error, const std::function<bool()> &call);
+    // Prepares the statements the dialect keeps, so that the store has them
+    // ready once it is open; false with the engine's text.
+    bool PrepareKept(QString *engineText);
+    // Lets go of the statements kept prepared; before the connection closes.
+    void ForgetStatements();
 
     const QString m_connectionName;
     SqlDialect m_dialect;
+
+private:
+    // The first value of the first row `sql` reads; the read error in `error`.
+    bool ReadValue(const QString &sql, const QVariantList &values, QVariant *value, QString *error);
+    // Runs `sql` with `values` bound on `query` (a query of the connection),
+    // or where the dialect keeps statements, on the one an earlier call
+    // prepared: `query` then points to that one.
+    bool ExecKept(const QString &sql, const QVariantList &values, QSqlQuery *&query, QString *engineText);
+    // `sql` kept prepared; null with the engine's text.
+    QSqlQuery *Kept(const QString &sql, QString *engineText);
+
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_kept;   // by statement
 };
 
 } // namespace vrd::statistic
