@@ -38,23 +38,26 @@ BlockReader::Block BlockReader::Take()
 
 void BlockReader::Run()
 {
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_quit || m_request.has_value(); });
-        if (m_quit)
-            return;
-        const std::uint16_t index = *m_request;
-        m_request.reset();
-        lock.unlock();
-
+        std::uint16_t index = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_quit || m_request.has_value(); });
+            if (m_quit)
+                return;
+            index = *m_request;
+            m_request.reset();
+        }
         Block block;
         block.answered = m_device.ReadRecordBlock(index, &block.entries);
         block.records = m_device.TakeRecords();
         if (!block.answered)
             block.linkError = m_device.Channel().LastError();
-
-        lock.lock();
-        m_block = std::move(block);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_block = std::move(block);
+        }
+        // Told after the lock is let go, so that the woken side need not wait for it.
         m_changed.notify_all();
     }
 }

@@ -65,7 +65,7 @@ public:
         int storedRows = 0;    // rows written by this download
         int skippedRows = 0;   // rows already stored before, or refused by the database
         QString linkError;     // why the block that ended the download was not read, as above
-        QString databaseError; // the engine's text of the failure that ended it
+        QString databaseError; // the store's text of the last database failure
     };
 
     struct Notice {
