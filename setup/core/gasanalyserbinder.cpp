@@ -1,6 +1,7 @@
 #include "gasanalyserbinder.h"
 
 #include "blocktext.h"
+#include "controlname.h"
 #include "fieldcheck.h"
 #include "fields.h"
 #include "gasanalysersettings.h"
@@ -39,7 +40,7 @@ void ShowGasAnalyserSettings(const GasAnalyserSettings &s, Fields &fields, Units
 {
     fields.SetText(QStringLiteral("DevFWLabeledEdit"), link::VersionText(s.version[0], s.version[1]));
     for (const auto &sw : kSwitches)
-        fields.SetChecked(QString::fromLatin1(sw.name), s.*sw.member);
+        fields.SetChecked(ControlName(sw.name), s.*sw.member);
     fields.SetText(QStringLiteral("DevBlowTimeoutLabeledEdit"), QString::number(s.blowTimeout));
     fields.SetText(QStringLiteral("DevPulseLabeledEdit"), QString::number(s.pulse));
     fields.SetText(QStringLiteral("DevLowResViewLabeledEdit"), QString::number(s.lowResultView));
@@ -70,7 +71,7 @@ bool TakeOpenSettings(Fields &fields, Units &units, GasAnalyserSettings &s, QStr
     if (!check.Version(QStringLiteral("DevFWLabeledEdit"), &s.version[0], &s.version[1]))
         return false;
     for (const auto &sw : kSwitches)
-        s.*sw.member = fields.IsChecked(QString::fromLatin1(sw.name));
+        s.*sw.member = fields.IsChecked(ControlName(sw.name));
 
     std::uint32_t blow = 0, pulse = 0, low = 0, high = 0, pressure = 0;
     if (!check.Unsigned(QStringLiteral("DevBlowTimeoutLabeledEdit"), 1, &blow)

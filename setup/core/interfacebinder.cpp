@@ -1,5 +1,6 @@
 #include "interfacebinder.h"
 
+#include "controlname.h"
 #include "fieldcheck.h"
 #include "fields.h"
 #include "interfacesettings.h"
@@ -28,22 +29,9 @@ constexpr struct {
 const char *const kTextNames[kInterfaceTexts] = {"ControlText1Part1Edit", "ControlText1Part2Edit",
                                                  "ControlText2Part1Edit", "ControlText2Part2Edit"};
 
-QString Name(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-QString DefaultLevel(int output)
-{
-    return QStringLiteral("CopyOut%1ComboBox").arg(output + 1);
-}
-QString WorkMode(int output)
-{
-    return QStringLiteral("ControlWorkModeOut%1ComboBox").arg(output + 1);
-}
-QString Tamper(int tamper)
-{
-    return QStringLiteral("ControlTamper%1ComboBox").arg(tamper + 1);
-}
+constexpr const char *kDefaultLevel = "CopyOut%1ComboBox";
+constexpr const char *kWorkMode = "ControlWorkModeOut%1ComboBox";
+constexpr const char *kTamper = "ControlTamper%1ComboBox";
 
 // Calls `visit(name, member)` for each numeric field in the order the page
 // checks them, while it returns true.
@@ -55,11 +43,11 @@ bool EachNumber(Settings &s, Visit visit)
         || !visit(QStringLiteral("WiegandInBitsLabeledEdit"), s.wiegandInBits))
         return false;
     for (int i = 0; i < 8; ++i) {
-        if (!visit(QStringLiteral("ControlTestCardOut%1Edit").arg(i + 1), s.testCardOutputs[i]))
+        if (!visit(NumberedControl("ControlTestCardOut%1Edit", i), s.testCardOutputs[i]))
             return false;
     }
     for (int i = 0; i < 8; ++i) {
-        if (!visit(QStringLiteral("ControlTestCard%1Edit").arg(i + 1), s.testCards[i]))
+        if (!visit(NumberedControl("ControlTestCard%1Edit", i), s.testCards[i]))
             return false;
     }
     return visit(QStringLiteral("WiegandOutDurLabeledEdit"), s.wiegandOutDuration)
@@ -75,20 +63,21 @@ void ShowInterfaceSettings(const InterfaceSettings &s, Fields &fields, RuleTable
     fields.SetText(QStringLiteral("ControlSerialLabeledEdit"), link::SerialNumberText(s.serial[0], s.serial[1], s.serial[2]));
     fields.SetText(QStringLiteral("ControlFWLabeledEdit"), link::VersionText(s.version[0], s.version[1]));
     for (int output = 0; output < 4; ++output) {
-        fields.SetItemIndex(DefaultLevel(output), s.outputLevels[output] ? 1 : 0);
-        fields.SetItemIndex(WorkMode(output), s.outputModes[output] ? 1 : 0);
+        fields.SetItemIndex(NumberedControl(kDefaultLevel, output), s.outputLevels[output] ? 1 : 0);
+        fields.SetItemIndex(NumberedControl(kWorkMode, output), s.outputModes[output] ? 1 : 0);
     }
-    fields.SetChecked(Name(kSwitches[0].name), s.copyFromMain);
+    // Byte 4's controls in the order of its bits: the copy switch, the tamper lists, the other switches.
+    fields.SetChecked(ControlName(kSwitches[0].name), s.copyFromMain);
     for (int tamper = 0; tamper < 3; ++tamper)
-        fields.SetItemIndex(Tamper(tamper), s.tampers[tamper] ? 1 : 0);
+        fields.SetItemIndex(NumberedControl(kTamper, tamper), s.tampers[tamper] ? 1 : 0);
     for (std::size_t i = 1; i < std::size(kSwitches); ++i)
-        fields.SetChecked(Name(kSwitches[i].name), s.*kSwitches[i].member);
+        fields.SetChecked(ControlName(kSwitches[i].name), s.*kSwitches[i].member);
     EachNumber(s, [&](const QString &name, const auto &value) {
         fields.SetText(name, QString::number(value));
         return true;
     });
     for (int i = 0; i < kInterfaceTexts; ++i)
-        fields.SetText(Name(kTextNames[i]), s.texts[i]);
+        fields.SetText(ControlName(kTextNames[i]), s.texts[i]);
     rules.Replace(s.rules);
 }
 
@@ -99,13 +88,13 @@ bool TakeInterfaceSettings(Fields &fields, InterfaceSettings &s, QString *failed
         return false;
     for (int output = 0; output < 4; ++output) {
         // Any index but 0 sets the bit, also none selected (-1).
-        s.outputLevels[output] = fields.ItemIndex(DefaultLevel(output)) != 0;
-        s.outputModes[output] = fields.ItemIndex(WorkMode(output)) != 0;
+        s.outputLevels[output] = fields.ItemIndex(NumberedControl(kDefaultLevel, output)) != 0;
+        s.outputModes[output] = fields.ItemIndex(NumberedControl(kWorkMode, output)) != 0;
     }
     for (const auto &sw : kSwitches)
-        s.*sw.member = fields.IsChecked(Name(sw.name));
+        s.*sw.member = fields.IsChecked(ControlName(sw.name));
     for (int tamper = 0; tamper < 3; ++tamper)
-        s.tampers[tamper] = fields.ItemIndex(Tamper(tamper)) != 0;
+        s.tampers[tamper] = fields.ItemIndex(NumberedControl(kTamper, tamper)) != 0;
 
     return EachNumber(s, [&](const QString &name, auto &value) {
         std::uint32_t read = 0;
@@ -119,7 +108,7 @@ bool TakeInterfaceSettings(Fields &fields, InterfaceSettings &s, QString *failed
 void TakeInterfaceTexts(const Fields &fields, InterfaceSettings &s)
 {
     for (int i = 0; i < kInterfaceTexts; ++i)
-        s.texts[i] = fields.Text(Name(kTextNames[i]));
+        s.texts[i] = fields.Text(ControlName(kTextNames[i]));
 }
 
 } // namespace vrd::setup

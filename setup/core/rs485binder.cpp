@@ -1,6 +1,7 @@
 #include "rs485binder.h"
 
 #include "blocktext.h"
+#include "controlname.h"
 #include "fieldcheck.h"
 #include "fields.h"
 #include "rs485functions.h"
@@ -67,22 +68,9 @@ const char *const kKeyCodes[20] = {
 const QString kReaderTexts[2] = {QStringLiteral("RS485VirtReaderOutText1Edit"),
                                  QStringLiteral("RS485VirtReaderOutText2Edit")};
 
-QString Name(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-QString InputFunction(int i)
-{
-    return QStringLiteral("RS485VirtFuncIn%1ComboBox").arg(i + 1);
-}
-QString InputValue(int i)
-{
-    return QStringLiteral("RS485VirtValIn%1ComboBox").arg(i + 1);
-}
-QString InputTimer(int i)
-{
-    return QStringLiteral("RS485VirtTimerIn%1Edit").arg(i + 1);
-}
+constexpr const char *kInputFunction = "RS485VirtFuncIn%1ComboBox";
+constexpr const char *kInputValue = "RS485VirtValIn%1ComboBox";
+constexpr const char *kInputTimer = "RS485VirtTimerIn%1Edit";
 
 // One-byte codes, checked in order.
 template <std::size_t N>
@@ -90,7 +78,7 @@ bool TakeCodes(FieldCheck &check, const char *const (&names)[N], std::array<std:
 {
     for (std::size_t i = 0; i < N; ++i) {
         std::uint32_t code = 0;
-        if (!check.Unsigned(Name(names[i]), 1, &code))
+        if (!check.Unsigned(ControlName(names[i]), 1, &code))
             return false;
         codes[i] = static_cast<std::uint8_t>(code);
     }
@@ -106,7 +94,7 @@ void ShowRs485Settings(const Rs485Settings &s, Fields &fields)
 
     fields.SetText(QStringLiteral("RS485BlockFuncEdit"), QString::number(s.startInput + 1));
     for (const Switch &sw : kSwitches)
-        fields.SetChecked(Name(sw.name), s.*sw.member);
+        fields.SetChecked(ControlName(sw.name), s.*sw.member);
     fields.SetText(QStringLiteral("RS485ClickPeriodEdit"), TenthsText(s.clickPeriod));
     fields.SetText(QStringLiteral("RS485Addr1Edit"), QString::number(s.address1));
     fields.SetText(QStringLiteral("RS485Addr2Edit"), QString::number(s.address2));
@@ -121,25 +109,25 @@ void ShowRs485Settings(const Rs485Settings &s, Fields &fields)
 
     // A function byte past its list leaves the list without a choice.
     for (int i = 0; i < 8; ++i)
-        fields.SetItemIndex(InputFunction(i), s.inputFunctions[i]);
+        fields.SetItemIndex(NumberedControl(kInputFunction, i), s.inputFunctions[i]);
     for (int i = 0; i < 16; ++i)
-        fields.SetItemIndex(Name(kOutputs[i]), s.outputFunctions[i]);
+        fields.SetItemIndex(ControlName(kOutputs[i]), s.outputFunctions[i]);
     for (int i = 0; i < 2; ++i)
         fields.SetText(kReaderTexts[i], s.readerTexts[i]);
 
     for (int i = 0; i < 8; ++i) {
-        fields.SetItemIndex(InputValue(i), s.inputValues[i] ? 1 : 0);
-        fields.SetText(InputTimer(i), TenthsText(s.inputTimers[i]));
+        fields.SetItemIndex(NumberedControl(kInputValue, i), s.inputValues[i] ? 1 : 0);
+        fields.SetText(NumberedControl(kInputTimer, i), TenthsText(s.inputTimers[i]));
     }
     fields.SetText(QStringLiteral("RS485BlockTimeoutEdit"), TenthsText(s.blockTimeout));
     fields.SetText(QStringLiteral("RS485BaseCodeEdit"), QString::number(s.baseCode));
     fields.SetText(QStringLiteral("RS485BaseCardEdit"), QString::number(s.baseCard));
     for (const Switch &flag : kFlags)
-        fields.SetChecked(Name(flag.name), s.*flag.member);
+        fields.SetChecked(ControlName(flag.name), s.*flag.member);
     for (std::size_t i = 0; i < std::size(kEventCodes); ++i)
-        fields.SetText(Name(kEventCodes[i]), QString::number(s.eventCodes[i]));
+        fields.SetText(ControlName(kEventCodes[i]), QString::number(s.eventCodes[i]));
     for (std::size_t i = 0; i < std::size(kKeyCodes); ++i)
-        fields.SetText(Name(kKeyCodes[i]), QString::number(s.keyCodes[i]));
+        fields.SetText(ControlName(kKeyCodes[i]), QString::number(s.keyCodes[i]));
 }
 
 bool TakeRs485Settings(Fields &fields, Rs485Settings &s, QString *failedField)
@@ -154,7 +142,7 @@ bool TakeRs485Settings(Fields &fields, Rs485Settings &s, QString *failedField)
         return false;
     s.startInput = static_cast<std::uint8_t>(input - 1);
     for (const Switch &sw : kSwitches)
-        s.*sw.member = fields.IsChecked(Name(sw.name));
+        s.*sw.member = fields.IsChecked(ControlName(sw.name));
 
     std::uint32_t period = 0, address1 = 0, address2 = 0, speed = 0;
     if (!check.Tenths(QStringLiteral("RS485ClickPeriodEdit"), 0xFF, &period)
@@ -169,17 +157,17 @@ bool TakeRs485Settings(Fields &fields, Rs485Settings &s, QString *failedField)
 
     // No choice travels as 255.
     for (int i = 0; i < 8; ++i)
-        s.inputFunctions[i] = static_cast<std::uint8_t>(fields.ItemIndex(InputFunction(i)));
+        s.inputFunctions[i] = static_cast<std::uint8_t>(fields.ItemIndex(NumberedControl(kInputFunction, i)));
     for (int i = 0; i < 16; ++i)
-        s.outputFunctions[i] = static_cast<std::uint8_t>(fields.ItemIndex(Name(kOutputs[i])));
+        s.outputFunctions[i] = static_cast<std::uint8_t>(fields.ItemIndex(ControlName(kOutputs[i])));
     for (int i = 0; i < 2; ++i)
         s.readerTexts[i] = fields.Text(kReaderTexts[i]);
 
     for (int i = 0; i < 8; ++i)
-        s.inputValues[i] = fields.ItemIndex(InputValue(i)) == 1;
+        s.inputValues[i] = fields.ItemIndex(NumberedControl(kInputValue, i)) == 1;
     for (int i = 0; i < 8; ++i) {
         std::uint32_t pulse = 0;
-        if (!check.Tenths(InputTimer(i), 0x7F, &pulse))
+        if (!check.Tenths(NumberedControl(kInputTimer, i), 0x7F, &pulse))
             return false;
         s.inputTimers[i] = static_cast<std::uint8_t>(pulse);
     }
@@ -194,7 +182,7 @@ bool TakeRs485Settings(Fields &fields, Rs485Settings &s, QString *failedField)
     s.baseCard = static_cast<std::uint16_t>(baseCard);
 
     for (const Switch &flag : kFlags)
-        s.*flag.member = fields.IsChecked(Name(flag.name));
+        s.*flag.member = fields.IsChecked(ControlName(flag.name));
     return TakeCodes(check, kEventCodes, s.eventCodes) && TakeCodes(check, kKeyCodes, s.keyCodes);
 }
 
