@@ -319,3 +319,26 @@ TEST(SetupCommandLine, UnknownKindOfFileIsRefused)
         EXPECT_TRUE(run.err.contains(QStringLiteral(".acf"))) << run.err.toStdString();
     }
 }
+
+// What the window shows in boxes, the command line prints as lines: the
+// adapter's own box first, with the driver's status, then the flow's, then
+// the link's reason, which the boxes lack.
+TEST(SetupCommandLine, AnAdapterThatCannotBeOpenedIsToldWithItsStatus)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString port = dir.filePath(QStringLiteral("nonexistent"));
+    const QString file = dir.filePath(QStringLiteral("all.acf"));
+    const ProgramRun run =
+        VrdSetup({QStringLiteral("read"), file, QStringLiteral("--port"), port});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QString());
+    const QStringList lines = run.err.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << run.err.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Ошибка открытия устройства (2)"));
+    EXPECT_EQ(lines[1], QStringLiteral("Устройство отсутствует!"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Порт ") + port + u':')) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("Файл ") + file + QStringLiteral(" не записан."));
+    EXPECT_EQ(lines[4], QString());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
