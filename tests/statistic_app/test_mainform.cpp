@@ -395,6 +395,28 @@ TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
     EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main.png"))));
 }
 
+// The window opens with the focus on "Загрузить"; Tab goes down the buttons,
+// then through the filter to the grid.
+TEST_F(StatisticWindow, TheFocusStartsOnLoadAndTabWalksTheControlsInOrder)
+{
+    Store({Row("012345", 1, QDateTime::currentDateTime(), 4, 0.1)});
+    TMainForm &window = Window();
+    window.show();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("LoadBitBtn"));
+
+    // The stops in the window's focus chain, from the window on; the parts
+    // of compound controls (the date's line edit) are not stops of their own.
+    QStringList stops;
+    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QLatin1String("qt_")))
+            stops << w->objectName();
+    EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PrintBitBtn", "ExportBitBtn", "ImportBitBtn", "CloseBitBtn",
+                                  "DeviceComboBox", "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
+                                  "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "StatDBGridEh"}));
+}
+
 // At the window's minimum size every control keeps the room it needs: the
 // dates, the buttons and the filter are whole, and none lies outside its box.
 TEST_F(StatisticWindow, NothingIsCutAtTheMinimumSize)
