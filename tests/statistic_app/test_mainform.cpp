@@ -5,6 +5,7 @@
 
 #include "statistic/app/inputnumberform.h"
 #include "statistic/app/searchform.h"
+#include "statistic/app/windowplacement.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -544,7 +545,7 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
 
     // The width the window asks for where the screen has room (this test's
     // screen is smaller): given it, no column is cut.
-    const int preferred = Window().PreferredWidth();
+    const int preferred = Window().Placement().PreferredWidth();
     m_window.reset();
     QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), preferred);
     TMainForm &window = Window();
@@ -570,7 +571,7 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
     // Widths from a much wider screen come back to a small window.
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         header->resizeSection(c, 500);
-    window.SaveWindowLayout();
+    window.Placement().Save();
     QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), 853);
     m_window.reset();
     TMainForm &again = Window();
