@@ -8,6 +8,7 @@
 #include "benchprocess.h"
 #include "statistic/app/mainform.h"
 #include "statistic/app/progressseam.h"
+#include "statistic/app/reportactions.h"
 #include "statistic/app/reportpreview.h"
 #include "statistic/app/testsmodel.h"
 #include "statistic/core/oledate.h"
@@ -84,7 +85,7 @@ int main(int argc, char *argv[])
     TMainForm window(environment);
     window.show();
     QApplication::processEvents();
-    if (!window.DatabaseOpened() || !window.ReportLoaded()) {
+    if (!window.DatabaseOpened() || !window.Reports().ReportLoaded()) {
         std::fprintf(stderr, "database or report.fr3 not opened\n");
         return 1;
     }
@@ -147,19 +148,19 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     std::printf("  resident after the preview closed: %.1f MB (+%.1f MB)\n\n", RssMb(), RssMb() - viewRss);
 
-    const PrintJob job = window.BuildPrintJob(false);
+    const PrintJob job = window.Reports().BuildPrintJob(false);
     struct Export {
         const char *name;
         const char *file;
-        void (TMainForm::*run)(const PrintJob &);
+        void (ReportActions::*run)(const PrintJob &);
     };
-    for (const Export &e : {Export{"PDF", "all.pdf", &TMainForm::ExportJobToPdf},
-                            Export{"xlsx", "all.xlsx", &TMainForm::ExportJobToSpreadsheet}}) {
+    for (const Export &e : {Export{"PDF", "all.pdf", &ReportActions::ExportJobToPdf},
+                            Export{"xlsx", "all.xlsx", &ReportActions::ExportJobToSpreadsheet}}) {
         const QString file = temp.filePath(QString::fromLatin1(e.file));
         messages.fileAnswers = {file};
         ResetPeak();
         timer.restart();
-        (window.*e.run)(job);
+        (window.Reports().*e.run)(job);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (!QFileInfo::exists(file) || !messages.messages.isEmpty()) {
             std::fprintf(stderr, "%s not written: %s\n", e.name,

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "printjob.h"
-#include "progressseam.h"
 
 #include "statistic/core/teststore.h"
-#include "statistic/report/reportrenderer.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -12,14 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QPagedPaintDevice;
-class QDateEdit;
-class QLabel;
-class QPushButton;
 class QTableView;
-class QToolButton;
 class QUrl;
 
 namespace vrd::seam {
@@ -33,10 +24,18 @@ class SerialDriver;
 
 namespace vrd::statistic {
 
+namespace Ui {
+class TMainForm;
+}
+
+class ExchangeActions;
+class ProgressSeam;
+class ReportActions;
 class TestsModel;
 class TInputNumberForm;
 class TLoadForm;
 class TSearchForm;
+class WindowPlacement;
 
 // The statistics program's main window: the test database, the filtered grid
 // and the buttons that download, print, export and import.
@@ -83,43 +82,25 @@ public:
     // name it; empty when stat.mdb is looked for among the candidates.
     static QString ChosenLocation(const Environment &environment);
 
-    // For the report and exchange code.
     TestStore &Store() { return *m_store; }
     ViewFilter CurrentFilter() const;
     TestsModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
     seam::MessageSeam &Messages() const { return *m_environment.messages; }
-    ProgressSeam &Progress() const;
     TLoadForm *LoadForm() const { return m_loadForm; }
     TInputNumberForm *InputNumberForm() const { return m_inputNumberForm; }
     TSearchForm *SearchForm() const { return m_searchForm; }
-
-    // Printing: the loaded template (null without one) and what a print
-    // (all rows or the selection) or a one-row preview would show now.
-    bool ReportLoaded() const { return m_reportLoaded; }
-    const report::ReportRenderer *Report() const { return m_report.get(); }
-    PrintJob BuildPrintJob(bool currentRowOnly) const;
-    // Paints the job, stepping the grid's cursor through a selection.
-    report::RenderResult PaintJob(QPagedPaintDevice *device, const PrintJob &job, QString *error,
-                                  int *pages = nullptr);
-    // The preview's export buttons: ask for a file, write it, open it.
-    void ExportJobToPdf(const PrintJob &job);
-    void ExportJobToSpreadsheet(const PrintJob &job);
+    // Printing and export of the grid's rows.
+    ReportActions &Reports() const { return *m_reports; }
+    // The window's and the columns' stored places.
+    WindowPlacement &Placement() const { return *m_placement; }
 
     void FillDeviceList();
     void ApplyFilter();
     // "Записей: N" under the filter, for a view of `rows` rows.
     static QString RecordCountText(int rows);
+    // Shows the terminal's rows, the terminal added to the list if need be.
     void SelectDevice(const QString &id);
-
-    void LoadWindowLayout();
-    void SaveWindowLayout();
-    // The window's width at which every column has its default width.
-    int PreferredWidth();
-    // A column's width when nothing was saved: its title and longer values fit.
-    int DefaultColumnWidth(int column) const;
-    // The title's width with room for the sort arrow.
-    int TitleWidth(int column) const;
 
 public slots:
     void LoadBitBtnClick();
@@ -139,27 +120,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void BuildWindow();
+    // What the form cannot say: glyphs, sizes from fonts, the grid's header.
+    void SetUpControls();
+    void ConnectControls();
     void FormActivate();
     // Opens the chosen database; false with what the user is told in `text`.
     bool OpenDatabase(QString *text);
-    // The report template; enables printing when it loads.
-    bool LoadReportTemplate();
+    // Puts the terminal in the list, without querying the view.
+    void ShowDevice(const QString &id);
     void SortByColumn(int column);
     void ShowDatabaseError(const QString &text);
     void ShowRecordCount();
-    // Narrows saved widths that would push the last column off the grid.
-    void FitColumnsToWindow();
-    // The width the grid's columns have, with room for its vertical scroll bar.
-    int GridWidth() const;
     void SetMakerLabelHot(bool hot);
-    void RunPrintJob(const PrintJob &job);
-    void ShowPreview(const PrintJob &job);
-    std::unique_ptr<report::ReportRows> JobRows(const PrintJob &job);
-    bool OpenUrl(const QUrl &url);
-    // Prints pages of the preview's report on a printer the user chooses.
-    void PrintPreviewed(const report::ReportRenderer &renderer, report::ReportRows &rows,
-                        const report::Pagination &pagination);
 
     Environment m_environment;
     QString m_location;   // see ChosenLocation()
@@ -167,44 +139,18 @@ private:
     std::unique_ptr<link::SerialDriver> m_driver;
     bool m_databaseOpened = false;
     bool m_activated = false;
-    struct ExportTarget {
-        QString caption;
-        QString name;
-        QString filter;
-        QString suffix;
-    };
-    using ExportWriter = std::function<report::RenderResult(const report::ReportRenderer &, const QString &path,
-                                                            report::ReportRows &, const report::RenderOptions &,
-                                                            QString *error, const report::Progress &)>;
-    // Asks for the file, writes the job there, opens it.
-    void ExportJob(const PrintJob &job, const ExportTarget &target, ExportWriter write);
-
-    mutable std::unique_ptr<DialogProgress> m_dialogProgress;
-    bool m_reportLoaded = false;
-    std::unique_ptr<report::ReportRenderer> m_report;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
+    std::unique_ptr<Ui::TMainForm> m_ui;
     TestsModel *m_model = nullptr;
+    QTableView *m_grid = nullptr;
+    std::unique_ptr<WindowPlacement> m_placement;
+    std::unique_ptr<ReportActions> m_reports;
+    std::unique_ptr<ExchangeActions> m_exchange;
     TLoadForm *m_loadForm = nullptr;
     TInputNumberForm *m_inputNumberForm = nullptr;
     TSearchForm *m_searchForm = nullptr;
-
-    QPushButton *m_loadButton = nullptr;
-    QPushButton *m_printButton = nullptr;
-    QPushButton *m_exportButton = nullptr;
-    QPushButton *m_importButton = nullptr;
-    QPushButton *m_closeButton = nullptr;
-    QLabel *m_urlLabel = nullptr;
-    QComboBox *m_deviceCombo = nullptr;
-    QToolButton *m_numberButton = nullptr;
-    QDateEdit *m_dateFrom = nullptr;
-    QDateEdit *m_dateTo = nullptr;
-    QToolButton *m_filterButton = nullptr;
-    QPushButton *m_findButton = nullptr;
-    QCheckBox *m_onlyResults = nullptr;
-    QLabel *m_recordCount = nullptr;
-    QTableView *m_grid = nullptr;
 };
 
 } // namespace vrd::statistic

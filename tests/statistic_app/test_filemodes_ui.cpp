@@ -5,6 +5,8 @@
 #include "tests/support/filemodes.h"
 #include "appfixture.h"
 
+#include "statistic/app/reportactions.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -52,8 +54,8 @@ protected:
     {
         return {
             {"exchange file", "mdb", [](TMainForm &window) { window.ExportBitBtnClick(); }},
-            {"pdf", "pdf", [](TMainForm &window) { window.ExportJobToPdf(window.BuildPrintJob(false)); }},
-            {"spreadsheet", "xlsx", [](TMainForm &window) { window.ExportJobToSpreadsheet(window.BuildPrintJob(false)); }},
+            {"pdf", "pdf", [](TMainForm &window) { window.Reports().ExportJobToPdf(window.Reports().BuildPrintJob(false)); }},
+            {"spreadsheet", "xlsx", [](TMainForm &window) { window.Reports().ExportJobToSpreadsheet(window.Reports().BuildPrintJob(false)); }},
         };
     }
 

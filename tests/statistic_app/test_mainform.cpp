@@ -5,6 +5,7 @@
 
 #include "statistic/app/inputnumberform.h"
 #include "statistic/app/searchform.h"
+#include "statistic/app/windowplacement.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -395,6 +396,28 @@ TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
     EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_main.png"))));
 }
 
+// The window opens with the focus on "Загрузить"; Tab goes down the buttons,
+// then through the filter to the grid.
+TEST_F(StatisticWindow, TheFocusStartsOnLoadAndTabWalksTheControlsInOrder)
+{
+    Store({Row("012345", 1, QDateTime::currentDateTime(), 4, 0.1)});
+    TMainForm &window = Window();
+    window.show();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("LoadBitBtn"));
+
+    // The stops in the window's focus chain, from the window on; the parts
+    // of compound controls (the date's line edit) are not stops of their own.
+    QStringList stops;
+    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QLatin1String("qt_")))
+            stops << w->objectName();
+    EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PrintBitBtn", "ExportBitBtn", "ImportBitBtn", "CloseBitBtn",
+                                  "DeviceComboBox", "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
+                                  "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "StatDBGridEh"}));
+}
+
 // At the window's minimum size every control keeps the room it needs: the
 // dates, the buttons and the filter are whole, and none lies outside its box.
 TEST_F(StatisticWindow, NothingIsCutAtTheMinimumSize)
@@ -522,7 +545,7 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
 
     // The width the window asks for where the screen has room (this test's
     // screen is smaller): given it, no column is cut.
-    const int preferred = Window().PreferredWidth();
+    const int preferred = Window().Placement().PreferredWidth();
     m_window.reset();
     QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), preferred);
     TMainForm &window = Window();
@@ -548,7 +571,7 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
     // Widths from a much wider screen come back to a small window.
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         header->resizeSection(c, 500);
-    window.SaveWindowLayout();
+    window.Placement().Save();
     QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).setValue(QStringLiteral("Position/Width"), 853);
     m_window.reset();
     TMainForm &again = Window();

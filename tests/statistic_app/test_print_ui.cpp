@@ -5,6 +5,7 @@
 #include "appfixture.h"
 
 #include "statistic/app/progressseam.h"
+#include "statistic/app/reportactions.h"
 #include "statistic/app/reportpreview.h"
 
 #include <QAction>
@@ -123,7 +124,7 @@ protected:
                 const QString path = m_dir.filePath(QStringLiteral("preview-%1.pdf").arg(m_jobs.size()));
                 QPdfWriter writer(path);
                 QString error;
-                EXPECT_EQ(m_window->PaintJob(&writer, job, &error), report::RenderResult::Done) << error.toStdString();
+                EXPECT_EQ(m_window->Reports().PaintJob(&writer, job, &error), report::RenderResult::Done) << error.toStdString();
                 m_cursorWhilePreviewing = m_cursorSteps;
             };
         }
@@ -285,17 +286,17 @@ TEST_F(StatisticPrint, PreviewExportsWriteTheChosenFileAndOpenIt)
 {
     UseTemplate();
     Open();
-    const PrintJob job = m_window->BuildPrintJob(false);
+    const PrintJob job = m_window->Reports().BuildPrintJob(false);
 
     struct Case {
         const char *name;
-        void (TMainForm::*exportJob)(const PrintJob &);
+        void (ReportActions::*exportJob)(const PrintJob &);
         QString preset, suffix, file;
         QByteArray magic;
     };
     const QList<Case> cases = {
-        {"spreadsheet", &TMainForm::ExportJobToSpreadsheet, "StatsticVRD.xlsx", "xlsx", "out.xlsx", "PK"},
-        {"pdf", &TMainForm::ExportJobToPdf, "StatsticVRD.pdf", "pdf", "out.pdf", "%PDF"},
+        {"spreadsheet", &ReportActions::ExportJobToSpreadsheet, "StatsticVRD.xlsx", "xlsx", "out.xlsx", "PK"},
+        {"pdf", &ReportActions::ExportJobToPdf, "StatsticVRD.pdf", "pdf", "out.pdf", "%PDF"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,11 +305,11 @@ TEST_F(StatisticPrint, PreviewExportsWriteTheChosenFileAndOpenIt)
         // Cancelled first, then a file.
         const QString path = m_dir.filePath(c.file);
         m_messages.fileAnswers = {QString(), path};
-        ((*m_window).*c.exportJob)(job);
+        (m_window->Reports().*c.exportJob)(job);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(m_opened.isEmpty());
 
-        ((*m_window).*c.exportJob)(job);
+        (m_window->Reports().*c.exportJob)(job);
         ASSERT_EQ(m_messages.fileDialogs.size(), 2);
         EXPECT_TRUE(m_messages.fileDialogs[1].save);
         EXPECT_EQ(m_messages.fileDialogs[1].preset, c.preset);
@@ -322,7 +323,7 @@ TEST_F(StatisticPrint, PreviewExportsWriteTheChosenFileAndOpenIt)
         // A desktop without an application for the file: the user is told where it is.
         m_openWorks = false;
         m_messages.fileAnswers = {path};
-        ((*m_window).*c.exportJob)(job);
+        (m_window->Reports().*c.exportJob)(job);
         m_openWorks = true;
         ASSERT_EQ(m_messages.messages.size(), 1);
         EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Information);
@@ -340,16 +341,16 @@ TEST_F(StatisticPrint, LongExportShowsProgressAndCancelLeavesNoFile)
     StoreMany(3000);
     UseTemplate();
     Open();
-    const PrintJob job = m_window->BuildPrintJob(false);
+    const PrintJob job = m_window->Reports().BuildPrintJob(false);
     struct Case {
         const char *name;
-        void (TMainForm::*exportJob)(const PrintJob &);
+        void (ReportActions::*exportJob)(const PrintJob &);
         const char *file;
         const char *label;
     };
     const Case cases[] = {
-        {"spreadsheet", &TMainForm::ExportJobToSpreadsheet, "long.xlsx", "Экспорт в таблицу…"},
-        {"pdf", &TMainForm::ExportJobToPdf, "long.pdf", "Экспорт в PDF…"},
+        {"spreadsheet", &ReportActions::ExportJobToSpreadsheet, "long.xlsx", "Экспорт в таблицу…"},
+        {"pdf", &ReportActions::ExportJobToPdf, "long.pdf", "Экспорт в PDF…"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +360,7 @@ TEST_F(StatisticPrint, LongExportShowsProgressAndCancelLeavesNoFile)
             m_progress.cancelAtStep = cancelAt;
             m_opened.clear();
             m_messages.fileAnswers = {path};
-            ((*m_window).*c.exportJob)(job);
+            (m_window->Reports().*c.exportJob)(job);
             EXPECT_EQ(m_progress.labels, QStringList{QString::fromUtf8(c.label)});
             EXPECT_EQ(m_progress.ends, 1);
             EXPECT_TRUE(m_messages.messages.isEmpty());
@@ -508,7 +509,7 @@ TEST_F(StatisticPrint, ScreenshotOfThePreview)
     const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
     QPdfWriter writer(pdf);
     QString error;
-    ASSERT_EQ(m_window->PaintJob(&writer, m_window->BuildPrintJob(false), &error), report::RenderResult::Done);
+    ASSERT_EQ(m_window->Reports().PaintJob(&writer, m_window->Reports().BuildPrintJob(false), &error), report::RenderResult::Done);
     const QString png = ScreenshotPath(QStringLiteral("statistic_print_page"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vrd::seam {
+class MessageSeam;
+}
+
+namespace vrd::statistic {
+
+class TestStore;
+struct ViewFilter;
+
+// "Экспорт" and "Импорт": rows travel between PCs in exchange files. Each
+// asks for the file, does the work and tells the user how it went.
+class ExchangeActions
+{
+public:
+    ExchangeActions(TestStore &store, seam::MessageSeam &messages);
+
+    // Writes the rows of `controls`' date range and terminal to a new file,
+    // provided the view the grid shows (`shown`) has rows at all.
+    void Export(const ViewFilter &shown, const ViewFilter &controls);
+    // Adds a file's rows; how many of them were new, nothing when cancelled
+    // or failed.
+    std::optional<qint64> Import();
+
+private:
+    TestStore &m_store;
+    seam::MessageSeam &m_messages;
+};
+
+} // namespace vrd::statistic

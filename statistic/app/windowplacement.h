@@ -1,0 +1,41 @@
+#pragma once
+
+class QTableView;
+class QWidget;
+
+namespace vrd::statistic {
+
+// Where the main window stands and how wide the grid's columns are: kept in
+// the settings between runs (the group Position and the grid's header
+// state), and fitted to the window and the screen when they come back.
+class WindowPlacement
+{
+public:
+    // `grid` shows a TestsModel and lies in `window`.
+    WindowPlacement(QWidget &window, QTableView &grid);
+
+    // Before anything is restored: every column at its default width, the
+    // window as wide as they need where the screen has room.
+    void SizeToColumns();
+    // At first display: centred on the screen, then what was saved; each
+    // value missing or unreadable leaves the current one.
+    void Restore();
+    void Save() const;
+    // The window's width at which every column has its default width.
+    int PreferredWidth();
+
+private:
+    // A column's width when nothing was saved: its title and longer values fit.
+    int DefaultColumnWidth(int column) const;
+    // The title's width with room for the sort arrow.
+    int TitleWidth(int column) const;
+    // The width the grid's columns have, with room for its vertical scroll bar.
+    int GridWidth() const;
+    // Narrows saved widths that would push the last column off the grid.
+    void FitColumnsToWindow();
+
+    QWidget &m_window;
+    QTableView &m_grid;
+};
+
+} // namespace vrd::statistic
