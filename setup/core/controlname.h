@@ -17,4 +17,11 @@ inline QString NumberedControl(const char *pattern, int index)
     return QString::fromLatin1(pattern).arg(index + 1);
 }
 
+// A switch of a settings value and the check box that shows it.
+template <typename Settings>
+struct SwitchControl {
+    bool Settings::*member;
+    const char *name;
+};
+
 } // namespace vrd::setup

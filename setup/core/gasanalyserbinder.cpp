@@ -14,10 +14,7 @@ namespace vrd::setup {
 
 namespace {
 
-const struct {
-    bool GasAnalyserSettings::*member;
-    const char *name;
-} kSwitches[] = {
+constexpr SwitchControl<GasAnalyserSettings> kSwitches[] = {
     {&GasAnalyserSettings::displayOn, "DevDispOnCheckBox"},
     {&GasAnalyserSettings::soundOn, "DevSoundOnCheckBox"},
     {&GasAnalyserSettings::externalSound, "DevExtSoundCheckBox"},

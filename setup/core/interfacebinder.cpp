@@ -16,10 +16,7 @@ namespace {
 
 using S = InterfaceSettings;
 
-constexpr struct {
-    bool S::*member;
-    const char *name;
-} kSwitches[] = {
+constexpr SwitchControl<S> kSwitches[] = {
     {&S::copyFromMain, "ControlCopyFromMainCheckBox"}, {&S::saveCodeSingle, "WiegandSaveCodeSinglCheckBox"},
     {&S::outEvenBits, "WiegandOutEvenBitsCheckBox"},   {&S::inEvenBits, "WiegandInEvenBitsCheckBox"},
     {&S::saveCode, "WiegandSaveCodeCheckBox"},

@@ -15,10 +15,7 @@ namespace {
 
 using S = Rs485Settings;
 
-struct Switch {
-    bool S::*member;
-    const char *name;
-};
+using Switch = SwitchControl<S>;
 
 // In the order of their bits: byte 3 from bit 3, then bytes 111 and 112.
 constexpr Switch kSwitches[] = {
