@@ -167,7 +167,7 @@ TEST(InterfaceSettings, TextLines)
          vrd::link::EncodeCp1251(QStringLiteral("Проход")) + QByteArray(10, ' ')},
         // The line ends at its zero byte; blanks and control codes at its end go.
         {QByteArray("AB\0CDEFGHIJKLMNO", 16), QStringLiteral("AB"), QByteArray("AB              ")},
-        {QByteArray("A B\t\x01\x1f        ", 16), QStringLiteral("A B"), QByteArray("A B             ")},
+        {QByteArray("A B\t\x01\x1f          ", 16), QStringLiteral("A B"), QByteArray("A B             ")},
         // DEL is a character like any other.
         {QByteArray("X\x7f              ", 16), QStringLiteral("X\x7f"), QByteArray("X\x7f              ")},
         {QByteArray("0123456789ABCDEF"), QStringLiteral("0123456789ABCDEF"), QByteArray("0123456789ABCDEF")},
