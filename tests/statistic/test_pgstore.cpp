@@ -336,7 +336,7 @@ TEST_P(PgStore, AConnectionEndedAmidAViewFailsAndHandsNoRowOverTwice)
         &error);
     EXPECT_TRUE(ended);
     EXPECT_FALSE(ok) << seen.size() << " rows handed over";
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Ошибка чтения базы данных: "))) << error.toStdString();
     QList<qint64> twice;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it)
         if (it.value() > 1)
