@@ -1,6 +1,7 @@
 # Installation and the Debian package (bash scripts/package.sh): the programs
 # in bin/, the report template, menu entries, the icon, manual pages, the udev
-# rule for the adapter and the package's copyright and changelog.
+# rule for the adapter, the page on what the programs refuse or keep, and the
+# package's copyright and changelog.
 #
 # A new program needs its name in VRD_PROGRAMS and its manual page
 # (resources/man/NAME.1); a program with a window also has a menu entry
@@ -41,6 +42,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/report.fr3 DESTINATION share/stati
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/vrd.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/udev/60-vrd-ftdi.rules DESTINATION lib/udev/rules.d)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${VRD_DOC_DIR})
+# What the programs refuse or keep, for the technician; the manual pages point here.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/behaviour.md DESTINATION ${VRD_DOC_DIR})
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${VRD_PACKAGING_DIR}/changelog.in @ONLY)
 vrd_gzip(${VRD_PACKAGING_DIR}/changelog.in ${VRD_PACKAGING_DIR}/changelog)
 install(FILES ${VRD_PACKAGING_DIR}/changelog.gz DESTINATION ${VRD_DOC_DIR})

@@ -34,7 +34,8 @@ check() { # description command...
 # The files: every program built in build/, with its page and menu entry
 # when the sources have them, and the shared pieces.
 expected=(/usr/share/statisticvrd/report.fr3 /usr/share/icons/hicolor/scalable/apps/vrd.svg
-  /usr/lib/udev/rules.d/60-vrd-ftdi.rules /usr/share/doc/vrd/copyright /usr/share/doc/vrd/changelog.gz)
+  /usr/lib/udev/rules.d/60-vrd-ftdi.rules /usr/share/doc/vrd/copyright /usr/share/doc/vrd/changelog.gz
+  /usr/share/doc/vrd/behaviour.md)
 for program in StatisticVRD SetupVRD vrd-stat vrd-setup vrd-sim; do
   case $program in
     StatisticVRD | vrd-stat | vrd-sim) ;;

@@ -202,9 +202,16 @@ TEST_F(ReportTest, AllRowsOfTheViewWithFooterOnEveryPage)
     options.now = kNow;
     ASSERT_EQ(renderer.WritePdf(File(QStringLiteral("all.pdf")), rows, options, &error, &pages), RenderResult::Done)
         << error.toStdString();
-    ASSERT_GE(pages, 3);
+    ASSERT_EQ(pages, 4);
 
     const QString text = PdfText(File(QStringLiteral("all.pdf")));
+    // The template's bands leave room for this many rows on each page: fewer
+    // on the first (the title), the rest on the last; one more per page would
+    // print over the footer.
+    QList<qsizetype> perPage;
+    for (const QString &page : text.split(QLatin1Char('\f'), Qt::SkipEmptyParts))
+        perPage << DataLines(page).size();
+    EXPECT_EQ(perPage, (QList<qsizetype>{30, 32, 32, 26}));
     EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
     EXPECT_TRUE(text.contains(QStringLiteral("Журнал событий терминала ВИРДАН")));
     EXPECT_EQ(text.count(QStringLiteral("Журнал событий терминала ВИРДАН")), 1);   // the title: first page only

@@ -391,6 +391,12 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
         // Values no conversion may see: refused before anything is written.
         {"a record number that is no number", amid(QStringLiteral("'000002', 'два', 46000.6, 'x', 4, NULL, 0.5, 8")),
          "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo два): SerialNo не число"},
+        {"a record number with a fraction", amid(QStringLiteral("'000002', 2.5, 46000.6, 'x', 4, NULL, 0.5, 8")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2.5): SerialNo не число: 2.5"},
+        {"a counter that is no number", amid(QStringLiteral("'000002', 2, 46000.6, 'x', 4, NULL, 0.5, 'восемь'")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): Counter не число: восемь"},
+        {"a counter with a fraction", amid(QStringLiteral("'000002', 2, 46000.6, 'x', 4, NULL, 0.5, 8.5")),
+         "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): Counter не число: 8.5"},
         {"a date-time written as text",
          amid(QStringLiteral("'000002', 2, '01.03.2026 08:00', 'x', 4, NULL, 0.5, 8")),
          "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): DateTime не дата: 01.03.2026 08:00"},

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -235,6 +237,114 @@ TEST_P(PgStore, AConnectionTheServerEndedIsOpenedAgainByTheNextCall)
     ASSERT_EQ(all.size(), 4u);
     for (std::size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(all[i].SerialNo, qint64(i + 1));
+}
+
+// The number of the lock every writer of Tests holds for its transaction:
+// blocks, imports, and any other program that writes Tests beside ours.
+constexpr qint64 kWritersLock = 0x5652445465737473LL;   // "VRDTests"
+
+// Another PC's import holds the writers' lock and has stored a row with a
+// high counter that is not committed yet. A block stored meanwhile waits for
+// it, and its rows get counters above that row: `Counter` grows in the order
+// rows are committed, whichever PC stores them.
+TEST_P(PgStore, ABlockWaitsForAnotherWritersRowsAndGoesAboveThem)
+{
+    const QString name = QStringLiteral("test-other-writer");
+    int stored = -1;
+    QString failure;
+    bool waited = false;
+    {
+        QSqlDatabase other = SideConnection(m_location, name);
+        QSqlQuery query(other);
+        ASSERT_TRUE(other.transaction());
+        ASSERT_TRUE(query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)")));
+        query.bindValue(0, kWritersLock);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Counter)"
+                                              " VALUES ('000900', 1, 45000, 'x', 0, 5000)")))
+            << query.lastError().text().toStdString();
+
+        std::atomic<bool> done{false};
+        std::thread download([&] {
+            QString error;
+            const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(m_location, &error);
+            if (!store || !store->StoreBlock({Row(QStringLiteral("012345"), 1, 45001), Row(QStringLiteral("012345"), 2, 45001),
+                                              Row(QStringLiteral("012345"), 3, 45001)},
+                                             &stored, &error))
+                failure = error;
+            done = true;
+        });
+        // Until the block waits for a lock, or has gone by without waiting.
+        for (int i = 0; i < 1000 && !waited && !done.load(); ++i) {
+            waited = query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) && query.next()
+                     && query.value(0).toLongLong() > 0;
+            if (!waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        query.finish();
+        EXPECT_TRUE(other.commit()) << other.lastError().text().toStdString();
+        download.join();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_TRUE(waited) << "the block was stored while another writer held the lock";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(stored, 3);
+
+    std::vector<std::pair<std::string, qint64>> counters;
+    for (const TestRow &row : AllRows(*m_store))
+        counters.emplace_back(QStringLiteral("%1/%2").arg(row.DeviceID).arg(row.SerialNo).toStdString(), row.Counter);
+    const std::vector<std::pair<std::string, qint64>> expected = {
+        {"000900/1", 5000}, {"012345/1", 5001}, {"012345/2", 5002}, {"012345/3", 5003}};
+    EXPECT_EQ(counters, expected);
+}
+
+// The server ends the connection while a view's rows are being handed over
+// (a report printing, `vrd-stat list`). The call fails and says so; no row
+// reaches the caller twice, as it would if the view were read again from its
+// start on a new connection. The next call works on a new connection.
+TEST_P(PgStore, AConnectionEndedAmidAViewFailsAndHandsNoRowOverTwice)
+{
+    constexpr int kRows = 20000;
+    auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
+    // Some 18 MB, more than the sockets of both ends hold: the server is still
+    // sending when its connection ends.
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
+                                    " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
+                                    " repeat('карта ', 80) || g, g FROM generate_series(1, %1) AS g")
+                         .arg(kRows));
+    qint64 pid = 0;
+    {
+        QSqlQuery query(store.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
+        pid = query.value(0).toLongLong();
+    }
+
+    QHash<qint64, int> seen;
+    bool ended = false;
+    QString error;
+    const bool ok = store.ForEachRow(
+        {},
+        [&](const TestRow &row) {
+            ++seen[row.SerialNo];
+            if (!ended) {
+                ended = true;
+                // Waits until that backend is gone.
+                Exec(m_server.other, QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+            }
+            return true;
+        },
+        &error);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(ok) << seen.size() << " rows handed over";
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Ошибка чтения базы данных: "))) << error.toStdString();
+    QList<qint64> twice;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() > 1)
+            twice << it.key();
+    EXPECT_TRUE(twice.isEmpty()) << twice.size() << " record numbers handed over more than once, e.g. "
+                                 << twice.value(0);
+
+    EXPECT_EQ(AllRows(store).size(), std::size_t(kRows));
 }
 
 // ---- PostgreSQL URIs ---------------------------------------------------------
