@@ -45,9 +45,11 @@ char ToCp1251(char16_t c)
     return '?';
 }
 
+// Blanks and control codes, up to 32. DEL (127) is a character the units may
+// show and stays, on every unit alike.
 bool IsTrimmed(QChar c)
 {
-    return c.unicode() <= 0x20 || c.unicode() == 0x7F;
+    return c.unicode() <= 0x20;
 }
 
 } // namespace

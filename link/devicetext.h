@@ -16,7 +16,8 @@ QByteArray EncodeCp1251(const QString &text);
 
 // A text field of a settings block: blank padded to `width` when written
 // (longer texts are cut); when read, cut at the first zero byte, at `width`,
-// and of trailing blanks and control characters.
+// and of trailing blanks and control codes (codes up to 32; DEL stays). The
+// one rule for the display texts of every unit.
 QByteArray WriteDeviceText(const QString &text, int width);
 QString ReadDeviceText(QByteArrayView field, int width);
 

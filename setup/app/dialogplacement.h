@@ -8,4 +8,8 @@ namespace vrd::setup {
 // without a parent stays where it is.
 void CentreOnParent(QWidget *dialog);
 
+// Centres `dialog` over `owner`'s window and keeps it in front of that window,
+// without making it the window's child. Nothing happens without an owner.
+void CentreOver(QWidget *dialog, const QWidget *owner);
+
 } // namespace vrd::setup

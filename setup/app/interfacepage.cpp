@@ -85,6 +85,7 @@ InterfacePage::InterfacePage(RuleTable &rules, seam::MessageSeam &messages, QWid
       m_editor(std::make_unique<RuleTableEditor>(rules, *m_dialog, messages))
 {
     m_ui->setupUi(this);
+    m_dialog->SetOwner(this);
     SetUpFields();
     SetUpRuleGrid();
     SetUpRuleButtons();

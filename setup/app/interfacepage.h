@@ -50,7 +50,8 @@ private:
     std::unique_ptr<Ui::InterfacePage> m_ui;
     RuleTable &m_rules;
     RuleTableModel *m_model;
-    // Made without a parent: its controls' names must not mix with the window's.
+    // Made without a parent: its controls' names must not mix with the
+    // window's. It opens over the window all the same.
     std::unique_ptr<TEventEditForm> m_dialog;
     std::unique_ptr<RuleTableEditor> m_editor;
     bool m_showingCurrent = false;

@@ -2,6 +2,8 @@
 
 #include "ui_teventeditform.h"
 
+#include "dialogplacement.h"
+
 #include "setup/core/rulecodec.h"
 #include "setup/core/ruletexts.h"
 
@@ -469,6 +471,7 @@ void TEventEditForm::Save()
 std::optional<Rule> TEventEditForm::Open(Rule rule)
 {
     SetRule(rule);
+    CentreOver(this, m_owner);
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return m_result;

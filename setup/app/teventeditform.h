@@ -4,6 +4,7 @@
 #include "setup/core/rulelistitem.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -32,9 +33,12 @@ public:
     explicit TEventEditForm(seam::MessageSeam &messages, QWidget *parent = nullptr);
     ~TEventEditForm() override;
 
-    // Sets the controls from the rule and shows the dialog modally; the
-    // composed rule when the user saves.
+    // Sets the controls from the rule and shows the dialog modally, centred
+    // over the owner's window; the composed rule when the user saves.
     std::optional<Rule> Open(Rule rule) override;
+    // The widget whose window the dialog opens over. The dialog stays a
+    // window of its own: its controls' names must not mix with the window's.
+    void SetOwner(QWidget *owner) { m_owner = owner; }
 
     // The controls from two bytes. A rule whose action the controls cannot
     // show is kept as it is, its bytes shown, until its action is edited.
@@ -86,6 +90,7 @@ private:
     CheckList m_lists[3];
     Rule m_result;
     std::optional<Rule> m_unlisted;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace vrd::setup

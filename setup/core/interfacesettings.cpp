@@ -48,22 +48,11 @@ void AppendRules(std::span<const std::uint8_t> frame, std::size_t first, std::ve
         rules.push_back(Rule{frame[i], frame[i + 1]});
 }
 
-// A display line as shown: up to its zero byte, converted from code page
-// 1251, without the blanks and control codes (up to 32) at its end. The
-// unit's DEL (127) is a character like any other here and stays.
+// A display line as shown, by the rule of every unit's texts.
 QString TextLine(std::span<const std::uint8_t> line)
 {
-    const auto *bytes = reinterpret_cast<const char *>(line.data());
-    QByteArrayView view(bytes, static_cast<qsizetype>(line.size()));
-    const qsizetype zero = view.indexOf('\0');
-    if (zero >= 0)
-        view = view.first(zero);
-    QString text = link::DecodeCp1251(view);
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].unicode() <= 0x20)
-        --end;
-    text.truncate(end);
-    return text;
+    return link::ReadDeviceText(
+        QByteArrayView(reinterpret_cast<const char *>(line.data()), static_cast<qsizetype>(line.size())), kTextWidth);
 }
 
 } // namespace

@@ -46,6 +46,7 @@ TEST(DeviceText, ReadCuts)
         {QByteArray("ab\0cd", 5), 5, QStringLiteral("ab")},          // first zero byte ends it
         {QByteArray("abcdef"), 4, QStringLiteral("abcd")},           // the width ends it
         {QByteArray("ab \r\n\x01"), 6, QStringLiteral("ab")},        // trailing blanks and controls
+        {QByteArray("ab\x7f \x1f"), 5, QStringLiteral("ab\x7f")},    // DEL is a character and stays
         {QByteArray("  ab"), 4, QStringLiteral("  ab")},             // leading blanks stay
         {QByteArray("ab"), 8, QStringLiteral("ab")},                 // a field shorter than its width
     };

@@ -28,6 +28,7 @@ ScriptedLink::ScriptedLink()
         const QString key = QStringLiteral("%1:%2").arg(static_cast<std::uint8_t>(frame[2]))
                                 .arg(QString::fromLatin1(frame.mid(4, frame.size() - 5).toHex()));
         asked << key;
+        journal << key;
         return answers.value(key);
     };
 }
@@ -43,13 +44,17 @@ void ScriptedLink::On(int address, const char *request, const QByteArray &answer
         AnswerFrame(address, answerPayload);
 }
 
-QStringList ScriptedLink::Messages() const
+QString MessageLine(const QString &text, const QString &caption, seam::MessageSeam::Icon icon)
 {
     static const char *const icons[] = {"none", "information", "warning", "error", "question"};
+    return text + QLatin1Char('|') + caption + QLatin1Char('|') + QLatin1String(icons[static_cast<int>(icon)]);
+}
+
+QStringList ScriptedLink::Messages() const
+{
     QStringList out;
     for (const auto &m : messages.messages)
-        out << m.text + QLatin1Char('|') + m.caption + QLatin1Char('|')
-                   + QLatin1String(icons[static_cast<int>(m.icon)]);
+        out << MessageLine(m.text, m.caption, m.icon);
     return out;
 }
 

@@ -53,8 +53,47 @@ QByteArray ToBytes(const std::array<std::uint8_t, N> &bytes)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(N));
 }
 
+// A message as "text|caption|icon", the icon by name.
+QString MessageLine(const QString &text, const QString &caption, seam::MessageSeam::Icon icon);
+
+// Tells a recording seam what is shown and notes each message in `journal`
+// too, where the link notes its requests: one sequence of both, in the order
+// the terminal and the user met them.
+class JournalSeam final : public seam::MessageSeam
+{
+public:
+    JournalSeam(seam::RecordingMessageSeam &recording, QStringList &journal)
+        : m_recording(recording), m_journal(journal)
+    {
+    }
+    Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override
+    {
+        m_journal << MessageLine(text, caption, icon);
+        return m_recording.Show(text, caption, icon, buttons);
+    }
+    QString SaveFileName(const QString &caption, const QString &preset, const QString &filter,
+                         const QString &defaultSuffix, int *selectedFilter = nullptr) override
+    {
+        return m_recording.SaveFileName(caption, preset, filter, defaultSuffix, selectedFilter);
+    }
+    QString OpenFileName(const QString &caption, const QString &filter, const QString &preset = {}) override
+    {
+        return m_recording.OpenFileName(caption, filter, preset);
+    }
+    QString InputText(const QString &caption, const QString &prompt, const QString &value) override
+    {
+        return m_recording.InputText(caption, prompt, value);
+    }
+
+private:
+    seam::RecordingMessageSeam &m_recording;
+    QStringList &m_journal;
+};
+
 // Each request (address and payload) is answered from `answers`; requests
-// without an entry get no answer. `asked` lists the requests as "0:c502".
+// without an entry get no answer. `asked` lists the requests as "0:c502";
+// `journal` the same requests and, through `boxes`, the messages shown, in
+// one sequence.
 struct ScriptedLink {
     link::VirtualClock clock;
     link::testing::FakeSerialDriver driver{clock};
@@ -62,6 +101,8 @@ struct ScriptedLink {
     seam::RecordingMessageSeam messages;   // what a presenter showed
     QMap<QString, QByteArray> answers;   // "0:c502" -> answer frame
     QStringList asked;
+    QStringList journal;
+    JournalSeam boxes{messages, journal};
 
     ScriptedLink();
     // Answers `request` (payload hex) to `address` with `answer` (payload hex).

@@ -77,8 +77,9 @@ struct FlowCase {
     bool openFails = false;
     QList<vrd::seam::MessageSeam::Answer> replies;
     bool result = false;
-    QStringList asked;
-    QStringList messages;
+    // The requests ("0:d001") and the messages ("text|caption|icon") in the
+    // order they happened.
+    QStringList sequence;
     FlowStep failedStep = FlowStep::None;
 };
 
@@ -90,7 +91,7 @@ void RunFlow(const FlowCase &c, const ButtonFlow &flow)
 {
     ScriptedLink link;
     MemoryStatusBar status;
-    BoxPresenter presenter(link.messages, status);
+    BoxPresenter presenter(link.boxes, status);
     for (const auto &[request, answer] : c.answers)
         link.On(0, request, answer);
     if (c.openFails)
@@ -101,8 +102,12 @@ void RunFlow(const FlowCase &c, const ButtonFlow &flow)
         presenter.Present(*outcome);
     EXPECT_EQ(outcome && outcome->Succeeded(), c.result) << c.name;
     EXPECT_EQ(outcome ? outcome->failedStep : FlowStep::None, c.failedStep) << c.name;
-    EXPECT_EQ(link.asked, c.asked) << c.name;
-    EXPECT_EQ(link.Messages(), c.messages) << c.name;
+    EXPECT_EQ(link.journal, c.sequence) << c.name;
+    QStringList asked, messages;
+    for (const QString &entry : c.sequence)
+        (entry.contains(u'|') ? messages : asked) << entry;
+    EXPECT_EQ(link.asked, asked) << c.name;
+    EXPECT_EQ(link.Messages(), messages) << c.name;
     EXPECT_FALSE(link.driver.isOpen) << c.name;
     // Nothing the window shows changes the status bar here.
     EXPECT_EQ(status.Panel(0) + status.Panel(1), QString()) << c.name;
@@ -120,18 +125,18 @@ const QString kNoServiceMode =
 TEST(ControlFlows, ClockSynchronisation)
 {
     using Reply = vrd::seam::MessageSeam::Answer;
+    const QString synchronised = QStringLiteral("Время синхронизировано с ПК!|Блок газоанализатора|information");
+    const QString refused = QStringLiteral("Ошибка синхронизации времени с ПК!|Блок газоанализатора|error");
+    // The outcome is told once the terminal is out of service mode and the link closed.
     const std::vector<FlowCase> cases = {
         {"set with the time of the question", {{"d001", "01"}, {"d10703140905", "01"}, {"d000", "01"}}, false,
-         {}, true, {"0:d001", "0:d10703140905", "0:d000"},
-         {kQuestion, QStringLiteral("Время синхронизировано с ПК!|Блок газоанализатора|information")}},
-        {"answered no", {}, false, {Reply::No}, false, {}, {kQuestion}},
-        {"no adapter", {}, true, {}, false, {}, {kQuestion, kOpenError, kNoDevice}, FlowStep::Open},
-        {"service mode refused: nothing more is sent", {{"d001", "02"}}, false, {}, false, {"0:d001"},
-         {kQuestion, kNoServiceMode}, FlowStep::ServiceMode},
+         {}, true, {kQuestion, "0:d001", "0:d10703140905", "0:d000", synchronised}},
+        {"answered no", {}, false, {Reply::No}, false, {kQuestion}},
+        {"no adapter", {}, true, {}, false, {kQuestion, kOpenError, kNoDevice}, FlowStep::Open},
+        {"service mode refused: nothing more is sent", {{"d001", "02"}}, false, {}, false,
+         {kQuestion, "0:d001", kNoServiceMode}, FlowStep::ServiceMode},
         {"clock refused, service mode still left", {{"d001", "01"}, {"d10703140905", "00"}, {"d000", "01"}}, false,
-         {}, false, {"0:d001", "0:d10703140905", "0:d000"},
-         {kQuestion, QStringLiteral("Ошибка синхронизации времени с ПК!|Блок газоанализатора|error")},
-         FlowStep::Command},
+         {}, false, {kQuestion, "0:d001", "0:d10703140905", "0:d000", refused}, FlowStep::Command},
     };
     // As the "Синхр." button runs it: the question first, nothing sent before Yes.
     for (const FlowCase &c : cases) {
@@ -144,7 +149,7 @@ TEST(ControlFlows, ClockSynchronisation)
 
     // Without the question (the command line) the same exchange runs at once.
     FlowCase quiet = cases[0];
-    quiet.messages.removeFirst();
+    quiet.sequence.removeFirst();
     RunFlow(quiet, [](ScriptedLink &link, BoxPresenter &) { return SynchroniseClock(link.channel, kNow); });
 }
 
@@ -152,14 +157,15 @@ TEST(ControlFlows, DisplayTextTest)
 {
     const QString shown = QStringLiteral(
         "Просмотр текстовых сообщений устройства на экране.\rНажмите ОК для завершения.|Просмотр сообщений|warning");
+    // The box stays open between showing the texts and leaving service mode.
     const std::vector<FlowCase> cases = {
         {"shown until OK", {{"d001", "01"}, {"d5", "01"}, {"d000", "01"}}, false, {}, true,
-         {"0:d001", "0:d5", "0:d000"}, {shown}},
-        {"no adapter", {}, true, {}, false, {}, {kOpenError, kNoDevice}, FlowStep::Open},
-        {"service mode refused", {{"d001", "00"}}, false, {}, false, {"0:d001"}, {kNoServiceMode},
+         {"0:d001", "0:d5", shown, "0:d000"}},
+        {"no adapter", {}, true, {}, false, {kOpenError, kNoDevice}, FlowStep::Open},
+        {"service mode refused", {{"d001", "00"}}, false, {}, false, {"0:d001", kNoServiceMode},
          FlowStep::ServiceMode},
         {"texts refused", {{"d001", "01"}, {"d5", "02"}, {"d000", "01"}}, false, {}, false,
-         {"0:d001", "0:d5", "0:d000"}, {kNoServiceMode}, FlowStep::Command},
+         {"0:d001", "0:d5", "0:d000", kNoServiceMode}, FlowStep::Command},
     };
     for (const FlowCase &c : cases) {
         RunFlow(c, [&c](ScriptedLink &link, BoxPresenter &presenter) {

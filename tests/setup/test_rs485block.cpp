@@ -304,6 +304,48 @@ TEST_F(Rs485Block, NumbersOutsideTheirBitsAreRefusedNotCut)
     }
 }
 
+// With several bad fields the encoder stops at the first in the page's order
+// and marks and names only that one; the user corrects one field at a time.
+TEST_F(Rs485Block, OnlyTheFirstBadFieldIsMarked)
+{
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> bad;   // field, text
+        const char *first;
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {{{"RS485BlockFuncEdit", "x"}, {"RS485FWLabeledEdit", "x"}}, "RS485FWLabeledEdit", true},
+        {{{"RS485ClickPeriodEdit", "x"}, {"RS485BlockFuncEdit", "x"}}, "RS485BlockFuncEdit", true},
+        {{{"RS485Addr1Edit", "x"}, {"RS485ClickPeriodEdit", "x"}}, "RS485ClickPeriodEdit", true},
+        {{{"RS485SpeedComboBox", "x"}, {"RS485Addr2Edit", "x"}, {"RS485Addr1Edit", "x"}}, "RS485Addr1Edit", true},
+        {{{"RS485VirtTimerIn1Edit", "x"}, {"RS485SpeedComboBox", "x"}}, "RS485SpeedComboBox", true},
+        {{{"RS485VirtTimerIn2Edit", "x"}, {"RS485VirtTimerIn1Edit", "x"}}, "RS485VirtTimerIn1Edit", true},
+        {{{"RS485BlockTimeoutEdit", "x"}, {"RS485VirtTimerIn8Edit", "x"}}, "RS485VirtTimerIn8Edit", true},
+        {{{"RS485BaseCodeEdit", "x"}, {"RS485BlockTimeoutEdit", "x"}}, "RS485BlockTimeoutEdit", true},
+        {{{"RS485BaseCardEdit", "x"}, {"RS485BaseCodeEdit", "x"}}, "RS485BaseCodeEdit", true},
+        {{{"RS485ErrorCodeEdit", "x"}, {"RS485BaseCardEdit", "x"}}, "RS485BaseCardEdit", true},
+        {{{"WiegandKeyF41Edit", "x"}, {"RS485ErrorCodeEdit", "x"}}, "RS485ErrorCodeEdit", true},
+        {{{"RS485AbortBlowCodeEdit", "x"}, {"RS485NoBlowCodeEdit", "x"}}, "RS485NoBlowCodeEdit", true},
+        {{{"WiegandKey0Edit", "x"}, {"RS485ClickEndCodeEdit", "x"}}, "RS485ClickEndCodeEdit", true},
+        {{{"WiegandKeyF1Edit", "x"}, {"WiegandKeyShEdit", "x"}, {"WiegandKeyStEdit", "x"}}, "WiegandKeyStEdit", true},
+        {{{"WiegandKeyF12Edit", "x"}, {"WiegandKeyF4Edit", "x"}}, "WiegandKeyF4Edit", true},
+        {{{"WiegandKeyF41Edit", "x"}, {"WiegandKeyF34Edit", "x"}}, "WiegandKeyF34Edit", true},
+        // A negative first field stops it unmarked; the later one is neither marked.
+        {{{"RS485HightCodeEdit", "x"}, {"RS485LowCodeEdit", "-1"}}, "RS485LowCodeEdit", false},
+    };
+    for (const Case &c : cases) {
+        Read(Block());
+        for (const auto &[field, text] : c.bad)
+            fields.SetText(QLatin1String(field), QLatin1String(text));
+        QString failed;
+        EXPECT_TRUE(Encoded(&failed).isEmpty()) << c.first;
+        EXPECT_EQ(failed, QLatin1String(c.first));
+        EXPECT_EQ(fields.Marked(), c.marked ? QStringList{QLatin1String(c.first)} : QStringList()) << c.first;
+        for (const QString &name : fields.Marked())
+            fields.Unmark(name);
+    }
+}
+
 TEST_F(Rs485Block, WriteSendsTheWholeBlockToTheUnit)
 {
     ASSERT_TRUE(ReadRs485Block(link.channel, fields));

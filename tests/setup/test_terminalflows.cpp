@@ -60,6 +60,7 @@ struct Rig {
             const QString key = QStringLiteral("%1:%2").arg(int(frame[2])).arg(
                 QString::fromLatin1((control ? payload : payload.left(1)).toHex()));
             frames << key;
+            link.journal << key;
             const int seen = static_cast<int>(frames.count(key));
             for (const Fault &fault : faults) {
                 if (key == QLatin1String(fault.request) && (fault.occurrence == 0 || fault.occurrence == seen))
@@ -87,6 +88,7 @@ struct Rig {
     void Forget()
     {
         frames.clear();
+        link.journal.clear();
         link.messages.messages.clear();
         status.SetPanel(0, QStringLiteral("before 0"));
         status.SetPanel(1, QStringLiteral("before 1"));
@@ -100,7 +102,7 @@ struct Rig {
     Units units;
     RuleTable rules;
     MemoryStatusBar status;
-    BoxPresenter presenter{link.messages, status};
+    BoxPresenter presenter{link.boxes, status};
     FlowContext flows{link.channel, fields, units, rules};
 };
 
@@ -196,6 +198,9 @@ void Check(Flow flow, const std::vector<Case> &cases)
         EXPECT_EQ(outcome.Succeeded(), c.result);
         EXPECT_EQ(rig.frames, c.frames);
         EXPECT_EQ(rig.link.Messages(), c.messages);
+        // One sequence: the outcome is told after the flow's last frame, with
+        // service mode left, never while the terminal still waits.
+        EXPECT_EQ(rig.link.journal, c.frames + c.messages);
         const QStringList unchanged = {QStringLiteral("before 0"), QStringLiteral("before 1")};
         EXPECT_EQ((QStringList{rig.status.Panel(0), rig.status.Panel(1)}), c.status.isEmpty() ? unchanged : c.status);
 

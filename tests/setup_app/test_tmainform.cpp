@@ -1,7 +1,9 @@
 // The configurator's main window: start-up, its controls against the
 // controls table, field marking, the units button, the menus and screenshots.
 
+#include "setup/app/interfacepage.h"
 #include "setup/app/labelededit.h"
+#include "setup/app/teventeditform.h"
 #include "setup/app/tmainform.h"
 #include "setup/app/widgetfields.h"
 
@@ -24,6 +26,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -441,6 +446,42 @@ TEST_F(MainWindow, Wiegand26ButtonRunsTheCalculatorOnThePagesCodes)
     button->click();
     EXPECT_EQ(ReadWiegand26Codes(fields).testCard, card);
     EXPECT_EQ(ReadWiegand26Codes(fields).baseCode, before.baseCode);
+}
+
+// The rule dialog opens centred over the main window, wherever that stands,
+// and in front of it; it stays a window of its own.
+TEST_F(MainWindow, RuleDialogOpensCentredOverTheWindow)
+{
+    if (!PageBuilt(*window, Page::Interface))
+        GTEST_SKIP() << "the interface unit page is not in place";
+    ShowActive();
+    auto *page = window->findChild<InterfacePage *>();
+    ASSERT_TRUE(page);
+    TEventEditForm &dialog = page->EventEditForm();
+    EXPECT_EQ(dialog.parentWidget(), nullptr);
+    auto *add = window->findChild<QToolButton *>(QStringLiteral("AddControlEventSpeedButton"));
+    ASSERT_TRUE(add);
+    const int rules = window->Rules().Count();
+
+    for (const QPoint corner : {QPoint(40, 30), QPoint(300, 200)}) {
+        window->move(corner);
+        QRect shown;
+        QWindow *inFront = nullptr;
+        bool opened = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            opened = dialog.isVisible();
+            shown = dialog.geometry();
+            inFront = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+            dialog.reject();
+        });
+        add->click();
+        ASSERT_TRUE(opened) << corner.x();
+        EXPECT_LE((shown.center() - window->geometry().center()).manhattanLength(), 1)
+            << shown.center().x() << "," << shown.center().y() << " window " << window->geometry().center().x()
+            << "," << window->geometry().center().y();
+        EXPECT_EQ(inFront, window->windowHandle());
+    }
+    EXPECT_EQ(window->Rules().Count(), rules);
 }
 
 TEST_F(MainWindow, Screenshots)

@@ -180,6 +180,7 @@ struct WindowOnScriptedAdapter : ::testing::Test {
         Answer Show(const QString &text, const QString &caption, Icon icon, Buttons buttons) override
         {
             m_rig.shown.append({text + u'|' + caption + u'|' + QString::number(int(icon)), m_rig.sent});
+            m_rig.sequence << m_rig.shown.constLast().message;
             if (buttons != Buttons::YesNo)
                 return Answer::Ok;
             return m_rig.answers.isEmpty() ? Answer::Yes : m_rig.answers.takeFirst();
@@ -206,6 +207,7 @@ struct WindowOnScriptedAdapter : ::testing::Test {
             driver->openStatus = openStatus;
             driver->responder = [this](const QByteArray &frame) {
                 sent << QString::fromLatin1(frame.mid(4, frame.size() - 5).toHex());
+                sequence << sent.constLast();
                 const std::uint8_t ack[] = {1};
                 link::FrameBuffer answer;
                 const std::size_t n = link::BuildFrame(link::GasAnalyser, ack, answer);
@@ -230,6 +232,8 @@ struct WindowOnScriptedAdapter : ::testing::Test {
     QList<seam::MessageSeam::Answer> answers;
     QStringList sent;
     QList<Shown> shown;
+    // The requests sent and the boxes shown, in one sequence.
+    QStringList sequence;
     std::unique_ptr<TMainForm> window;
 };
 
@@ -253,6 +257,8 @@ TEST_F(WindowOnScriptedAdapter, TheClockButtonAsksBeforeItSendsAnything)
     EXPECT_TRUE(shown[1].sentBefore.isEmpty());
     EXPECT_EQ(shown[2].message, Box("Время синхронизировано с ПК!", "Блок газоанализатора", Icon::Information));
     EXPECT_EQ(sent, (QStringList{"d001", "d10703140905", "d000"}));
+    EXPECT_EQ(sequence, (QStringList{shown[0].message, shown[1].message, "d001", "d10703140905", "d000",
+                                     Box("Время синхронизировано с ПК!", "Блок газоанализатора", Icon::Information)}));
 }
 
 TEST_F(WindowOnScriptedAdapter, TheDisplayTestsBoxStaysOpenInServiceMode)
@@ -263,6 +269,10 @@ TEST_F(WindowOnScriptedAdapter, TheDisplayTestsBoxStaysOpenInServiceMode)
                                     "Просмотр сообщений", Icon::Warning));
     EXPECT_EQ(shown[0].sentBefore, (QStringList{"d001", "d5"}));
     EXPECT_EQ(sent, (QStringList{"d001", "d5", "d000"}));
+    EXPECT_EQ(sequence, (QStringList{"d001", "d5",
+                                     Box("Просмотр текстовых сообщений устройства на экране.\rНажмите ОК для завершения.",
+                                         "Просмотр сообщений", Icon::Warning),
+                                     "d000"}));
 }
 
 // The adapter's own box comes first, with the driver's status, then the flow's.
