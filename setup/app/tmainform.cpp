@@ -12,6 +12,7 @@
 #include "setup/core/boxpresenter.h"
 #include "setup/core/controlflows.h"
 #include "setup/core/controltable.h"
+#include "setup/core/rule.h"
 #include "setup/core/settingsfile.h"
 #include "setup/core/terminalflows.h"
 #include "setup/core/unitsbutton.h"
@@ -25,6 +26,8 @@
 #include "seam/qtmessageseam.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QShortcut>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -93,9 +96,22 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     if (auto *wiegand = findChild<QPushButton *>(QStringLiteral("Wiegand26Button")))
         connect(wiegand, &QPushButton::clicked, this, &TMainForm::Wiegand26ButtonClick);
 
+    // The main actions from the keyboard.
+    const struct {
+        QKeySequence keys;
+        void (TMainForm::*action)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::Key_F5), &TMainForm::DevReadNClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &TMainForm::FileWriteNClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::FileReadNClick},
+    };
+    for (const auto &shortcut : shortcuts)
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.action);
+
     FormCreate();
     m_fields->WatchLeaving(Messages());
     FixWindowSize();
+    MarkClean();
 }
 
 TMainForm::~TMainForm() = default;
@@ -327,41 +343,173 @@ BoxPresenter TMainForm::Presenter()
     return BoxPresenter(Messages(), *this);
 }
 
+FlowOutcome TMainForm::Waiting(const std::function<FlowOutcome()> &flow)
+{
+    // The terminal may take seconds to answer: say so, and show it at once.
+    const QString before = Panel(1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetPanel(1, QStringLiteral("Ожидание ответа терминала…"));
+    m_panels[1]->repaint();
+    FlowOutcome outcome = flow();
+    QApplication::restoreOverrideCursor();
+    SetPanel(1, before);
+    return outcome;
+}
+
+QStringList TMainForm::SettingsSnapshot() const
+{
+    QStringList snapshot;
+    for (const Control &control : ControlTable::All()) {
+        const QString name = ControlTable::Name(control);
+        snapshot << name + u'=' + m_fields->Text(name) + u'|' + QString::number(m_fields->ItemIndex(name)) + u'|'
+                        + QString::number(m_fields->IsChecked(name));
+    }
+    snapshot << QStringLiteral("units=%1/%2").arg(m_units.UnitsCode()).arg(m_units.ThresholdRaw());
+    QString rules;
+    for (const Rule &rule : m_rules.Rules())
+        rules += QString::number(rule.Number()) + u',';
+    snapshot << rules;
+    return snapshot;
+}
+
+void TMainForm::MarkClean()
+{
+    m_clean = SettingsSnapshot();
+}
+
+bool TMainForm::HasUnwrittenChanges() const
+{
+    return SettingsSnapshot() != m_clean;
+}
+
+bool TMainForm::MayDiscardChanges()
+{
+    if (!HasUnwrittenChanges())
+        return true;
+    return Messages().Show(QStringLiteral("Настройки изменены и не записаны. Изменения будут потеряны.\rПродолжить?"),
+                           kCaption, seam::MessageSeam::Icon::Question, seam::MessageSeam::Buttons::YesNoDefaultNo)
+           == seam::MessageSeam::Answer::Yes;
+}
+
+void TMainForm::SetSource(Page page, Source source)
+{
+    m_source[static_cast<int>(page)] = source;
+    QString caption = ControlTable::PageCaption(page);
+    if (source == Source::ReadFailed)
+        caption += QStringLiteral(" (не загружено)");
+    ui->MainPageControl->setTabText(static_cast<int>(page), caption);
+}
+
+void TMainForm::NoteTerminalOutcome(const FlowOutcome &outcome)
+{
+    for (Page page : outcome.done)
+        SetSource(page, Source::Terminal);
+    const bool read = outcome.flow == FlowKind::ReadTerminal || outcome.flow == FlowKind::ReadUnit;
+    if (!read)
+        return;
+    for (const UnitNotDone &unit : outcome.notDone)
+        SetSource(unit.unit, Source::ReadFailed);
+    if (outcome.failedUnit && (outcome.failedStep == FlowStep::Read || outcome.failedStep == FlowStep::Link))
+        SetSource(*outcome.failedUnit, Source::ReadFailed);
+}
+
 void TMainForm::BlockReadNClick()
 {
-    Presenter().Present(ReadUnit(Context(), ActivePage()));
+    if (!MayDiscardChanges())
+        return;
+    const Page page = ActivePage();
+    const FlowOutcome outcome = Waiting([&] { return ReadUnit(Context(), page); });
+    NoteTerminalOutcome(outcome);
+    if (!outcome.done.isEmpty())
+        MarkClean();
+    Presenter().Present(outcome);
 }
 
 void TMainForm::DevReadNClick()
 {
-    Presenter().Present(ReadTerminal(Context()));
+    if (!MayDiscardChanges())
+        return;
+    const FlowOutcome outcome = Waiting([&] { return ReadTerminal(Context()); });
+    NoteTerminalOutcome(outcome);
+    if (!outcome.done.isEmpty())
+        MarkClean();
+    Presenter().Present(outcome);
 }
 
 void TMainForm::BlockWriteNClick()
 {
-    Presenter().Present(WriteUnit(Context(), ActivePage()));
+    const Page page = ActivePage();
+    const FlowOutcome outcome = Waiting([&] { return WriteUnit(Context(), page); });
+    NoteTerminalOutcome(outcome);
+    if (outcome.Complete())
+        MarkClean();
+    Presenter().Present(outcome);
 }
 
 void TMainForm::DevWriteNClick()
 {
-    Presenter().Present(WriteTerminal(Context()));
+    // A page that holds no values of this terminal nor of a file would put
+    // the program's start-up values, or another terminal's, into this one.
+    for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+        const Source source = PageSource(page);
+        if (source == Source::Terminal || source == Source::File)
+            continue;
+        const QString why = source == Source::ReadFailed ? QStringLiteral("её загрузка с терминала не удалась")
+                                                         : QStringLiteral("она не загружена с терминала и не из файла");
+        if (Messages().Show(QStringLiteral("Страница \"%1\": %2. Записать её значения в терминал?")
+                                .arg(ControlTable::PageCaption(page), why),
+                            QStringLiteral("Запись настроек"), seam::MessageSeam::Icon::Warning,
+                            seam::MessageSeam::Buttons::YesNoDefaultNo)
+            != seam::MessageSeam::Answer::Yes)
+            return;
+    }
+    const FlowOutcome outcome = Waiting([&] { return WriteTerminal(Context()); });
+    NoteTerminalOutcome(outcome);
+    if (outcome.Complete())
+        MarkClean();
+    Presenter().Present(outcome);
 }
 
 void TMainForm::FileReadNClick()
 {
-    if (const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages()))
-        Presenter().Present(*outcome);
+    if (!MayDiscardChanges())
+        return;
+    const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
+    if (!outcome)
+        return;
+    if (outcome->done) {
+        const std::optional<SettingsScope> scope = ScopeOfFile(outcome->fileName);
+        for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+            if (!scope || scope->Covers(page))
+                SetSource(page, Source::File);
+        }
+        MarkClean();
+    }
+    Presenter().Present(*outcome);
 }
 
 void TMainForm::FileWriteNClick()
 {
-    if (const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages()))
-        Presenter().Present(*outcome);
+    const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
+    if (!outcome)
+        return;
+    // A save of the whole window keeps all of it; a unit's file only part.
+    if (outcome->done && !outcome->scope.page)
+        MarkClean();
+    Presenter().Present(*outcome);
 }
 
 void TMainForm::CloseButtonClick()
 {
     close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (MayDiscardChanges())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::SynchroBitBtnClick()
@@ -370,7 +518,7 @@ void TMainForm::SynchroBitBtnClick()
     const QDateTime now = m_environment.now ? m_environment.now() : QDateTime::currentDateTime();
     BoxPresenter presenter = Presenter();
     if (presenter.Confirm(ClockQuestion(now)))
-        presenter.Present(SynchroniseClock(Channel(), now));
+        presenter.Present(Waiting([&] { return SynchroniseClock(Channel(), now); }));
 }
 
 void TMainForm::DisplayTestBitBtnClick()
