@@ -27,7 +27,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -35,8 +34,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace vrd::setup {
 
@@ -111,7 +113,7 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     FormCreate();
     m_fields->WatchLeaving(Messages());
     FixWindowSize();
-    MarkClean();
+    MarkClean({Page::GasAnalyser, Page::Interface, Page::Rs485});
 }
 
 TMainForm::~TMainForm() = default;
@@ -356,30 +358,40 @@ FlowOutcome TMainForm::Waiting(const std::function<FlowOutcome()> &flow)
     return outcome;
 }
 
-QStringList TMainForm::SettingsSnapshot() const
+QStringList TMainForm::SettingsSnapshot(Page page) const
 {
     QStringList snapshot;
     for (const Control &control : ControlTable::All()) {
+        if (control.page != page)
+            continue;
         const QString name = ControlTable::Name(control);
         snapshot << name + u'=' + m_fields->Text(name) + u'|' + QString::number(m_fields->ItemIndex(name)) + u'|'
                         + QString::number(m_fields->IsChecked(name));
     }
-    snapshot << QStringLiteral("units=%1/%2").arg(m_units.UnitsCode()).arg(m_units.ThresholdRaw());
-    QString rules;
-    for (const Rule &rule : m_rules.Rules())
-        rules += QString::number(rule.Number()) + u',';
-    snapshot << rules;
+    if (page == Page::GasAnalyser)
+        snapshot << QStringLiteral("units=%1/%2").arg(m_units.UnitsCode()).arg(m_units.ThresholdRaw());
+    if (page == Page::Interface) {
+        QString rules;
+        for (const Rule &rule : m_rules.Rules())
+            rules += QString::number(rule.Number()) + u',';
+        snapshot << rules;
+    }
     return snapshot;
 }
 
-void TMainForm::MarkClean()
+void TMainForm::MarkClean(const QList<Page> &pages)
 {
-    m_clean = SettingsSnapshot();
+    for (Page page : pages)
+        m_clean[static_cast<int>(page)] = SettingsSnapshot(page);
 }
 
 bool TMainForm::HasUnwrittenChanges() const
 {
-    return SettingsSnapshot() != m_clean;
+    for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+        if (SettingsSnapshot(page) != m_clean[static_cast<int>(page)])
+            return true;
+    }
+    return false;
 }
 
 bool TMainForm::MayDiscardChanges()
@@ -409,6 +421,14 @@ void TMainForm::NoteTerminalOutcome(const FlowOutcome &outcome)
         return;
     for (const UnitNotDone &unit : outcome.notDone)
         SetSource(unit.unit, Source::ReadFailed);
+    if (outcome.flow == FlowKind::ReadTerminal && outcome.Succeeded()) {
+        for (Page page : {Page::Interface, Page::Rs485}) {
+            const bool notDone = std::any_of(outcome.notDone.begin(), outcome.notDone.end(),
+                                             [page](const UnitNotDone &unit) { return unit.unit == page; });
+            if (!outcome.done.contains(page) && !notDone)
+                SetSource(page, Source::Absent);
+        }
+    }
     if (outcome.failedUnit && (outcome.failedStep == FlowStep::Read || outcome.failedStep == FlowStep::Link))
         SetSource(*outcome.failedUnit, Source::ReadFailed);
 }
@@ -420,8 +440,7 @@ void TMainForm::BlockReadNClick()
     const Page page = ActivePage();
     const FlowOutcome outcome = Waiting([&] { return ReadUnit(Context(), page); });
     NoteTerminalOutcome(outcome);
-    if (!outcome.done.isEmpty())
-        MarkClean();
+    MarkClean(outcome.done);
     Presenter().Present(outcome);
 }
 
@@ -431,8 +450,7 @@ void TMainForm::DevReadNClick()
         return;
     const FlowOutcome outcome = Waiting([&] { return ReadTerminal(Context()); });
     NoteTerminalOutcome(outcome);
-    if (!outcome.done.isEmpty())
-        MarkClean();
+    MarkClean(outcome.done);
     Presenter().Present(outcome);
 }
 
@@ -441,8 +459,7 @@ void TMainForm::BlockWriteNClick()
     const Page page = ActivePage();
     const FlowOutcome outcome = Waiting([&] { return WriteUnit(Context(), page); });
     NoteTerminalOutcome(outcome);
-    if (outcome.Complete())
-        MarkClean();
+    MarkClean(outcome.done);
     Presenter().Present(outcome);
 }
 
@@ -452,7 +469,7 @@ void TMainForm::DevWriteNClick()
     // the program's start-up values, or another terminal's, into this one.
     for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
         const Source source = PageSource(page);
-        if (source == Source::Terminal || source == Source::File)
+        if (source == Source::Terminal || source == Source::File || source == Source::Absent)
             continue;
         const QString why = source == Source::ReadFailed ? QStringLiteral("её загрузка с терминала не удалась")
                                                          : QStringLiteral("она не загружена с терминала и не из файла");
@@ -465,8 +482,7 @@ void TMainForm::DevWriteNClick()
     }
     const FlowOutcome outcome = Waiting([&] { return WriteTerminal(Context()); });
     NoteTerminalOutcome(outcome);
-    if (outcome.Complete())
-        MarkClean();
+    MarkClean(outcome.done);
     Presenter().Present(outcome);
 }
 
@@ -479,11 +495,14 @@ void TMainForm::FileReadNClick()
         return;
     if (outcome->done) {
         const std::optional<SettingsScope> scope = ScopeOfFile(outcome->fileName);
+        QList<Page> loaded;
         for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
-            if (!scope || scope->Covers(page))
+            if (!scope || scope->Covers(page)) {
                 SetSource(page, Source::File);
+                loaded << page;
+            }
         }
-        MarkClean();
+        MarkClean(loaded);
     }
     Presenter().Present(*outcome);
 }
@@ -493,9 +512,9 @@ void TMainForm::FileWriteNClick()
     const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
     if (!outcome)
         return;
-    // A save of the whole window keeps all of it; a unit's file only part.
-    if (outcome->done && !outcome->scope.page)
-        MarkClean();
+    if (outcome->done)
+        MarkClean(outcome->scope.page ? QList<Page>{*outcome->scope.page}
+                                      : QList<Page>{Page::GasAnalyser, Page::Interface, Page::Rs485});
     Presenter().Present(*outcome);
 }
 

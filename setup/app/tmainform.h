@@ -87,9 +87,10 @@ public:
     QMenu *WritePopupMenu() const { return m_writeMenu; }
 
     // Where a page's values came from: nothing yet (the program's start-up
-    // values), this terminal, a file, or a read that failed (the page holds
-    // no terminal values; its tab says so).
-    enum class Source { StartUp, Terminal, File, ReadFailed };
+    // values), this terminal, a file, a read that failed (the page holds
+    // no terminal values; its tab says so), or a read that found the unit
+    // absent (a whole-terminal write does not write it).
+    enum class Source { StartUp, Terminal, File, ReadFailed, Absent };
     Source PageSource(Page page) const { return m_source[static_cast<int>(page)]; }
     // The fields differ from what was last read, loaded, written or saved.
     bool HasUnwrittenChanges() const;
@@ -133,9 +134,11 @@ private:
     bool RunWiegand26Dialog(Wiegand26Codes &codes);
     // A terminal flow run with the wait cursor and the waiting text shown.
     FlowOutcome Waiting(const std::function<FlowOutcome()> &flow);
-    // What the fields hold now, to tell unwritten changes.
-    QStringList SettingsSnapshot() const;
-    void MarkClean();
+    // What a page's fields hold now (the gas analyser's with the units, the
+    // interface unit's with the rules), to tell unwritten changes.
+    QStringList SettingsSnapshot(Page page) const;
+    // The pages now hold what was read, loaded, written or saved.
+    void MarkClean(const QList<Page> &pages);
     // True when there is nothing unwritten to lose or the user lets it go.
     bool MayDiscardChanges();
     // After a terminal flow: the pages it read or wrote and those it failed to read.
@@ -157,7 +160,7 @@ private:
     QMenu *m_writeMenu = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};
     Source m_source[3] = {Source::StartUp, Source::StartUp, Source::StartUp};
-    QStringList m_clean;
+    QStringList m_clean[3];
 };
 
 } // namespace vrd::setup

@@ -218,6 +218,31 @@ TEST(WindowOnFaultySim, APageWhoseReadFailedIsMarkedAndAskedAboutBeforeAWrite)
     EXPECT_EQ(window.Rules().Count(), 12);
 }
 
+// A unit the terminal does not have is not asked about before a write.
+TEST(WindowOnFaultySim, AnAbsentUnitsPageIsNotAskedAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SimProcess sim(dir.filePath(QStringLiteral("tty")),
+                   QStringLiteral(R"({"serial": "012345", "version": "3.05", "units": {"interface": false, "rs485": true}})"));
+    ASSERT_TRUE(sim.Ready());
+    seam::RecordingMessageSeam messages;
+    TMainForm::Environment environment;
+    environment.messages = &messages;
+    const QString port = sim.Port();
+    environment.driverFactory = [port] { return std::make_unique<link::LinuxSerialDriver>(port); };
+    TMainForm window(environment);
+    window.DevReadNClick();
+    EXPECT_EQ(window.PageSource(Page::Interface), TMainForm::Source::Absent);
+    if (window.findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty())
+        return;
+    messages.messages.clear();
+    window.DevWriteNClick();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("Записаны настройки для:\r\r1) Газоанализатора\r2) Блока RS-485\r"));
+}
+
 // Edits not yet written or saved are not lost without a question whose
 // default is No: leaving, reading the terminal, loading a file.
 TEST_F(WindowOnSim, UnwrittenChangesAreNotLostWithoutAsking)
@@ -283,6 +308,11 @@ TEST_F(WindowOnSim, SavingOrWritingLeavesNothingToAskAbout)
     const bool pagesBuilt = !window->findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty();
     if (!pagesBuilt)
         return;
+    // A unit's write leaves another page's edit unwritten.
+    window->SetActivePage(Page::Rs485);
+    Trigger("BlockWriteN");
+    EXPECT_EQ(window->Panel(1), QStringLiteral("Настройки записаны"));
+    EXPECT_TRUE(window->HasUnwrittenChanges());
     Trigger("DevWriteN");
     EXPECT_EQ(window->Panel(1), QStringLiteral("Настройки записаны"));
     EXPECT_FALSE(window->HasUnwrittenChanges());
