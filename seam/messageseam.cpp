@@ -8,7 +8,7 @@ MessageSeam::Answer RecordingMessageSeam::Show(const QString &text, const QStrin
     messages.append({text, caption, icon, buttons});
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo ? Answer::Yes : Answer::Ok;
 }
 
 QString RecordingMessageSeam::SaveFileName(const QString &caption, const QString &preset, const QString &filter,

@@ -12,7 +12,8 @@ class MessageSeam
 {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Buttons { Ok, YesNo, OkCancel };
+    // YesNoDefaultNo: Yes and No, Enter answering No (a question whose Yes loses work).
+    enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~MessageSeam() = default;

@@ -21,7 +21,7 @@ MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &capt
     case Icon::Question: boxIcon = QMessageBox::Question; break;
     }
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
-    if (buttons == Buttons::YesNo)
+    if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo)
         standard = QMessageBox::Yes | QMessageBox::No;
     else if (buttons == Buttons::OkCancel)
         standard = QMessageBox::Ok | QMessageBox::Cancel;
@@ -29,6 +29,8 @@ MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &capt
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(boxIcon, caption, shown, standard, m_parent);
+    if (buttons == Buttons::YesNoDefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

@@ -49,7 +49,11 @@ void ConsolePresenter::PresentFailure(const setup::FlowOutcome &outcome, const s
             Err() << " (" << caption << ")";
         Err() << ": '" << fields.Text(name) << "'\n";
     }
-    if (!outcome.linkError.isEmpty())
+    // Said once: the notices carry the link's words where they have them.
+    bool told = false;
+    for (const setup::FlowNotice &notice : setup::NoticesOf(outcome))
+        told = told || notice.text.contains(outcome.linkError);
+    if (!outcome.linkError.isEmpty() && !told)
         Err() << outcome.linkError << "\n";
 }
 

@@ -69,11 +69,12 @@ struct Session {
     }
 
     // Tells the flow's outcome and, after a failure, what the window's words
-    // lack. True when the flow succeeded.
+    // lack. True when the flow did all it was to do: a unit left out of a
+    // whole-terminal flow is a failure too.
     bool Tell(const setup::FlowOutcome &outcome)
     {
         presenter.Present(outcome);
-        if (outcome.Succeeded())
+        if (outcome.Complete())
             return true;
         presenter.PresentFailure(outcome, settings.fields);
         return false;
@@ -89,11 +90,13 @@ struct Session {
 // read for all units, else the single-unit read of that page. Returns the
 // pages that were read (empty after a failure, told with its reason); the
 // others keep their start-up values.
-std::vector<Page> ReadScope(Session &session, SettingsScope scope)
+std::vector<Page> ReadScope(Session &session, SettingsScope scope, bool *complete = nullptr)
 {
     const setup::FlowOutcome outcome =
         scope.page ? setup::ReadUnit(session.Context(), *scope.page) : setup::ReadTerminal(session.Context());
-    session.Tell(outcome);
+    const bool told = session.Tell(outcome);
+    if (complete)
+        *complete = told;
     return std::vector<Page>(outcome.done.begin(), outcome.done.end());
 }
 
@@ -199,7 +202,8 @@ int SetupRead(const QStringList &args)
     const setup::SettingsScope &scope = argument->scope;
 
     Session session(parser);
-    const std::vector<Page> read = ReadScope(session, scope);
+    bool complete = false;
+    const std::vector<Page> read = ReadScope(session, scope, &complete);
     if (read.empty()) {
         Err() << "Файл " << file << " не записан.\n";
         return 1;
@@ -211,7 +215,9 @@ int SetupRead(const QStringList &args)
     }
     Err().flush();
     Settings &s = session.settings;
-    return session.presenter.Present(setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules)) ? 0 : 1;
+    const bool saved = session.presenter.Present(setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules));
+    // A unit that is there but failed to read makes the file incomplete.
+    return saved && complete ? 0 : 1;
 }
 
 int SetupWrite(const QStringList &args)

@@ -12,6 +12,7 @@
 #include "setup/core/boxpresenter.h"
 #include "setup/core/controlflows.h"
 #include "setup/core/controltable.h"
+#include "setup/core/rule.h"
 #include "setup/core/settingsfile.h"
 #include "setup/core/terminalflows.h"
 #include "setup/core/unitsbutton.h"
@@ -25,6 +26,7 @@
 #include "seam/qtmessageseam.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -32,8 +34,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace vrd::setup {
 
@@ -93,9 +98,22 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     if (auto *wiegand = findChild<QPushButton *>(QStringLiteral("Wiegand26Button")))
         connect(wiegand, &QPushButton::clicked, this, &TMainForm::Wiegand26ButtonClick);
 
+    // The main actions from the keyboard.
+    const struct {
+        QKeySequence keys;
+        void (TMainForm::*action)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::Key_F5), &TMainForm::DevReadNClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &TMainForm::FileWriteNClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::FileReadNClick},
+    };
+    for (const auto &shortcut : shortcuts)
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.action);
+
     FormCreate();
     m_fields->WatchLeaving(Messages());
     FixWindowSize();
+    MarkClean({Page::GasAnalyser, Page::Interface, Page::Rs485});
 }
 
 TMainForm::~TMainForm() = default;
@@ -327,41 +345,190 @@ BoxPresenter TMainForm::Presenter()
     return BoxPresenter(Messages(), *this);
 }
 
+FlowOutcome TMainForm::Waiting(const std::function<FlowOutcome()> &flow)
+{
+    // The terminal may take seconds to answer: say so, and show it at once.
+    const QString before = Panel(1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetPanel(1, QStringLiteral("Ожидание ответа терминала…"));
+    m_panels[1]->repaint();
+    FlowOutcome outcome = flow();
+    QApplication::restoreOverrideCursor();
+    SetPanel(1, before);
+    return outcome;
+}
+
+QStringList TMainForm::SettingsSnapshot(Page page) const
+{
+    QStringList snapshot;
+    for (const Control &control : ControlTable::All()) {
+        if (control.page != page)
+            continue;
+        const QString name = ControlTable::Name(control);
+        snapshot << name + u'=' + m_fields->Text(name) + u'|' + QString::number(m_fields->ItemIndex(name)) + u'|'
+                        + QString::number(m_fields->IsChecked(name));
+    }
+    if (page == Page::GasAnalyser)
+        snapshot << QStringLiteral("units=%1/%2").arg(m_units.UnitsCode()).arg(m_units.ThresholdRaw());
+    if (page == Page::Interface) {
+        QString rules;
+        for (const Rule &rule : m_rules.Rules())
+            rules += QString::number(rule.Number()) + u',';
+        snapshot << rules;
+    }
+    return snapshot;
+}
+
+void TMainForm::MarkClean(const QList<Page> &pages)
+{
+    for (Page page : pages)
+        m_clean[static_cast<int>(page)] = SettingsSnapshot(page);
+}
+
+bool TMainForm::HasUnwrittenChanges() const
+{
+    for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+        if (SettingsSnapshot(page) != m_clean[static_cast<int>(page)])
+            return true;
+    }
+    return false;
+}
+
+bool TMainForm::MayDiscardChanges()
+{
+    if (!HasUnwrittenChanges())
+        return true;
+    return Messages().Show(QStringLiteral("Настройки изменены и не записаны. Изменения будут потеряны.\rПродолжить?"),
+                           kCaption, seam::MessageSeam::Icon::Question, seam::MessageSeam::Buttons::YesNoDefaultNo)
+           == seam::MessageSeam::Answer::Yes;
+}
+
+void TMainForm::SetSource(Page page, Source source)
+{
+    m_source[static_cast<int>(page)] = source;
+    QString caption = ControlTable::PageCaption(page);
+    if (source == Source::ReadFailed)
+        caption += QStringLiteral(" (не загружено)");
+    ui->MainPageControl->setTabText(static_cast<int>(page), caption);
+}
+
+void TMainForm::NoteTerminalOutcome(const FlowOutcome &outcome)
+{
+    for (Page page : outcome.done)
+        SetSource(page, Source::Terminal);
+    const bool read = outcome.flow == FlowKind::ReadTerminal || outcome.flow == FlowKind::ReadUnit;
+    if (!read)
+        return;
+    for (const UnitNotDone &unit : outcome.notDone)
+        SetSource(unit.unit, Source::ReadFailed);
+    if (outcome.flow == FlowKind::ReadTerminal && outcome.Succeeded()) {
+        for (Page page : {Page::Interface, Page::Rs485}) {
+            const bool notDone = std::any_of(outcome.notDone.begin(), outcome.notDone.end(),
+                                             [page](const UnitNotDone &unit) { return unit.unit == page; });
+            if (!outcome.done.contains(page) && !notDone)
+                SetSource(page, Source::Absent);
+        }
+    }
+    if (outcome.failedUnit && (outcome.failedStep == FlowStep::Read || outcome.failedStep == FlowStep::Link))
+        SetSource(*outcome.failedUnit, Source::ReadFailed);
+}
+
 void TMainForm::BlockReadNClick()
 {
-    Presenter().Present(ReadUnit(Context(), ActivePage()));
+    if (!MayDiscardChanges())
+        return;
+    const Page page = ActivePage();
+    const FlowOutcome outcome = Waiting([&] { return ReadUnit(Context(), page); });
+    NoteTerminalOutcome(outcome);
+    MarkClean(outcome.done);
+    Presenter().Present(outcome);
 }
 
 void TMainForm::DevReadNClick()
 {
-    Presenter().Present(ReadTerminal(Context()));
+    if (!MayDiscardChanges())
+        return;
+    const FlowOutcome outcome = Waiting([&] { return ReadTerminal(Context()); });
+    NoteTerminalOutcome(outcome);
+    MarkClean(outcome.done);
+    Presenter().Present(outcome);
 }
 
 void TMainForm::BlockWriteNClick()
 {
-    Presenter().Present(WriteUnit(Context(), ActivePage()));
+    const Page page = ActivePage();
+    const FlowOutcome outcome = Waiting([&] { return WriteUnit(Context(), page); });
+    NoteTerminalOutcome(outcome);
+    MarkClean(outcome.done);
+    Presenter().Present(outcome);
 }
 
 void TMainForm::DevWriteNClick()
 {
-    Presenter().Present(WriteTerminal(Context()));
+    // A page that holds no values of this terminal nor of a file would put
+    // the program's start-up values, or another terminal's, into this one.
+    for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+        const Source source = PageSource(page);
+        if (source == Source::Terminal || source == Source::File || source == Source::Absent)
+            continue;
+        const QString why = source == Source::ReadFailed ? QStringLiteral("её загрузка с терминала не удалась")
+                                                         : QStringLiteral("она не загружена с терминала и не из файла");
+        if (Messages().Show(QStringLiteral("Страница \"%1\": %2. Записать её значения в терминал?")
+                                .arg(ControlTable::PageCaption(page), why),
+                            QStringLiteral("Запись настроек"), seam::MessageSeam::Icon::Warning,
+                            seam::MessageSeam::Buttons::YesNoDefaultNo)
+            != seam::MessageSeam::Answer::Yes)
+            return;
+    }
+    const FlowOutcome outcome = Waiting([&] { return WriteTerminal(Context()); });
+    NoteTerminalOutcome(outcome);
+    MarkClean(outcome.done);
+    Presenter().Present(outcome);
 }
 
 void TMainForm::FileReadNClick()
 {
-    if (const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages()))
-        Presenter().Present(*outcome);
+    if (!MayDiscardChanges())
+        return;
+    const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
+    if (!outcome)
+        return;
+    if (outcome->done) {
+        const std::optional<SettingsScope> scope = ScopeOfFile(outcome->fileName);
+        QList<Page> loaded;
+        for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+            if (!scope || scope->Covers(page)) {
+                SetSource(page, Source::File);
+                loaded << page;
+            }
+        }
+        MarkClean(loaded);
+    }
+    Presenter().Present(*outcome);
 }
 
 void TMainForm::FileWriteNClick()
 {
-    if (const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages()))
-        Presenter().Present(*outcome);
+    const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
+    if (!outcome)
+        return;
+    if (outcome->done)
+        MarkClean(outcome->scope.page ? QList<Page>{*outcome->scope.page}
+                                      : QList<Page>{Page::GasAnalyser, Page::Interface, Page::Rs485});
+    Presenter().Present(*outcome);
 }
 
 void TMainForm::CloseButtonClick()
 {
     close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (MayDiscardChanges())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::SynchroBitBtnClick()
@@ -370,7 +537,7 @@ void TMainForm::SynchroBitBtnClick()
     const QDateTime now = m_environment.now ? m_environment.now() : QDateTime::currentDateTime();
     BoxPresenter presenter = Presenter();
     if (presenter.Confirm(ClockQuestion(now)))
-        presenter.Present(SynchroniseClock(Channel(), now));
+        presenter.Present(Waiting([&] { return SynchroniseClock(Channel(), now); }));
 }
 
 void TMainForm::DisplayTestBitBtnClick()

@@ -86,6 +86,15 @@ public:
     QMenu *ReadPopupMenu() const { return m_readMenu; }
     QMenu *WritePopupMenu() const { return m_writeMenu; }
 
+    // Where a page's values came from: nothing yet (the program's start-up
+    // values), this terminal, a file, a read that failed (the page holds
+    // no terminal values; its tab says so), or a read that found the unit
+    // absent (a whole-terminal write does not write it).
+    enum class Source { StartUp, Terminal, File, ReadFailed, Absent };
+    Source PageSource(Page page) const { return m_source[static_cast<int>(page)]; }
+    // The fields differ from what was last read, loaded, written or saved.
+    bool HasUnwrittenChanges() const;
+
     // Where a button's menu opens: one pixel right of its left edge, just
     // below it, in screen coordinates.
     static QPoint PopupPoint(const QWidget &button);
@@ -107,6 +116,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildPages();
@@ -122,6 +132,18 @@ private:
     BoxPresenter Presenter();
     bool RunUnitsDialog(Units &units);
     bool RunWiegand26Dialog(Wiegand26Codes &codes);
+    // A terminal flow run with the wait cursor and the waiting text shown.
+    FlowOutcome Waiting(const std::function<FlowOutcome()> &flow);
+    // What a page's fields hold now (the gas analyser's with the units, the
+    // interface unit's with the rules), to tell unwritten changes.
+    QStringList SettingsSnapshot(Page page) const;
+    // The pages now hold what was read, loaded, written or saved.
+    void MarkClean(const QList<Page> &pages);
+    // True when there is nothing unwritten to lose or the user lets it go.
+    bool MayDiscardChanges();
+    // After a terminal flow: the pages it read or wrote and those it failed to read.
+    void NoteTerminalOutcome(const FlowOutcome &outcome);
+    void SetSource(Page page, Source source);
 
     std::unique_ptr<Ui::TMainForm> ui;
     Environment m_environment;
@@ -137,6 +159,8 @@ private:
     QMenu *m_readMenu = nullptr;
     QMenu *m_writeMenu = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};
+    Source m_source[3] = {Source::StartUp, Source::StartUp, Source::StartUp};
+    QStringList m_clean[3];
 };
 
 } // namespace vrd::setup

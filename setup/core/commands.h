@@ -26,6 +26,13 @@ enum ControlCommand : std::uint8_t {
 // 0, 2 and every other value refuse it.
 bool Acknowledged(std::span<const std::uint8_t> answerFrame);
 
+// How a control command went: accepted, refused by a whole answer, or lost
+// on the link (no answer, cut short, wrong sum; the channel keeps why).
+enum class ControlAnswer { Accepted, Refused, Lost };
+
+ControlAnswer AskUnitPresent(link::LinkChannel &channel, std::uint8_t unit);
+ControlAnswer AskServiceMode(link::LinkChannel &channel, bool on);
+
 // The gas analyser confirms that unit 1 (interface unit) or 2 (RS-485 unit)
 // is connected.
 bool QueryUnitPresent(link::LinkChannel &channel, std::uint8_t unit);

@@ -15,9 +15,12 @@ FlowOutcome InServiceMode(link::LinkChannel &channel, FlowKind flow, const std::
     FlowOutcome outcome(flow);
     if (!OpenFlowLink(channel, outcome))
         return outcome;
-    if (!SetServiceMode(channel, true)) {
-        outcome.failedStep = FlowStep::ServiceMode;
+    const ControlAnswer entered = AskServiceMode(channel, true);
+    if (entered != ControlAnswer::Accepted) {
+        // A silent terminal is the link's failure, not a refusal.
+        outcome.failedStep = entered == ControlAnswer::Lost ? FlowStep::Link : FlowStep::ServiceMode;
         outcome.failedUnit = Page::GasAnalyser;
+        outcome.linkError = channel.LastError();
         return CloseFlowLink(channel, outcome);
     }
     if (command()) {
@@ -25,6 +28,7 @@ FlowOutcome InServiceMode(link::LinkChannel &channel, FlowKind flow, const std::
     } else {
         outcome.failedStep = FlowStep::Command;
         outcome.failedUnit = Page::GasAnalyser;
+        outcome.linkError = channel.LastError();
     }
     SetServiceMode(channel, false);
     return CloseFlowLink(channel, outcome);

@@ -33,7 +33,9 @@ struct FlowNotice {
 };
 
 // What an outcome tells, in the order the user sees it: the adapter's own
-// box first when it could not be opened ("Ошибка открытия устройства (2)"),
+// box when it could not be opened ("Ошибка открытия устройства (3)" with the
+// link's reason, "Порт … занят другой программой"; without a reason
+// "Устройство отсутствует!" follows),
 // the status bar before the box it goes with, the box of a failed close
 // where the link was closed (before the whole-terminal write's report, after
 // the others').

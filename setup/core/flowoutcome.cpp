@@ -15,7 +15,10 @@ bool OpenFlowLink(link::LinkChannel &channel, FlowOutcome &outcome)
 FlowOutcome CloseFlowLink(link::LinkChannel &channel, FlowOutcome outcome)
 {
     channel.Close();
-    outcome.linkError = channel.LastError();
+    // A failure's own words stay; later requests (leaving service mode) may
+    // have cleared the channel's.
+    if (outcome.linkError.isEmpty())
+        outcome.linkError = channel.LastError();
     outcome.driver = channel.LastDriverFailure();
     return outcome;
 }

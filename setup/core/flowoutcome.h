@@ -31,6 +31,17 @@ enum class FlowStep {
     Read,
     Write,
     Command,       // the gas analyser refused the flow's command (set the clock, show the texts)
+    Link,          // the terminal stopped answering (no answer, cut short, wrong sum)
+};
+
+// A unit a whole-terminal flow was to read or write and did not, with why:
+// the step it stopped at and the link's words for it (empty for a refusal).
+struct UnitNotDone {
+    Page unit;
+    FlowStep step = FlowStep::None;   // None: not reached, the flow stopped before it
+    QString reason;
+
+    friend bool operator==(const UnitNotDone &, const UnitNotDone &) = default;
 };
 
 // What a flow did, for a presenter to tell: the window in message boxes and
@@ -44,10 +55,17 @@ struct FlowOutcome {
     FlowStep failedStep = FlowStep::None;
     std::optional<Page> failedUnit;    // the unit the failed step was about
     QString failedField;               // Encode: the control that failed its check
+    QString failedCharacters;          // ... a display text's characters the terminal cannot show
     QString linkError;                 // LinkChannel::LastError() once the flow ended
     link::DriverFailure driver;        // the adapter's refusal in opening or closing
+    // The whole-terminal flows: present units that were not read or written.
+    QList<UnitNotDone> notDone;
+    // The writes once service mode was entered: whether it could be left.
+    std::optional<bool> serviceModeLeft;
 
     bool Succeeded() const { return failedStep == FlowStep::None; }
+    // Everything the flow was to do was done: no unit left out.
+    bool Complete() const { return Succeeded() && notDone.isEmpty(); }
 };
 
 // A flow's first step: opens the link, or notes in `outcome` that the

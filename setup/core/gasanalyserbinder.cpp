@@ -120,4 +120,28 @@ void TakeDisplayTexts(const Fields &fields, GasAnalyserSettings &s)
     }
 }
 
+bool CheckDisplayTexts(Fields &fields, QString *failedField, QString *characters)
+{
+    for (int line = 0; line < kDisplayLines; ++line) {
+        for (int part = 0; part < 2; ++part) {
+            const QString name = LinePart(line, part);
+            const QString text = fields.Text(name);
+            QString foreign;
+            for (const QChar c : text) {
+                if (link::DecodeCp1251(link::EncodeCp1251(QString(c))) != QString(c) && !foreign.contains(c))
+                    foreign += c;
+            }
+            if (foreign.isEmpty())
+                continue;
+            fields.Mark(name);
+            if (failedField)
+                *failedField = name;
+            if (characters)
+                *characters = foreign;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace vrd::setup

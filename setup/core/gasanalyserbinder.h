@@ -22,5 +22,9 @@ bool TakeOpenSettings(Fields &fields, Units &units, GasAnalyserSettings &setting
 void TakeCheckInterval(const Fields &fields, GasAnalyserSettings &settings);
 // The four display lines.
 void TakeDisplayTexts(const Fields &fields, GasAnalyserSettings &settings);
+// The display texts hold only characters code page 1251 carries; otherwise
+// the first field with others is marked and named, with those characters in
+// `characters`: the terminal would show "?" for them.
+bool CheckDisplayTexts(Fields &fields, QString *failedField, QString *characters);
 
 } // namespace vrd::setup

@@ -64,7 +64,7 @@ bool RuleTableEditor::Down()
 bool RuleTableEditor::Clear()
 {
     if (m_messages.Show(QStringLiteral("Удалить ВСЕ события?"), QStringLiteral("Удаление событий"),
-                        MessageSeam::Icon::Question, MessageSeam::Buttons::YesNo) != MessageSeam::Answer::Yes)
+                        MessageSeam::Icon::Question, MessageSeam::Buttons::YesNoDefaultNo) != MessageSeam::Answer::Yes)
         return false;
     m_table.Clear();
     return true;

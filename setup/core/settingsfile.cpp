@@ -361,6 +361,13 @@ SettingsFileOutcome WriteSettingsFile(const QString &fileName, SettingsScope sco
     return {SettingsFileOutcome::Action::Save, fileName, scope, saved};
 }
 
+int RuleCountOf(const QByteArray &bytes)
+{
+    const QHash<QString, QString> values = ParseLines(DecodeFile(bytes));
+    const auto table = values.constFind(FoldKey(kRulesKey));
+    return table == values.constEnd() ? 0 : static_cast<int>(ParseRules(*table).size());
+}
+
 SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules)
 {
     QFile file(fileName);
@@ -370,6 +377,11 @@ SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Un
         bytes = file.readAll();
         read = file.error() == QFileDevice::NoError;
     }
+    // A longer table would be cut to what the unit holds on the next write,
+    // without a word: nothing of such a file is taken.
+    const int ruleCount = read ? RuleCountOf(bytes) : 0;
+    if (ruleCount > RuleTable::kMaxRules)
+        return {SettingsFileOutcome::Action::Load, fileName, SettingsScope::All(), false, ruleCount};
     if (read)
         LoadSettings(bytes, fields, units, rules);
     return {SettingsFileOutcome::Action::Load, fileName, SettingsScope::All(), read};

@@ -50,14 +50,21 @@ struct SettingsFileOutcome {
     QString fileName;
     SettingsScope scope;   // what a save held
     bool done = false;
+    // A load refused because the file's rule table is longer than a unit
+    // holds: the number of rules it has (0 otherwise).
+    int ruleCount = 0;
 };
+
+// The number of rules in a file's "TBL" line (0 without one).
+int RuleCountOf(const QByteArray &bytes);
 
 // Writes the file. It appears whole or not at all; an earlier file of that
 // name survives a failed save.
 SettingsFileOutcome WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
                                       const RuleTable &rules);
 
-// Reads the file onto the controls; a file that cannot be read changes nothing.
+// Reads the file onto the controls; a file that cannot be read, or whose
+// rule table is longer than the interface unit holds, changes nothing.
 SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Units &units, RuleTable &rules);
 
 // The "Файл" items of the two menus (FileWriteNClick, FileReadNClick): the

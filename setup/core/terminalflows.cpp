@@ -1,12 +1,15 @@
 #include "terminalflows.h"
 
 #include "commands.h"
+#include "gasanalyserbinder.h"
 #include "gasanalyserblock.h"
 #include "interfaceblock.h"
 #include "rs485block.h"
 
 #include "link/frame.h"
 #include "link/linkchannel.h"
+
+#include <functional>
 
 namespace vrd::setup {
 
@@ -27,7 +30,8 @@ bool Encode(const FlowContext &context, Page page, Requests &requests, FlowOutco
     bool encoded = false;
     switch (page) {
     case Page::GasAnalyser:
-        encoded = EncodeGasAnalyserBlocks(context.fields, context.units, requests.gasAnalyser, &failedField);
+        encoded = EncodeGasAnalyserBlocks(context.fields, context.units, requests.gasAnalyser, &failedField)
+                  && CheckDisplayTexts(context.fields, &failedField, &outcome.failedCharacters);
         break;
     case Page::Interface:
         encoded = EncodeInterfaceBlocks(context.fields, context.rules, requests.interface, &failedField);
@@ -59,23 +63,44 @@ bool WriteBlock(const FlowContext &context, Page page, const Requests &requests)
 }
 
 // The gas analyser confirms the unit; it is always there itself.
-bool UnitPresent(const FlowContext &context, Page page)
+ControlAnswer AskPresent(const FlowContext &context, Page page)
 {
     switch (page) {
     case Page::GasAnalyser:
-        return true;
+        return ControlAnswer::Accepted;
     case Page::Interface:
-        return QueryUnitPresent(context.channel, link::InterfaceUnit);
+        return AskUnitPresent(context.channel, link::InterfaceUnit);
     case Page::Rs485:
         break;
     }
-    return QueryUnitPresent(context.channel, link::Rs485Unit);
+    return AskUnitPresent(context.channel, link::Rs485Unit);
 }
 
 void Fail(FlowOutcome &outcome, FlowStep step, std::optional<Page> unit = std::nullopt)
 {
     outcome.failedStep = step;
     outcome.failedUnit = unit;
+}
+
+// The failure with the link's words for it, kept before later requests
+// (leaving service mode) clear them.
+void Fail(const FlowContext &context, FlowOutcome &outcome, FlowStep step, std::optional<Page> unit)
+{
+    Fail(outcome, step, unit);
+    outcome.linkError = context.channel.LastError();
+}
+
+UnitNotDone NotDone(const FlowContext &context, Page page, FlowStep step)
+{
+    return {page, step, context.channel.LastError()};
+}
+
+// Service mode off after a write; the outcome says whether the terminal
+// left it.
+void LeaveServiceMode(const FlowContext &context, FlowOutcome &outcome)
+{
+    const ControlAnswer left = AskServiceMode(context.channel, false);
+    outcome.serviceModeLeft = left == ControlAnswer::Accepted;
 }
 
 } // namespace
@@ -85,18 +110,33 @@ FlowOutcome ReadTerminal(const FlowContext &context)
     FlowOutcome outcome(FlowKind::ReadTerminal);
     if (!OpenFlowLink(context.channel, outcome))
         return outcome;
-    if (ReadGasAnalyserBlock(context.channel, context.fields, context.units)) {
-        outcome.done << Page::GasAnalyser;
-        if (UnitPresent(context, Page::Interface)
-            && ReadInterfaceBlock(context.channel, context.fields, context.rules))
-            outcome.done << Page::Interface;
-        // The RS-485 read asks for the unit once more itself: the terminal
-        // sees the presence query twice.
-        if (UnitPresent(context, Page::Rs485) && ReadRs485Block(context.channel, context.fields))
-            outcome.done << Page::Rs485;
-    } else {
-        Fail(outcome, FlowStep::Read, Page::GasAnalyser);
+    if (!ReadGasAnalyserBlock(context.channel, context.fields, context.units)) {
+        Fail(context, outcome, FlowStep::Read, Page::GasAnalyser);
+        return CloseFlowLink(context.channel, outcome);
     }
+    outcome.done << Page::GasAnalyser;
+    // A unit the gas analyser denies is absent; one it confirms and that then
+    // fails, or whose presence answer is lost, is named as not read: its
+    // page still holds what it held before.
+    const auto readUnit = [&](Page page, const std::function<bool()> &read) {
+        switch (AskPresent(context, page)) {
+        case ControlAnswer::Refused:
+            return;
+        case ControlAnswer::Lost:
+            outcome.notDone << NotDone(context, page, FlowStep::Link);
+            return;
+        case ControlAnswer::Accepted:
+            break;
+        }
+        if (read())
+            outcome.done << page;
+        else
+            outcome.notDone << NotDone(context, page, FlowStep::Read);
+    };
+    readUnit(Page::Interface, [&] { return ReadInterfaceBlock(context.channel, context.fields, context.rules); });
+    // The RS-485 read asks for the unit once more itself: the terminal sees
+    // the presence query twice.
+    readUnit(Page::Rs485, [&] { return ReadRs485Block(context.channel, context.fields); });
     return CloseFlowLink(context.channel, outcome);
 }
 
@@ -107,8 +147,11 @@ FlowOutcome ReadUnit(const FlowContext &context, Page page)
         return outcome;
     bool read = false;
     // The RS-485 read asks for the unit once more itself.
-    if (!UnitPresent(context, page)) {
+    const ControlAnswer present = AskPresent(context, page);
+    if (present == ControlAnswer::Refused) {
         Fail(outcome, FlowStep::Presence, page);
+    } else if (present == ControlAnswer::Lost) {
+        Fail(context, outcome, FlowStep::Link, page);
     } else {
         switch (page) {
         case Page::GasAnalyser:
@@ -124,7 +167,7 @@ FlowOutcome ReadUnit(const FlowContext &context, Page page)
         if (read)
             outcome.done << page;
         else
-            Fail(outcome, FlowStep::Read, page);
+            Fail(context, outcome, FlowStep::Read, page);
     }
     return CloseFlowLink(context.channel, outcome);
 }
@@ -138,29 +181,50 @@ FlowOutcome WriteTerminal(const FlowContext &context)
 
     // Every field is checked before service mode: a failed check closes the
     // link with nothing written. A unit's fields are checked only when the
-    // gas analyser confirms the unit.
+    // gas analyser confirms the unit; a unit whose presence answer is lost
+    // stops the write before anything is sent, as it cannot be told from an
+    // absent one.
     QList<Page> units;
     for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
-        if (!UnitPresent(context, page))
+        const ControlAnswer present = AskPresent(context, page);
+        if (present == ControlAnswer::Lost) {
+            Fail(context, outcome, FlowStep::Link, page);
+            return CloseFlowLink(context.channel, outcome);
+        }
+        if (present == ControlAnswer::Refused)
             continue;
         if (!Encode(context, page, requests, outcome))
             return CloseFlowLink(context.channel, outcome);
         units << page;
     }
 
-    if (!SetServiceMode(context.channel, true)) {
-        Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
+    const ControlAnswer entered = AskServiceMode(context.channel, true);
+    if (entered != ControlAnswer::Accepted) {
+        if (entered == ControlAnswer::Refused) {
+            Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
+        } else {
+            // The terminal may have taken the request before it fell silent.
+            Fail(context, outcome, FlowStep::Link, Page::GasAnalyser);
+            LeaveServiceMode(context, outcome);
+        }
+        for (Page page : units)
+            outcome.notDone << UnitNotDone{page, FlowStep::None, {}};
         return CloseFlowLink(context.channel, outcome);
     }
     for (Page page : units) {
+        if (!outcome.Succeeded()) {
+            outcome.notDone << UnitNotDone{page, FlowStep::None, {}};
+            continue;
+        }
         if (!WriteBlock(context, page, requests)) {
-            Fail(outcome, FlowStep::Write, page);
-            break;
+            outcome.notDone << NotDone(context, page, FlowStep::Write);
+            Fail(context, outcome, FlowStep::Write, page);
+            continue;
         }
         outcome.done << page;
     }
     // Left whatever happened; refused, the settings are on the terminal all the same.
-    SetServiceMode(context.channel, false);
+    LeaveServiceMode(context, outcome);
     return CloseFlowLink(context.channel, outcome);
 }
 
@@ -172,17 +236,25 @@ FlowOutcome WriteUnit(const FlowContext &context, Page page)
         return outcome;
     if (!OpenFlowLink(context.channel, outcome))
         return outcome;
-    if (!SetServiceMode(context.channel, true)) {
+    const ControlAnswer entered = AskServiceMode(context.channel, true);
+    if (entered == ControlAnswer::Refused) {
         Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
         return CloseFlowLink(context.channel, outcome);
     }
-    if (!UnitPresent(context, page))
-        Fail(outcome, FlowStep::Presence, page);
-    else if (!WriteBlock(context, page, requests))
-        Fail(outcome, FlowStep::Write, page);
-    else
-        outcome.done << page;
-    SetServiceMode(context.channel, false);
+    if (entered == ControlAnswer::Lost) {
+        Fail(context, outcome, FlowStep::Link, Page::GasAnalyser);
+    } else {
+        const ControlAnswer present = AskPresent(context, page);
+        if (present == ControlAnswer::Refused)
+            Fail(outcome, FlowStep::Presence, page);
+        else if (present == ControlAnswer::Lost)
+            Fail(context, outcome, FlowStep::Link, page);
+        else if (!WriteBlock(context, page, requests))
+            Fail(context, outcome, FlowStep::Write, page);
+        else
+            outcome.done << page;
+    }
+    LeaveServiceMode(context, outcome);
     return CloseFlowLink(context.channel, outcome);
 }
 

@@ -7,6 +7,8 @@
 
 #include "setup/core/ruletexts.h"
 
+#include "link/linuxserialdriver.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -303,6 +305,70 @@ TEST_F(SetupE2E, AFieldFailingItsCheckSendsNothing)
     }
 }
 
+// A file with more rules than the interface unit holds would be cut short
+// on the terminal: nothing is sent, the count is named.
+TEST_F(SetupE2E, AFileWithMoreRulesThanAUnitHoldsSendsNothing)
+{
+    Start();
+    const QString file = Path(QStringLiteral("many.ccf"));
+    ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+    QByteArray table;
+    for (int i = 0; i < 130; ++i)
+        table += "257,";
+    SetValue(file, "TBL", table);
+    const std::size_t before = Requests().size();
+    const ProgramRun run = Setup(QStringLiteral("write"), file);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("В файле правил: 130, блок сопряжения принимает не более 128.")))
+        << run.err.toStdString();
+    EXPECT_EQ(Requests().size(), before);
+}
+
+// A present unit failing midway is a failure of the command, named with why.
+TEST_F(SetupE2E, AUnitFailingMidwayIsNamedAndFailsTheCommand)
+{
+    struct Case {
+        const char *name;
+        const char *command;
+        const char *fault;
+        std::vector<const char *> told;   // on standard error
+    };
+    const std::vector<Case> cases = {
+        // The second C5 is the interface unit's last read frame.
+        {"read", "read", "sum@C5#2",
+         {"Не загружены настройки из:\n\n1) Блока сопряжения: ошибка загрузки (Неверная контрольная сумма ответа)"}},
+        // The first D5 is the interface unit's write of its texts.
+        {"write", "write", "sum@D5#1",
+         {"Ошибка записи настроек блока сопряжения!\n\nЗаписаны настройки для:\n\n1) Газоанализатора\n\n"
+          "Не записаны настройки для:\n\n1) Блока сопряжения: ошибка записи (Неверная контрольная сумма ответа)\n"
+          "2) Блока RS-485: запись не начата\n\nСервисный режим снят."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(true, true);
+        const QString file = Path(QStringLiteral("all.acf"));
+        ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+        Start(true, true, {QStringLiteral("--fault"), QString::fromLatin1(c.fault)});
+        const ProgramRun run = Setup(QString::fromLatin1(c.command), file);
+        EXPECT_EQ(run.exitCode, 1);
+        for (const char *told : c.told)
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(told))) << run.err.toStdString();
+    }
+}
+
+// A port another program holds is named as such.
+TEST_F(SetupE2E, ABusyPortIsNamed)
+{
+    Start();
+    vrd::link::LinuxSerialDriver holder(port);
+    ASSERT_EQ(holder.Open(0), vrd::link::StatusOk);
+    const ProgramRun run = Setup(QStringLiteral("read"), Path(QStringLiteral("all.acf")));
+    holder.Close();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("занят другой программой"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Устройство отсутствует!"))) << run.err.toStdString();
+}
+
 TEST(SetupCommandLine, UnknownKindOfFileIsRefused)
 {
     struct Case {
@@ -321,8 +387,7 @@ TEST(SetupCommandLine, UnknownKindOfFileIsRefused)
 }
 
 // What the window shows in boxes, the command line prints as lines: the
-// adapter's own box first, with the driver's status, then the flow's, then
-// the link's reason, which the boxes lack.
+// adapter's status with the link's reason.
 TEST(SetupCommandLine, AnAdapterThatCannotBeOpenedIsToldWithItsStatus)
 {
     QTemporaryDir dir;
@@ -333,12 +398,12 @@ TEST(SetupCommandLine, AnAdapterThatCannotBeOpenedIsToldWithItsStatus)
         VrdSetup({QStringLiteral("read"), file, QStringLiteral("--port"), port});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, QString());
+    // The status with the link's own reason, not a bare number.
     const QStringList lines = run.err.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 5) << run.err.toStdString();
+    ASSERT_EQ(lines.size(), 4) << run.err.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Ошибка открытия устройства (2)"));
-    EXPECT_EQ(lines[1], QStringLiteral("Устройство отсутствует!"));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Порт ") + port + u':')) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("Файл ") + file + QStringLiteral(" не записан."));
-    EXPECT_EQ(lines[4], QString());
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Порт ") + port + u':')) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Файл ") + file + QStringLiteral(" не записан."));
+    EXPECT_EQ(lines[3], QString());
     EXPECT_FALSE(QFileInfo::exists(file));
 }

@@ -135,6 +135,10 @@ TEST(ControlFlows, ClockSynchronisation)
         {"no adapter", {}, true, {}, false, {kQuestion, kOpenError, kNoDevice}, FlowStep::Open},
         {"service mode refused: nothing more is sent", {{"d001", "02"}}, false, {}, false,
          {kQuestion, "0:d001", kNoServiceMode}, FlowStep::ServiceMode},
+        {"terminal silent: the link's failure, not a refused service mode", {}, false, {}, false,
+         {kQuestion, "0:d001",
+          QStringLiteral("Нет связи с терминалом!\rНет ответа от терминала|Блок газоанализатора|error")},
+         FlowStep::Link},
         {"clock refused, service mode still left", {{"d001", "01"}, {"d10703140905", "00"}, {"d000", "01"}}, false,
          {}, false, {kQuestion, "0:d001", "0:d10703140905", "0:d000", refused}, FlowStep::Command},
     };

@@ -186,7 +186,8 @@ TEST(RuleTable, Questions)
     const auto &clear = f.messages.messages[1];
     EXPECT_EQ(clear.text, QStringLiteral("Удалить ВСЕ события?"));
     EXPECT_EQ(clear.caption, QStringLiteral("Удаление событий"));
-    EXPECT_EQ(clear.buttons, MessageSeam::Buttons::YesNo);
+    // Yes would lose every rule: Enter answers No.
+    EXPECT_EQ(clear.buttons, MessageSeam::Buttons::YesNoDefaultNo);
 }
 
 TEST(RuleTable, Buttons)

@@ -626,6 +626,40 @@ TEST_F(SettingsFiles, LoadReports)
                                             MessageSeam::Icon::Error)});
 }
 
+// A rule table longer than the unit holds would be cut on the next write
+// without a word: such a file is refused whole, with the count named.
+TEST_F(SettingsFiles, RuleTableOverTheLimitIsRefusedWhole)
+{
+    struct Case {
+        int rules;
+        bool loaded;
+    };
+    for (const Case c : {Case{128, true}, Case{129, false}, Case{130, false}}) {
+        SCOPED_TRACE(c.rules);
+        State fresh;
+        messages.messages.clear();
+        QByteArray table = "DevBlowTimeoutLabeledEdit=77\r\nTBL=";
+        for (int i = 0; i < c.rules; ++i)
+            table += "257,";
+        const QString path = Path("many.ccf");
+        Put(path, table + "\r\n");
+        const QStringList before = test::Snapshot(fresh.fields);
+        const int rulesBefore = fresh.rules.Count();
+        EXPECT_EQ(Told(ReadSettingsFile(path, fresh.fields, fresh.units, fresh.rules)), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(fresh.rules.Count(), c.rules);
+            continue;
+        }
+        EXPECT_EQ(test::Snapshot(fresh.fields), before);
+        EXPECT_EQ(fresh.rules.Count(), rulesBefore);
+        EXPECT_EQ(Shown(), QStringList{Message(U("Ошибка загрузки конфигурации из файла '") + path
+                                                   + U("'!\rВ файле правил: %1, блок сопряжения принимает не более "
+                                                       "128.\rНастройки из файла не загружены.")
+                                                         .arg(c.rules),
+                                               MessageSeam::Icon::Error)});
+    }
+}
+
 TEST_F(SettingsFiles, DialogsOfTheActivePage)
 {
     struct Case {

@@ -137,6 +137,8 @@ const QStringList kLeave = {"0:d000"};
 
 const QString kOpenError = QStringLiteral("Ошибка открытия устройства (2)|Ошибка|error");
 const QString kNoDevice = QStringLiteral("Устройство отсутствует!|Блок газоанализатора|error");
+const QString kKept =
+    QStringLiteral("Сервисный режим не снят: терминал может оставаться в сервисном режиме. Проверьте терминал.");
 const QString kNoServiceMode =
     QStringLiteral("Ошибка установки сервисного режима блока газоанализатора!|Блок газоанализатора|error");
 
@@ -255,6 +257,12 @@ TEST(TerminalFlows, ReadTerminal)
         return summary + QString::fromUtf8(lines) + QStringLiteral("|Загрузка настроек|information");
     };
     const QStringList done = {QStringLiteral("Устройство"), QStringLiteral("Настройки загружены")};
+    const QStringList notAll = {QStringLiteral("Устройство"), QStringLiteral("Настройки загружены не полностью")};
+    const auto partial = [&summary](const char *lines, const char *notRead) {
+        return summary + QString::fromUtf8(lines) + QStringLiteral("\rНе загружены настройки из:\r\r")
+               + QString::fromUtf8(notRead)
+               + QStringLiteral("\rНа страницах этих блоков не настройки терминала.|Загрузка настроек|warning");
+    };
     const std::vector<Case> cases = {
         {"all three units", GA, AllUnits, {}, true, kGasAnalyserRead + kInterfaceRead + kRs485Read,
          {read("2) Блока сопряжения\r3) RS-485\r")}, done, {GA, IU, RS}},
@@ -263,11 +271,25 @@ TEST(TerminalFlows, ReadTerminal)
         {"interface unit absent, RS-485 present: line 2", GA, WithRs485, {}, true,
          kGasAnalyserRead + QStringList{"0:c501"} + kRs485Read, {read("2) RS-485\r")}, done, {GA, RS}},
         {"gas analyser read fails: the other units are not asked", GA, AllUnits, {{"0:c6"}}, false,
-         {"0:c3", "0:c2", "0:c6"}, {"Ошибка загрузки настроек|Загрузка настроек|error"}, {}, {}},
-        {"interface unit read fails: left out, RS-485 numbered 2", GA, AllUnits, {{"1:c5", 0, "00"}}, true,
-         kGasAnalyserRead + kInterfaceRead + kRs485Read, {read("2) RS-485\r")}, done, {GA, RS}},
-        {"RS-485 unit denied by the read's own query: left out", GA, WithRs485, {{"0:c502", 2, "00"}}, true,
-         kGasAnalyserRead + QStringList{"0:c501", "0:c502", "0:c502"}, {read("")}, done, {GA}},
+         {"0:c3", "0:c2", "0:c6"}, {"Ошибка загрузки настроек\rНет ответа от терминала|Загрузка настроек|error"}, {},
+         {}},
+        // A present unit that fails is named with why, never left out of a success.
+        {"interface unit read cut short: named as not read", GA, AllUnits, {{"1:c5", 0, "00"}}, true,
+         kGasAnalyserRead + kInterfaceRead + kRs485Read,
+         {partial("2) RS-485\r", "1) Блока сопряжения: ошибка загрузки (Неполный ответ: 1 из 65 байт данных)\r")},
+         notAll, {GA, RS}},
+        {"interface unit silent mid-read", GA, AllUnits, {{"1:c4"}}, true,
+         kGasAnalyserRead + QStringList{"0:c501", "1:c2", "1:c3", "1:c4"} + kRs485Read,
+         {partial("2) RS-485\r", "1) Блока сопряжения: ошибка загрузки (Нет ответа от терминала)\r")}, notAll,
+         {GA, RS}},
+        {"interface unit's presence answer lost: not taken for absent", GA, AllUnits, {{"0:c501"}}, true,
+         kGasAnalyserRead + QStringList{"0:c501"} + kRs485Read,
+         {partial("2) RS-485\r",
+                  "1) Блока сопряжения: нет ответа на запрос присутствия блока (Нет ответа от терминала)\r")},
+         notAll, {GA, RS}},
+        {"RS-485 unit denied by the read's own query: named as not read", GA, WithRs485, {{"0:c502", 2, "00"}}, true,
+         kGasAnalyserRead + QStringList{"0:c501", "0:c502", "0:c502"},
+         {partial("", "1) RS-485: ошибка загрузки (Неверный ответ: 00 вместо 01)\r")}, notAll, {GA}},
         {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
     };
     Check(Flow::ReadTerminal, cases);
@@ -299,19 +321,23 @@ TEST(TerminalFlows, ReadUnit)
         {"gas analyser", GA, GasAnalyserOnly, {}, true, kGasAnalyserRead,
          {"Загружены настройки блока газоанализатора!|Блок газоанализатора|information"}, done("Газоанализатор"), {GA}},
         {"gas analyser read fails", GA, AllUnits, {{"0:c1"}}, false, {"0:c3", "0:c2", "0:c6", "0:c1"},
-         {"Ошибка загрузки настроек блока газоанализатора!|Блок газоанализатора|error"}, {}, {}},
+         {"Ошибка загрузки настроек блока газоанализатора!\rНет ответа от терминала|Блок газоанализатора|error"}, {},
+         {}},
         {"interface unit", IU, AllUnits, {}, true, kInterfaceRead,
          {"Загружены настройки блока сопряжения!|Блок сопряжения|information"}, done("Блок сопряжения"), {IU}},
         {"interface unit absent", IU, WithRs485, {}, false, {"0:c501"},
          {"Блок сопряжения отсутствует!|Блок сопряжения|error"}, {}, {}},
         {"interface unit read fails", IU, AllUnits, {{"1:c4"}}, false, {"0:c501", "1:c2", "1:c3", "1:c4"},
-         {"Ошибка загрузки настроек блока сопряжения!|Блок сопряжения|error"}, {}, {}},
+         {"Ошибка загрузки настроек блока сопряжения!\rНет ответа от терминала|Блок сопряжения|error"}, {}, {}},
+        {"interface unit's presence answer lost: the link's failure", IU, AllUnits, {{"0:c501"}}, false, {"0:c501"},
+         {"Нет связи с терминалом!\rНет ответа от терминала|Блок сопряжения|error"}, {}, {}},
         {"RS-485 unit", RS, AllUnits, {}, true, kRs485Read,
          {"Загружены настройки блока RS-485!|Блок RS-485|information"}, done("Блок RS-485"), {RS}},
         {"RS-485 unit absent", RS, WithInterface, {}, false, {"0:c502"},
          {"Блок RS-485 отсутствует!|Блок RS-485|error"}, {}, {}},
         {"RS-485 unit denied by the read's own query", RS, WithRs485, {{"0:c502", 2, "02"}}, false,
-         {"0:c502", "0:c502"}, {"Ошибка загрузки настроек блока RS-485!|Блок RS-485|error"}, {}, {}},
+         {"0:c502", "0:c502"}, {"Ошибка загрузки настроек блока RS-485!\rНеверный ответ: 02 вместо 01|Блок RS-485|error"},
+         {}, {}},
         {"no adapter", IU, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
     };
     Check(Flow::ReadUnit, cases);
@@ -323,8 +349,9 @@ TEST(TerminalFlows, WriteTerminal)
     const auto written = [&summary](const char *lines) {
         return summary + QString::fromUtf8(lines) + QStringLiteral("|Запись настроек|information");
     };
-    const auto failed = [](const char *text) { return QString::fromUtf8(text) + QStringLiteral("|Запись настроек|error"); };
+    const auto failed = [](const QString &text) { return text + QStringLiteral("|Запись настроек|error"); };
     const QStringList done = {QStringLiteral("Устройство"), QStringLiteral("Настройки записаны")};
+    const QStringList notAll = {QStringLiteral("Устройство"), QStringLiteral("Настройки записаны не полностью")};
     const QStringList asked = {"0:c501", "0:c502"};
     const QStringList all = asked + kEnter + kGasAnalyserWrite + kInterfaceWrite + kRs485Write + kLeave;
     const std::vector<Case> cases = {
@@ -343,16 +370,47 @@ TEST(TerminalFlows, WriteTerminal)
          {"Проверьте параметры блока RS-485!|Блок RS-485|warning"}, {}, {}, "RS485BlockFuncEdit", true},
         {"service mode refused: nothing written, not left", GA, AllUnits, {{"0:d001", 0, "02"}}, false,
          asked + kEnter, {kNoServiceMode}, {}},
+        // A write that stops says what was written, what not and why, and
+        // where the terminal was left.
         {"gas analyser write fails", GA, AllUnits, {{"0:d6", 0, "00"}}, false,
-         asked + kEnter + QStringList{"0:d3", "0:d6"} + kLeave, {failed("Ошибка записи настроек газоанализатора!")}, {}},
-        {"interface unit write fails", GA, AllUnits, {{"1:d5"}}, false,
+         asked + kEnter + QStringList{"0:d3", "0:d6"} + kLeave,
+         {failed("Ошибка записи настроек газоанализатора!\r\rНи один блок не записан полностью.\r\r"
+                 "Не записаны настройки для:\r\r1) Газоанализатора: ошибка записи (Неверный ответ: 00 вместо 01)\r"
+                 "2) Блока сопряжения: запись не начата\r3) Блока RS-485: запись не начата\r\r"
+                 "Сервисный режим снят.")},
+         notAll},
+        {"interface unit silent mid-write", GA, AllUnits, {{"1:d5"}}, false,
          asked + kEnter + kGasAnalyserWrite + QStringList{"1:d3", "1:d5"} + kLeave,
-         {failed("Ошибка записи настроек блока сопряжения!")}, {}},
+         {failed("Ошибка записи настроек блока сопряжения!\r\rЗаписаны настройки для:\r\r1) Газоанализатора\r\r"
+                 "Не записаны настройки для:\r\r1) Блока сопряжения: ошибка записи (Нет ответа от терминала)\r"
+                 "2) Блока RS-485: запись не начата\r\rСервисный режим снят.")},
+         notAll},
+        {"terminal dead mid-write: service mode not left", GA, AllUnits, {{"1:d5"}, {"0:d000"}}, false,
+         asked + kEnter + kGasAnalyserWrite + QStringList{"1:d3", "1:d5"} + kLeave,
+         {failed("Ошибка записи настроек блока сопряжения!\r\rЗаписаны настройки для:\r\r1) Газоанализатора\r\r"
+                 "Не записаны настройки для:\r\r1) Блока сопряжения: ошибка записи (Нет ответа от терминала)\r"
+                 "2) Блока RS-485: запись не начата\r\r"
+                 + kKept)},
+         notAll},
         {"RS-485 write fails", GA, AllUnits, {{"2:d3", 0, "02"}}, false, all,
-         {failed("Ошибка записи настроек блока RS-485!")}, {}},
-        // The settings are on the terminal: the write is reported as it went.
+         {failed("Ошибка записи настроек блока RS-485!\r\rЗаписаны настройки для:\r\r1) Газоанализатора\r"
+                 "2) Блока сопряжения\r\rНе записаны настройки для:\r\r"
+                 "1) Блока RS-485: ошибка записи (Неверный ответ: 02 вместо 01)\r\rСервисный режим снят.")},
+         notAll},
+        {"a lost presence answer stops the write before anything is sent", GA, AllUnits, {{"0:c502"}}, false, asked,
+         {failed("Нет связи с терминалом!\rБлок RS-485: нет ответа на запрос присутствия блока.\r"
+                 "Нет ответа от терминала\rНичего не записано.")},
+         {}},
+        {"service mode unanswered: the link's failure, service mode left after all", GA, AllUnits,
+         {{"0:d001"}}, false, asked + kEnter + kLeave,
+         {failed("Нет связи с терминалом!\rНет ответа от терминала\r\rНичего не записано.\r\r"
+                 "Не записаны настройки для:\r\r1) Газоанализатора: запись не начата\r"
+                 "2) Блока сопряжения: запись не начата\r3) Блока RS-485: запись не начата\r\r"
+                 "Сервисный режим снят.")},
+         notAll},
+        // The settings are on the terminal, but the user must know where it was left.
         {"leaving service mode refused", GA, AllUnits, {{"0:d000", 0, "02"}}, true, all,
-         {written("2) Блока сопряжения\r3) Блока RS-485\r")}, done},
+         {summary + "2) Блока сопряжения\r3) Блока RS-485\r\r" + kKept + "|Запись настроек|warning"}, done},
         {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
     };
     Check(Flow::WriteTerminal, cases);
@@ -415,12 +473,21 @@ TEST(TerminalFlows, WriteUnit)
         {"service mode refused: not left", RS, AllUnits, {{"0:d001", 0, "00"}}, false, kEnter, {kNoServiceMode}, {}},
         {"gas analyser write fails at the second line", GA, AllUnits, {{"0:d4", 2, "00"}}, false,
          kEnter + QStringList{"0:d3", "0:d6", "0:d4", "0:d4"} + kLeave,
-         {"Ошибка записи в блок газоанализатора!|Блок газоанализатора|error"}, {}},
+         {"Ошибка записи в блок газоанализатора!\rНеверный ответ: 00 вместо 01|Блок газоанализатора|error"}, {}},
         {"interface unit write fails", IU, AllUnits, {{"1:d4", 0, "02"}}, false,
          kEnter + QStringList{"0:c501"} + kInterfaceWrite + kLeave,
-         {"Ошибка записи в блок сопряжения!|Блок сопряжения|error"}, {}},
+         {"Ошибка записи в блок сопряжения!\rНеверный ответ: 02 вместо 01|Блок сопряжения|error"}, {}},
+        {"interface unit's presence answer lost: the link's failure, not an absent unit", IU, AllUnits,
+         {{"0:c501"}}, false, kEnter + QStringList{"0:c501"} + kLeave,
+         {"Нет связи с терминалом!\rНет ответа от терминала|Блок сопряжения|error"}, {}},
+        {"service mode unanswered: the link's failure", IU, AllUnits, {{"0:d001"}}, false, kEnter + kLeave,
+         {"Нет связи с терминалом!\rНет ответа от терминала|Блок газоанализатора|error"}, {}},
+        {"leaving service mode refused: written, and said where the terminal was left", RS, AllUnits,
+         {{"0:d000", 0, "02"}}, true, kEnter + QStringList{"0:c502"} + kRs485Write + kLeave,
+         {"Записаны настройки блока RS-485!\r\r" + kKept + "|Блок RS-485|warning"}, done("Блок RS-485")},
         {"RS-485 write unanswered", RS, AllUnits, {{"2:d3"}}, false,
-         kEnter + QStringList{"0:c502"} + kRs485Write + kLeave, {"Ошибка записи в блок RS-485!|Блок RS-485|error"}, {}},
+         kEnter + QStringList{"0:c502"} + kRs485Write + kLeave,
+         {"Ошибка записи в блок RS-485!\rНет ответа от терминала|Блок RS-485|error"}, {}},
         {"no adapter", GA, AllUnits, {}, false, {}, {kOpenError, kNoDevice}, {}, {}, nullptr, false, true},
     };
     Check(Flow::WriteUnit, cases);
@@ -466,4 +533,44 @@ TEST(TerminalFlows, TheAdaptersRefusalsAreToldWithItsStatus)
         EXPECT_EQ(rig.link.Messages(), c.messages);
         EXPECT_FALSE(rig.link.driver.isOpen);
     }
+}
+
+// A display text with characters the terminal's code page lacks would show
+// "?" on the terminal: the field is marked and named, nothing is sent.
+TEST(TerminalFlows, DisplayTextTheTerminalCannotShowIsRefused)
+{
+    const QString field = QStringLiteral("DevText2Part2Edit");
+    struct Case {
+        const char *name;
+        Flow flow;
+        QStringList frames;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"one unit: the link is not opened", Flow::WriteUnit, {},
+         QStringLiteral("Проверьте введенные параметры!\rТекст для табло содержит символы, которых нет у "
+                        "терминала: 中✓|Блок газоанализатора|warning")},
+        {"the whole terminal: nothing written", Flow::WriteTerminal, {},
+         QStringLiteral("Проверьте параметры газоанализатора!\rТекст для табло содержит символы, которых нет у "
+                        "терминала: 中✓|Блок газоанализатора|warning")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(AllUnits);
+        rig.ReadValidSettings();
+        // Cyrillic and the euro sign are in the code page; the others are not.
+        rig.fields.SetText(field, QStringLiteral("Стоп € 中✓中"));
+        const FlowOutcome outcome = RunFlow(c.flow, rig.flows, GA);
+        rig.presenter.Present(outcome);
+        EXPECT_EQ(outcome.failedStep, FlowStep::Encode);
+        EXPECT_EQ(outcome.failedField, field);
+        EXPECT_TRUE(rig.fields.IsMarked(field));
+        EXPECT_EQ(rig.frames, c.frames);
+        EXPECT_EQ(rig.link.Messages(), QStringList{c.message});
+    }
+    // Code page characters alone pass.
+    Rig rig(AllUnits);
+    rig.ReadValidSettings();
+    rig.fields.SetText(field, QStringLiteral("Стоп € №"));
+    EXPECT_TRUE(WriteUnit(rig.flows, GA).Succeeded());
 }

@@ -13,7 +13,11 @@
 #include "link/testing/fakeserialdriver.h"
 #include "seam/messageseam.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QTabWidget>
+
+#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,6 +169,155 @@ TEST_F(WindowOnSim, FileItemsSaveAndLoadThroughTheirDialogs)
     EXPECT_EQ(messages.messages.size(), shown);
 }
 
+// A unit whose read fails midway is named, its tab says that it holds no
+// terminal values, and a whole-terminal write asks before writing it.
+TEST(WindowOnFaultySim, APageWhoseReadFailedIsMarkedAndAskedAboutBeforeAWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The second C5 is the interface unit's last read frame (the first asks for the unit).
+    SimProcess sim(dir.filePath(QStringLiteral("tty")), kTerminal, {QStringLiteral("--fault"), QStringLiteral("sum@C5#2")});
+    ASSERT_TRUE(sim.Ready());
+    seam::RecordingMessageSeam messages;
+    TMainForm::Environment environment;
+    environment.messages = &messages;
+    const QString port = sim.Port();
+    environment.driverFactory = [port] { return std::make_unique<link::LinuxSerialDriver>(port); };
+    TMainForm window(environment);
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("MainPageControl"));
+    ASSERT_TRUE(tabs);
+
+    window.DevReadNClick();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("Загружены настройки из:\r\r1) Газоанализатора\r2) RS-485\r\rНе загружены настройки из:"
+                             "\r\r1) Блока сопряжения: ошибка загрузки (Неверная контрольная сумма ответа)\r\r"
+                             "На страницах этих блоков не настройки терминала."));
+    EXPECT_EQ(messages.messages[0].icon, Icon::Warning);
+    EXPECT_EQ(window.Panel(1), QStringLiteral("Настройки загружены не полностью"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Газоанализатор"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Блок сопряжения (не загружено)"));
+    EXPECT_EQ(window.PageSource(Page::Interface), TMainForm::Source::ReadFailed);
+    EXPECT_EQ(window.Rules().Count(), 0);
+
+    // The write asks about that page, Enter answering No; No writes nothing.
+    messages.answers = {seam::MessageSeam::Answer::No};
+    window.SetPanel(1, QStringLiteral("before"));
+    window.DevWriteNClick();
+    ASSERT_EQ(messages.messages.size(), 2);
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Страница \"Блок сопряжения\": её загрузка с терминала не "
+                                                        "удалась. Записать её значения в терминал?"));
+    EXPECT_EQ(messages.messages[1].buttons, seam::MessageSeam::Buttons::YesNoDefaultNo);
+    EXPECT_EQ(window.Panel(1), QStringLiteral("before"));
+
+    // Read again whole, the page holds the terminal's values.
+    window.SetActivePage(Page::Interface);
+    window.BlockReadNClick();
+    EXPECT_EQ(messages.messages.constLast().text, QStringLiteral("Загружены настройки блока сопряжения!"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Блок сопряжения"));
+    EXPECT_EQ(window.Rules().Count(), 12);
+}
+
+// A unit the terminal does not have is not asked about before a write.
+TEST(WindowOnFaultySim, AnAbsentUnitsPageIsNotAskedAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SimProcess sim(dir.filePath(QStringLiteral("tty")),
+                   QStringLiteral(R"({"serial": "012345", "version": "3.05", "units": {"interface": false, "rs485": true}})"));
+    ASSERT_TRUE(sim.Ready());
+    seam::RecordingMessageSeam messages;
+    TMainForm::Environment environment;
+    environment.messages = &messages;
+    const QString port = sim.Port();
+    environment.driverFactory = [port] { return std::make_unique<link::LinuxSerialDriver>(port); };
+    TMainForm window(environment);
+    window.DevReadNClick();
+    EXPECT_EQ(window.PageSource(Page::Interface), TMainForm::Source::Absent);
+    if (window.findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty())
+        return;
+    messages.messages.clear();
+    window.DevWriteNClick();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("Записаны настройки для:\r\r1) Газоанализатора\r2) Блока RS-485\r"));
+}
+
+// Edits not yet written or saved are not lost without a question whose
+// default is No: leaving, reading the terminal, loading a file.
+TEST_F(WindowOnSim, UnwrittenChangesAreNotLostWithoutAsking)
+{
+    using Answer = seam::MessageSeam::Answer;
+    const QString question =
+        QStringLiteral("Настройки изменены и не записаны. Изменения будут потеряны.\rПродолжить?");
+    const QString pulse = QStringLiteral("DevPulseLabeledEdit");
+    window->show();
+    Trigger("DevReadN");
+    const QString read = window->Fields().Text(pulse);
+    EXPECT_FALSE(window->HasUnwrittenChanges());
+    window->Fields().SetText(pulse, QStringLiteral("77"));
+    EXPECT_TRUE(window->HasUnwrittenChanges());
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"Выход", [&] { window->CloseButtonClick(); }},
+        {"the close box", [&] { window->close(); }},
+        {"reading the terminal", [&] { Trigger("DevReadN"); }},
+        {"reading the unit", [&] { Trigger("BlockReadN"); }},
+        {"loading a file", [&] { messages.fileAnswers = {dir.filePath(QStringLiteral("x.acf"))}; Trigger("FileReadN"); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        messages.messages.clear();
+        messages.fileDialogs.clear();
+        messages.answers = {Answer::No};
+        step.act();
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_EQ(messages.messages[0].text, question);
+        EXPECT_EQ(messages.messages[0].buttons, seam::MessageSeam::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(messages.fileDialogs.isEmpty());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Fields().Text(pulse), QStringLiteral("77"));
+    }
+
+    // Yes goes on: the terminal's value is back, and nothing is left to ask about.
+    messages.messages.clear();
+    messages.answers = {Answer::Yes};
+    Trigger("DevReadN");
+    EXPECT_EQ(messages.messages.first().text, question);
+    EXPECT_EQ(window->Fields().Text(pulse), read);
+    messages.messages.clear();
+    window->CloseButtonClick();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_FALSE(window->isVisible());
+}
+
+// A whole-window save or a complete write leaves nothing unwritten.
+TEST_F(WindowOnSim, SavingOrWritingLeavesNothingToAskAbout)
+{
+    Trigger("DevReadN");
+    const QString pulse = QStringLiteral("DevPulseLabeledEdit");
+    window->Fields().SetText(pulse, QStringLiteral("77"));
+    messages.fileAnswers = {dir.filePath(QStringLiteral("saved.acf"))};
+    Trigger("FileWriteN");
+    EXPECT_FALSE(window->HasUnwrittenChanges());
+    window->Fields().SetText(pulse, QStringLiteral("78"));
+    const bool pagesBuilt = !window->findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty();
+    if (!pagesBuilt)
+        return;
+    // A unit's write leaves another page's edit unwritten.
+    window->SetActivePage(Page::Rs485);
+    Trigger("BlockWriteN");
+    EXPECT_EQ(window->Panel(1), QStringLiteral("Настройки записаны"));
+    EXPECT_TRUE(window->HasUnwrittenChanges());
+    Trigger("DevWriteN");
+    EXPECT_EQ(window->Panel(1), QStringLiteral("Настройки записаны"));
+    EXPECT_FALSE(window->HasUnwrittenChanges());
+}
+
 // The window in front of an adapter that acknowledges every request to the
 // gas analyser, or cannot be opened; each box notes the requests sent before it.
 struct WindowOnScriptedAdapter : ::testing::Test {
@@ -181,7 +334,7 @@ struct WindowOnScriptedAdapter : ::testing::Test {
         {
             m_rig.shown.append({text + u'|' + caption + u'|' + QString::number(int(icon)), m_rig.sent});
             m_rig.sequence << m_rig.shown.constLast().message;
-            if (buttons != Buttons::YesNo)
+            if (buttons != Buttons::YesNo && buttons != Buttons::YesNoDefaultNo)
                 return Answer::Ok;
             return m_rig.answers.isEmpty() ? Answer::Yes : m_rig.answers.takeFirst();
         }
@@ -208,6 +361,8 @@ struct WindowOnScriptedAdapter : ::testing::Test {
             driver->responder = [this](const QByteArray &frame) {
                 sent << QString::fromLatin1(frame.mid(4, frame.size() - 5).toHex());
                 sequence << sent.constLast();
+                panelsWhileSent << window->Panel(1);
+                cursorsWhileSent << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
                 const std::uint8_t ack[] = {1};
                 link::FrameBuffer answer;
                 const std::size_t n = link::BuildFrame(link::GasAnalyser, ack, answer);
@@ -231,6 +386,8 @@ struct WindowOnScriptedAdapter : ::testing::Test {
     NotingSeam boxes{*this};
     QList<seam::MessageSeam::Answer> answers;
     QStringList sent;
+    QStringList panelsWhileSent;
+    QList<int> cursorsWhileSent;
     QList<Shown> shown;
     // The requests sent and the boxes shown, in one sequence.
     QStringList sequence;
@@ -259,6 +416,35 @@ TEST_F(WindowOnScriptedAdapter, TheClockButtonAsksBeforeItSendsAnything)
     EXPECT_EQ(sent, (QStringList{"d001", "d10703140905", "d000"}));
     EXPECT_EQ(sequence, (QStringList{shown[0].message, shown[1].message, "d001", "d10703140905", "d000",
                                      Box("Время синхронизировано с ПК!", "Блок газоанализатора", Icon::Information)}));
+}
+
+// While the terminal is asked, the wait cursor and the waiting text show;
+// both go once it has answered.
+TEST_F(WindowOnScriptedAdapter, WaitingForTheTerminalIsShown)
+{
+    window->SetPanel(1, QStringLiteral("before"));
+    answers = {seam::MessageSeam::Answer::Yes};
+    // The clock flow asks the adapter three times; each sees the window waiting.
+    window->SynchroBitBtnClick();
+    ASSERT_EQ(sent.size(), 3);
+    for (const QString &panel : panelsWhileSent)
+        EXPECT_EQ(panel, QStringLiteral("Ожидание ответа терминала…"));
+    for (int shape : cursorsWhileSent)
+        EXPECT_EQ(shape, int(Qt::WaitCursor));
+    EXPECT_EQ(panelsWhileSent.size(), 3);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->Panel(1), QStringLiteral("before"));
+}
+
+// F5 reads the terminal.
+TEST_F(WindowOnScriptedAdapter, F5ReadsTheTerminal)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.first(), QStringLiteral("c3"));
 }
 
 TEST_F(WindowOnScriptedAdapter, TheDisplayTestsBoxStaysOpenInServiceMode)
