@@ -87,12 +87,15 @@ FlowOutcome ReadTerminal(const FlowContext &context)
         return outcome;
     if (ReadGasAnalyserBlock(context.channel, context.fields, context.units)) {
         outcome.done << Page::GasAnalyser;
-        if (UnitPresent(context, Page::Interface)
-            && ReadInterfaceBlock(context.channel, context.fields, context.rules))
+        if (!UnitPresent(context, Page::Interface))
+            outcome.absent << Page::Interface;
+        else if (ReadInterfaceBlock(context.channel, context.fields, context.rules))
             outcome.done << Page::Interface;
         // The RS-485 read asks for the unit once more itself: the terminal
         // sees the presence query twice.
-        if (UnitPresent(context, Page::Rs485) && ReadRs485Block(context.channel, context.fields))
+        if (!UnitPresent(context, Page::Rs485))
+            outcome.absent << Page::Rs485;
+        else if (ReadRs485Block(context.channel, context.fields))
             outcome.done << Page::Rs485;
     } else {
         Fail(outcome, FlowStep::Read, Page::GasAnalyser);
