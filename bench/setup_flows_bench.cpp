@@ -1,7 +1,8 @@
 // The configurator's whole-terminal read and write of all three units (a
 // full rule table of 128 rules) against vrd-sim paced at 38400 baud:
 // measured time over the wire time of every byte exchanged (goal at most
-// 1.05). Then saving and loading an .acf settings file of that terminal:
+// 1.05), and the write guarded by a copy taken before and a read-back after
+// (the copy kept in a history in the simulator's folder). Then saving and loading an .acf settings file of that terminal:
 // time per save and per load, in memory and through the file.
 
 #include "benchsim.h"
@@ -17,6 +18,7 @@
 #include "setup/core/statusbar.h"
 #include "setup/core/terminalflows.h"
 #include "setup/core/units.h"
+#include "setup/core/writeguard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +86,26 @@ int main(int argc, char *argv[])
         if (!timed(read, setup::ReadTerminal, "read") || !timed(write, setup::WriteTerminal, "write"))
             return 1;
     }
+    // Copy, write, read-back: each against the same terminal, with what the
+    // command line does in between (the copy saved, the encoders run again).
+    Figure guarded;
+    const QString history = sim.Folder() + QStringLiteral("/history");
+    for (int i = 0; i < rounds; ++i) {
+        const std::uint64_t before = driver.bytes;
+        QElapsedTimer timer;
+        timer.start();
+        const setup::TerminalCopy copy = setup::ReadTerminalCopy(channel, setup::SettingsScope::All());
+        const bool kept = copy.Taken() && setup::KeepBeforeWrite(history, copy, QDateTime::currentDateTime()).kept;
+        const setup::FlowOutcome outcome = kept ? setup::WriteTerminal(context) : setup::FlowOutcome(setup::FlowKind::WriteTerminal);
+        const bool verified = outcome.Succeeded() && setup::VerifyWrite(context, outcome.done).Succeeded();
+        presenter.Present(outcome);
+        if (!kept || !verified) {
+            std::fprintf(stderr, "guarded write failed\n");
+            return 1;
+        }
+        guarded.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        guarded.bytes += driver.bytes - before;
+    }
     if (rules.Count() != 128) {
         std::fprintf(stderr, "read %d rules, not 128\n", rules.Count());
         return 1;
@@ -91,6 +113,8 @@ int main(int argc, char *argv[])
     Print("read", rounds, read);
     Print("write", rounds, write);
     Print("both", rounds, Figure{read.seconds + write.seconds, read.bytes + write.bytes});
+    Print("guarded", rounds, guarded);
+    std::printf("guarded: whole-terminal write with copy and verify, all frames included\n");
 
     // The .acf of that terminal, in memory and through a file.
     const setup::SettingsScope all = setup::SettingsScope::All();

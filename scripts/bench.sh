@@ -136,6 +136,7 @@ FIGURES = {
         ("table_edit_us", "us", LOWER, r"^table: .* ms for the edits \(" + NUM + r" us each\)", 0),
     ],
     "setup_flows_bench": WIRE_ROUNDS + [
+        ("guarded_write_wire_ratio", "", LOWER, r"^guarded\s+\d+ rounds in .* ratio " + NUM, 0),
         ("save_settings_us", "us", LOWER, r"^\.acf\s+\d+ bytes; SaveSettings " + NUM + r" us", 0),
         ("load_settings_us", "us", LOWER, r"^\.acf\s+\d+ bytes; .* LoadSettings .*? " + NUM + r" us", 0),
         ("write_file_us", "us", LOWER, r"^\.acf\s+file: WriteSettingsFile " + NUM + r" us", 0),

@@ -40,6 +40,11 @@ interface unit, 2 RS-485 unit) answers command CMD (hex) with acknowledgement
 --refuse 2:D3 the RS-485 unit's settings write, --refuse 0:C5 every presence
 query.
 
+Ignored writes (--ignore, repeatable), UNIT:CMD: unit UNIT acknowledges
+command CMD (hex) and does not carry it out, keeping its old values, as a
+unit whose memory no longer takes writes. --ignore 2:D3 makes the RS-485 unit
+keep its settings through a write that it confirms.
+
 Without --scenario: serial 012345, version 3.05, 40 generated log entries from
 index 100. The scenario format is described in vrd-sim(1).)";
 
@@ -85,8 +90,12 @@ int main(int argc, char *argv[])
                                           QStringLiteral("Unit UNIT refuses command CMD (hex) with "
                                                          "acknowledgement 2; repeatable."),
                                           QStringLiteral("UNIT:CMD"));
+    const QCommandLineOption ignoreOption(QStringLiteral("ignore"),
+                                          QStringLiteral("Unit UNIT acknowledges command CMD (hex) but keeps "
+                                                         "its old values; repeatable."),
+                                          QStringLiteral("UNIT:CMD"));
     parser.addOptions({scenarioOption, linkOption, faultOption, delayOption, baudOption, verboseOption,
-                       refuseOption});
+                       refuseOption, ignoreOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Usage(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
@@ -126,12 +135,19 @@ int main(int argc, char *argv[])
         }
         scenario = std::move(*loaded);
     }
+    static const QRegularExpression form(QStringLiteral("^([0-2]):([0-9A-Fa-f]{1,2})$"));
     for (const QString &text : parser.values(refuseOption)) {
-        static const QRegularExpression form(QStringLiteral("^([0-2]):([0-9A-Fa-f]{1,2})$"));
         const auto match = form.match(text);
         if (!match.hasMatch())
             return Usage(QStringLiteral("refusal \"%1\": expected UNIT:CMD, e.g. 0:D0").arg(text));
         scenario.refused.insert({static_cast<std::uint8_t>(match.captured(1).toUInt()),
+                                 static_cast<std::uint8_t>(match.captured(2).toUInt(nullptr, 16))});
+    }
+    for (const QString &text : parser.values(ignoreOption)) {
+        const auto match = form.match(text);
+        if (!match.hasMatch())
+            return Usage(QStringLiteral("ignored write \"%1\": expected UNIT:CMD, e.g. 2:D3").arg(text));
+        scenario.ignored.insert({static_cast<std::uint8_t>(match.captured(1).toUInt()),
                                  static_cast<std::uint8_t>(match.captured(2).toUInt(nullptr, 16))});
     }
 

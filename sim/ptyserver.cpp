@@ -333,6 +333,7 @@ void PtyServer::Reload()
     const std::size_t entries = scenario->log.Size();
     // Fault options come from the command line and outlive the file.
     scenario->refused = m_terminal->GetScenario().refused;
+    scenario->ignored = m_terminal->GetScenario().ignored;
     m_terminal = std::make_unique<Terminal>(std::move(*scenario));
     std::fprintf(stderr, "vrd-sim: scenario reloaded, %zu log entries\n", entries);
 }

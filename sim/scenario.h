@@ -29,6 +29,9 @@ struct Scenario {
     // Fault options, not from the file: (unit address, command) answered
     // with acknowledgement 2 and not carried out.
     std::set<std::pair<std::uint8_t, std::uint8_t>> refused;
+    // (unit address, command) acknowledged but not carried out: the unit
+    // keeps its old values, as a unit whose memory no longer takes writes.
+    std::set<std::pair<std::uint8_t, std::uint8_t>> ignored;
 
     // The three BCD bytes of the serial-number answer, "012345" -> 01 23 45.
     std::array<std::uint8_t, 3> SerialBcd() const;

@@ -19,6 +19,8 @@ void RegisterUnitCommand(Terminal &terminal, const Scenario &scenario, std::uint
                           std::span<const std::uint8_t> request) -> std::optional<QByteArray> {
                           if (scenario.refused.count({address, command}) > 0)
                               return QByteArray(1, char(2));
+                          if (scenario.ignored.count({address, command}) > 0)
+                              return QByteArray(1, char(1));
                           return handler(request);
                       });
 }

@@ -13,7 +13,8 @@ namespace vrd::sim {
 QByteArray ScenarioBlock(const Scenario &scenario, const QString &key, const QByteArray &defaults);
 
 // Registers a settings command of a unit. While the fault options make the
-// unit refuse it, it is answered with acknowledgement 2 and not carried out.
+// unit refuse it, it is answered with acknowledgement 2 and not carried out;
+// while they make it ignore it, it is acknowledged and not carried out.
 void RegisterUnitCommand(Terminal &terminal, const Scenario &scenario, std::uint8_t address,
                          std::uint8_t command, Terminal::Handler handler);
 

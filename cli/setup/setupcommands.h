@@ -16,6 +16,7 @@ int SetupWrite(const QStringList &args);
 int SetupDiff(const QStringList &args);
 int SetupSyncClock(const QStringList &args);
 int SetupRules(const QStringList &args);
+int SetupHistory(const QStringList &args);
 
 // A command's one settings FILE and what its extension says it holds.
 struct SettingsFileArgument {

@@ -7,10 +7,14 @@
 #include "setupcommands.h"
 
 #include "setup/core/controlflows.h"
+#include "setup/core/gasanalyserblock.h"
+#include "setup/core/interfaceblock.h"
 #include "setup/core/memoryfields.h"
+#include "setup/core/rs485block.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/terminalflows.h"
 #include "setup/core/units.h"
+#include "setup/core/writeguard.h"
 
 #include "link/clock.h"
 #include "link/devicetext.h"
@@ -82,6 +86,7 @@ struct Session {
 
     link::LinuxSerialDriver driver;
     ConsolePresenter presenter;
+    QList<Page> lastAbsent;   // the units the last read found absent
     link::LinkChannel channel;
     Settings settings;
 };
@@ -94,6 +99,7 @@ std::vector<Page> ReadScope(Session &session, SettingsScope scope, bool *complet
 {
     const setup::FlowOutcome outcome =
         scope.page ? setup::ReadUnit(session.Context(), *scope.page) : setup::ReadTerminal(session.Context());
+    session.lastAbsent = outcome.absent;
     const bool told = session.Tell(outcome);
     if (complete)
         *complete = told;
@@ -215,23 +221,45 @@ int SetupRead(const QStringList &args)
     }
     Err().flush();
     Settings &s = session.settings;
-    const bool saved = session.presenter.Present(setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules));
-    // A unit that is there but failed to read makes the file incomplete.
-    return saved && complete ? 0 : 1;
+    if (!session.presenter.Present(setup::WriteSettingsFile(file, scope, s.fields, s.units, s.rules)))
+        return 1;
+    // A unit that is there but failed to read makes the file incomplete, and
+    // keeps it out of the history: it would put start-up values there.
+    if (!complete)
+        return 1;
+    // A whole terminal read whole goes into its history too.
+    if (!scope.page && static_cast<std::size_t>(read.size()) + static_cast<std::size_t>(session.lastAbsent.size()) == 3) {
+        const setup::HistoryOutcome kept = setup::KeepTerminalRead(
+            setup::HistoryRoot(), s.fields.Text(QStringLiteral("DevSerialLabeledEdit")),
+            setup::SaveSettings(s.fields, s.units, s.rules, scope), QDateTime::currentDateTime());
+        if (!kept.error.isEmpty())
+            Err() << "Копия настроек не сохранена в истории (" << kept.file << "): " << kept.error << '\n';
+    }
+    return 0;
 }
 
 int SetupWrite(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addOption(PortOption());
+    const QCommandLineOption noBackup(QStringLiteral("no-backup"),
+                                      QStringLiteral("Do not read the units into the history before writing."));
+    const QCommandLineOption noVerify(QStringLiteral("no-verify"),
+                                      QStringLiteral("Do not read the units back after writing."));
+    parser.addOptions({noBackup, noVerify});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Settings file to send: .acf all units, .dcf the gas analyser, "
                                                 ".ccf the interface unit, .rcf the RS-485 unit."));
     int code = 0;
     if (!Parse(parser, args,
                QStringLiteral("Loads FILE onto the program's start-up values and writes the units of its kind\n"
-                              "to the terminal in service mode. A field failing its check sends nothing;\n"
-                              "the field is named on standard error."),
+                              "to the terminal in service mode. A field failing its check writes nothing;\n"
+                              "the field is named on standard error.\n"
+                              "First the units about to be written are read and kept as a settings file in\n"
+                              "$XDG_DATA_HOME/SetupVRD/history/FACTORY-NUMBER/ (default ~/.local/share/...);\n"
+                              "when that copy cannot be taken nothing is written. After the write the units\n"
+                              "are read back and compared with what was sent: each field that differs is a\n"
+                              "line KEY<TAB>written<TAB>read on standard error, and the exit status is 1."),
                &code))
         return code;
     const auto argument = SettingsFileOf(parser, QStringLiteral("write"), 1, &code);
@@ -244,10 +272,91 @@ int SetupWrite(const QStringList &args)
     Settings &s = session.settings;
     if (!session.presenter.Present(setup::ReadSettingsFile(file, s.fields, s.units, s.rules)))
         return 1;
-    return session.Tell(scope.page ? setup::WriteUnit(session.Context(), *scope.page)
-                                   : setup::WriteTerminal(session.Context()))
-               ? 0
-               : 1;
+
+    if (!parser.isSet(noBackup)) {
+        const setup::TerminalCopy copy = setup::ReadTerminalCopy(session.channel, scope);
+        if (!copy.Taken()) {
+            session.presenter.PresentFailure(copy.read, s.fields);
+            Err() << "Копия настроек терминала не снята";
+            if (copy.read.failedUnit)
+                Err() << ": " << UnitName(*copy.read.failedUnit)
+                      << (copy.read.failedStep == setup::FlowStep::Presence ? " отсутствует" : " не прочитан");
+            Err() << ". Настройки не записаны.\n";
+            return 1;
+        }
+        // A copy is kept only for a write that will go ahead: a field failing
+        // its check in a unit to be written stops the write below, with nothing sent.
+        bool valid = true;
+        for (Page page : copy.units) {
+            if (!scope.Covers(page))
+                continue;
+            if (page == Page::GasAnalyser) {
+                setup::GasAnalyserRequests requests;
+                valid = setup::EncodeGasAnalyserBlocks(s.fields, s.units, requests) && valid;
+            } else if (page == Page::Interface) {
+                setup::InterfaceRequests requests;
+                valid = setup::EncodeInterfaceBlocks(s.fields, s.rules, requests) && valid;
+            } else {
+                setup::Rs485Request request{};
+                valid = setup::EncodeRs485Block(s.fields, request) != 0 && valid;
+            }
+        }
+        if (valid) {
+            const setup::HistoryOutcome kept =
+                setup::KeepBeforeWrite(setup::HistoryRoot(), copy, QDateTime::currentDateTime());
+            if (!kept.kept) {
+                Err() << "Копия настроек терминала не сохранена в " << kept.file << ": " << kept.error
+                      << ". Настройки не записаны.\n";
+                return 1;
+            }
+            Out() << "Копия настроек терминала: " << kept.file << '\n';
+        }
+    }
+
+    const setup::FlowOutcome outcome =
+        scope.page ? setup::WriteUnit(session.Context(), *scope.page) : setup::WriteTerminal(session.Context());
+    if (!outcome.Succeeded() || parser.isSet(noVerify))
+        return session.Tell(outcome) ? 0 : 1;
+
+    const setup::WriteCheck check = setup::VerifyWrite(session.Context(), outcome.done);
+    if (check.Succeeded())
+        return session.Tell(outcome) ? 0 : 1;
+    if (!check.read.Succeeded()) {
+        session.presenter.PresentFailure(check.read, s.fields);
+        Err() << "Записанные настройки не проверены: "
+              << (check.read.failedUnit ? UnitName(*check.read.failedUnit) : QStringLiteral("терминал"))
+              << " не прочитан после записи.\n";
+        return 1;
+    }
+    Err() << "Терминал подтвердил запись, но прочитанные из него настройки отличаются от записанных "
+             "(поле, записано, прочитано):\n";
+    for (const setup::FieldDifference &d : check.differences)
+        Err() << d.key << '\t' << d.written << '\t' << d.read << '\n';
+    return 1;
+}
+
+int SetupHistory(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption terminal(QStringLiteral("terminal"),
+                                      QStringLiteral("Only the copies of the terminal with factory number N."),
+                                      QStringLiteral("N"));
+    parser.addOption(terminal);
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Lists the copies of terminals' settings kept before writes and after reads of\n"
+                              "whole terminals, oldest first: TIME<TAB>TERMINAL<TAB>KIND<TAB>FILE. They are in\n"
+                              "$XDG_DATA_HOME/SetupVRD/history (default ~/.local/share/SetupVRD/history)."),
+               &code))
+        return code;
+    if (!parser.positionalArguments().isEmpty()) {
+        Err() << "history: лишний аргумент " << parser.positionalArguments().first() << '\n';
+        return 2;
+    }
+    for (const setup::HistoryEntry &e : setup::ListHistory(setup::HistoryRoot(), parser.value(terminal)))
+        Out() << e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t' << e.terminal << '\t' << e.kind
+              << '\t' << e.file << '\n';
+    return 0;
 }
 
 int SetupDiff(const QStringList &args)

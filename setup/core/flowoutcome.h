@@ -52,6 +52,7 @@ struct FlowOutcome {
 
     FlowKind flow;
     QList<Page> done;                  // the units read or written, in order
+    QList<Page> absent;                // whole-terminal read: the units the gas analyser did not confirm
     FlowStep failedStep = FlowStep::None;
     std::optional<Page> failedUnit;    // the unit the failed step was about
     QString failedField;               // Encode: the control that failed its check

@@ -121,6 +121,7 @@ FlowOutcome ReadTerminal(const FlowContext &context)
     const auto readUnit = [&](Page page, const std::function<bool()> &read) {
         switch (AskPresent(context, page)) {
         case ControlAnswer::Refused:
+            outcome.absent << page;
             return;
         case ControlAnswer::Lost:
             outcome.notDone << NotDone(context, page, FlowStep::Link);

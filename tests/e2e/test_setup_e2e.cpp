@@ -1,7 +1,8 @@
 // vrd-setup as a service engineer runs it against a terminal with all three
 // units and a full rule table: every kind of settings file read, compared,
 // edited and written back; the clock; an absent unit; a file with a field
-// that fails its check.
+// that fails its check; the copy kept before a write and the read-back
+// after it, against units that fail the copy or keep their old values.
 
 #include "tests/support/processes.h"
 
@@ -9,6 +10,7 @@
 
 #include "link/linuxserialdriver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,6 +22,22 @@
 #include <vector>
 
 namespace {
+
+// The history goes to a temporary XDG_DATA_HOME, never the user's own: every
+// program the tests start inherits it.
+class HistoryHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+[[maybe_unused]] auto *const kHistoryHome = ::testing::AddGlobalTestEnvironment(new HistoryHome);
 
 // 128 rules that use every condition and both simple action types: bt1 =
 // condition * 8 + type, bt2 a parameter of that type (no rule references).
@@ -297,7 +315,8 @@ TEST_F(SetupE2E, AFieldFailingItsCheckSendsNothing)
         ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
         SetValue(file, c.key, c.value);
         const std::size_t before = Requests().size();
-        const ProgramRun run = Setup(QStringLiteral("write"), file);
+        const ProgramRun run = VrdSetup({QStringLiteral("write"), file, QStringLiteral("--no-backup"),
+                                         QStringLiteral("--no-verify"), QStringLiteral("--port"), port});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.key))) << run.err.toStdString();
         const std::vector<int> all = Requests();
@@ -367,6 +386,189 @@ TEST_F(SetupE2E, ABusyPortIsNamed)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("занят другой программой"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("Устройство отсутствует!"))) << run.err.toStdString();
+namespace {
+
+// The history of terminal 012345 as `vrd-setup history` lists it: "KIND FILE" a line.
+QStringList HistoryKinds()
+{
+    const ProgramRun run = VrdSetup({QStringLiteral("history"), QStringLiteral("--terminal"), QStringLiteral("012345")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList kinds;
+    static const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t012345\t([a-z-]+)\t(.+)$"));
+    for (const QString &text : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const auto match = line.match(text);
+        EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+        kinds << match.captured(1) + u' ' + match.captured(2);
+    }
+    return kinds;
+}
+
+QString HistoryFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/SetupVRD/history/012345");
+}
+
+std::vector<int> Writes(const std::vector<int> &requests)
+{
+    std::vector<int> writes;
+    for (int request : requests) {
+        if ((request & 0xF0) == 0xD0 && request != 0xD0)
+            writes.push_back(request);
+    }
+    return writes;
+}
+
+} // namespace
+
+// The write takes a copy of the units first and reads them back after; the
+// copy is a settings file the history lists and that can be written back. A
+// whole-terminal read that finds the terminal as the newest copy has it adds
+// nothing.
+TEST_F(SetupE2E, AWriteKeepsACopyAndReadsItsUnitsBack)
+{
+    QDir(HistoryFolder()).removeRecursively();
+    Start();
+    const QString all = Path(QStringLiteral("all.acf"));
+    ProgramRun run = Setup(QStringLiteral("read"), all);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList history = HistoryKinds();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_TRUE(history[0].startsWith(QStringLiteral("read ") + HistoryFolder() + u'/')) << history[0].toStdString();
+    EXPECT_EQ(Bytes(history[0].mid(5)), Bytes(all));
+    const QByteArray original = Bytes(all);
+
+    SetValue(all, "RS485Addr1Edit", "5");
+    const std::size_t before = Requests().size();
+    run = Setup(QStringLiteral("write"), all);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+    history = HistoryKinds();
+    ASSERT_EQ(history.size(), 2);
+    ASSERT_TRUE(history[1].startsWith(QStringLiteral("before-write "))) << history[1].toStdString();
+    const QString copy = history[1].mid(13);
+    // Numbered on within the second of the read's copy.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/\\d{8}-\\d{6}-before-write(-\\d+)?\\.acf$")).match(copy).hasMatch())
+        << copy.toStdString();
+    EXPECT_TRUE(run.out.contains(copy)) << run.out.toStdString();
+    EXPECT_EQ(Bytes(copy), original);
+
+    // Copy read, write, read-back: the reads are those of a whole-terminal read.
+    const std::vector<int> read = {0xC3, 0xC2, 0xC6, 0xC1, 0xC4, 0xC4, 0xC4, 0xC4, 0xC5, 0x1C2, 0x1C3, 0x1C4, 0x1C5,
+                                   0xC5, 0xC5, 0x2C2, 0x2C3};
+    const std::vector<int> write = {0xC5, 0xC5, 0xD0, 0xD3, 0xD6, 0xD4, 0xD4, 0xD4, 0xD4,
+                                    0x1D3, 0x1D5, 0x1D4, 0x1D4, 0x2D3, 0xD0};
+    std::vector<int> expected = read;
+    expected.insert(expected.end(), write.begin(), write.end());
+    expected.insert(expected.end(), read.begin(), read.end());
+    const std::vector<int> requests = Requests();
+    EXPECT_EQ(std::vector<int>(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()), expected);
+
+    // The copy written back restores the terminal.
+    run = Setup(QStringLiteral("write"), copy);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Setup(QStringLiteral("diff"), copy).exitCode, 0);
+    // The newest copy holds the edited settings: a read of the restored
+    // terminal is kept, the same read again is not.
+    ASSERT_EQ(HistoryKinds().size(), 3);
+    ASSERT_EQ(Setup(QStringLiteral("read"), Path(QStringLiteral("again.acf"))).exitCode, 0);
+    history = HistoryKinds();
+    ASSERT_EQ(history.size(), 4);
+    EXPECT_TRUE(history[3].startsWith(QStringLiteral("read "))) << history[3].toStdString();
+    ASSERT_EQ(Setup(QStringLiteral("read"), Path(QStringLiteral("again.acf"))).exitCode, 0);
+    EXPECT_EQ(HistoryKinds().size(), 4);
+
+    // Without copy and read-back the terminal sees only the write.
+    const std::size_t plain = Requests().size();
+    run = VrdSetup({QStringLiteral("write"), all, QStringLiteral("--no-backup"), QStringLiteral("--no-verify"),
+                    QStringLiteral("--port"), port});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<int> after = Requests();
+    EXPECT_EQ(std::vector<int>(after.begin() + static_cast<std::ptrdiff_t>(plain), after.end()), write);
+    EXPECT_EQ(HistoryKinds().size(), 4);
+}
+
+// A unit that confirms the write but keeps its old values: exit status 1 and
+// each field on standard error with the value written and the one read back.
+TEST_F(SetupE2E, AWriteTheUnitDidNotKeepNamesTheFields)
+{
+    Start(true, true, {QStringLiteral("--ignore"), QStringLiteral("2:D3")});
+    for (const char *name : {"rs485.rcf", "all.acf"}) {
+        SCOPED_TRACE(name);
+        const QString file = Path(QString::fromLatin1(name));
+        ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+        const QByteArray address = Value(Bytes(file), "RS485Addr1Edit");
+        const QByteArray baseCode = Value(Bytes(file), "RS485BaseCodeEdit");
+        ASSERT_NE(address, "5");
+        ASSERT_NE(baseCode, "77");
+        SetValue(file, "RS485Addr1Edit", "5");
+        SetValue(file, "RS485BaseCodeEdit", "77");
+        const ProgramRun run = Setup(QStringLiteral("write"), file);
+        EXPECT_EQ(run.exitCode, 1);
+        const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.filter(QStringLiteral("\t")), (QStringList{QStringLiteral("RS485Addr1Edit\t5\t") + QString::fromLatin1(address),
+                                                  QStringLiteral("RS485BaseCodeEdit\t77\t") + QString::fromLatin1(baseCode)}))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Записаны"))) << run.out.toStdString();
+        // Without the read-back the write is taken at the terminal's word.
+        const ProgramRun trusting = VrdSetup({QStringLiteral("write"), file, QStringLiteral("--no-verify"),
+                                              QStringLiteral("--port"), port});
+        EXPECT_EQ(trusting.exitCode, 0) << trusting.err.toStdString();
+    }
+}
+
+// A unit that fails while the copy is read: nothing is written, no copy is
+// kept, the unit is named, and the program ends promptly.
+TEST_F(SetupE2E, ACopyThatCannotBeTakenStopsTheWrite)
+{
+    struct Case {
+        const char *file;
+        const char *fault;   // C3 #1..#3 go to the read that makes the file
+        const char *unit;
+    };
+    const std::vector<Case> cases = {
+        {"all.acf", "marker@C3#5", "Блок сопряжения не прочитан"},
+        {"all.acf", "none@C3#5", "Блок сопряжения не прочитан"},
+        {"all.acf", "cut@C4#9", "Блок газоанализатора не прочитан"},
+        {"rs485.rcf", "none@C3#2", "Блок RS-485 не прочитан"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.fault);
+        QDir(HistoryFolder()).removeRecursively();
+        Start(true, true, {QStringLiteral("--fault"), QString::fromLatin1(c.fault)});
+        const QString file = Path(QString::fromLatin1(c.file));
+        ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+        QDir(HistoryFolder()).removeRecursively();
+        const ProgramRun run = Setup(QStringLiteral("write"), file);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.unit))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Настройки не записаны."))) << run.err.toStdString();
+        EXPECT_EQ(Writes(Requests()), std::vector<int>{});
+        EXPECT_TRUE(HistoryKinds().isEmpty());
+    }
+}
+
+// A copy that cannot be saved stops the write too; a field failing its check
+// keeps no copy and sends no write.
+TEST_F(SetupE2E, ACopyThatCannotBeSavedStopsTheWrite)
+{
+    Start();
+    const QString file = Path(QStringLiteral("all.acf"));
+    ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+    QDir(HistoryFolder()).removeRecursively();
+    QDir().mkpath(QFileInfo(HistoryFolder()).path());
+    SetBytes(HistoryFolder(), "a file where the folder should be");
+    ProgramRun run = Setup(QStringLiteral("write"), file);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Настройки не записаны."))) << run.err.toStdString();
+    EXPECT_EQ(Writes(Requests()), std::vector<int>{});
+    QFile::remove(HistoryFolder());
+
+    SetValue(file, "RS485Addr1Edit", "9");
+    run = Setup(QStringLiteral("write"), file);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("RS485Addr1Edit"))) << run.err.toStdString();
+    EXPECT_EQ(Writes(Requests()), std::vector<int>{});
+    EXPECT_FALSE(QFileInfo::exists(HistoryFolder()));
 }
 
 TEST(SetupCommandLine, UnknownKindOfFileIsRefused)

@@ -134,6 +134,23 @@ TEST(SettingsUnits, RefusedCommandsAreNotCarriedOut)
     EXPECT_EQ(Send(terminal, 2, "c3"), block);
 }
 
+// A unit whose memory no longer takes writes: it acknowledges them and keeps
+// its old values; its other writes and the other units' go through.
+TEST(SettingsUnits, IgnoredWritesAreAcknowledgedButNotCarriedOut)
+{
+    Scenario scenario = WithUnits(true);
+    scenario.ignored = {{2, 0xD3}, {0, 0xD4}};
+    const Terminal terminal(std::move(scenario));
+    ASSERT_EQ(Send(terminal, 0, "d0 01"), "01");
+    const QByteArray block = Send(terminal, 2, "c3");
+    const QByteArray line = Send(terminal, 0, "c4 02");
+    EXPECT_EQ(Send(terminal, 2, ("d3" + QByteArray(140, '\x5a').toHex()).constData()), "01");
+    EXPECT_EQ(Send(terminal, 0, ("d4 02" + QByteArray(32, 'A').toHex()).constData()), "01");
+    EXPECT_EQ(Send(terminal, 0, "d6 24"), "01");
+    EXPECT_EQ(Send(terminal, 2, "c3"), block);
+    EXPECT_EQ(Send(terminal, 0, "c4 02"), line);
+    EXPECT_EQ(Send(terminal, 0, "c6").right(2), "24");
+}
 
 TEST(SettingsUnits, InterfaceUnitRuleFrames)
 {

@@ -188,7 +188,8 @@ TEST_F(VrdSim, RefusesToReplaceAFileThatIsNotALink)
 TEST_F(VrdSim, RefusesBadOptions)
 {
     for (const QStringList &arguments : {QStringList{"--fault", "boom@C2"}, QStringList{"--baud", "fast"},
-                                         QStringList{"--scenario", "/nonexistent.json"}, QStringList{"--refuse", "3:D0"}}) {
+                                         QStringList{"--scenario", "/nonexistent.json"}, QStringList{"--refuse", "3:D0"},
+                                         QStringList{"--ignore", "2"}}) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(VRD_BINARY_DIR "/sim/vrd-sim"), arguments);
