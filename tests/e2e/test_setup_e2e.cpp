@@ -386,6 +386,8 @@ TEST_F(SetupE2E, ABusyPortIsNamed)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("занят другой программой"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("Устройство отсутствует!"))) << run.err.toStdString();
+}
+
 namespace {
 
 // The history of terminal 012345 as `vrd-setup history` lists it: "KIND FILE" a line.
