@@ -385,6 +385,27 @@ TEST_F(RuleGrid, FollowsTheTableAndItsButtonsAct)
     EXPECT_FALSE(Button("AddControlEventSpeedButton")->isEnabled());
 }
 
+// The buttons carry pictures only, so each says in its tooltip what it does.
+TEST_F(RuleGrid, ButtonsSayWhatTheyDo)
+{
+    const struct {
+        const char *button;
+        const char *tip;
+    } cases[] = {
+        {"UpControlEventSpeedButton", "Переместить событие вверх"},
+        {"EditControlEventSpeedButton", "Изменить событие"},
+        {"AddControlEventSpeedButton", "Добавить событие"},
+        {"DeleteControlEventSpeedButton", "Удалить событие"},
+        {"ClearControlEventSpeedButton", "Удалить все события"},
+        {"DownControlEventSpeedButton", "Переместить событие вниз"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_NE(Button(c.button), nullptr);
+        EXPECT_EQ(Button(c.button)->toolTip(), QString::fromUtf8(c.tip));
+    }
+}
+
 // Pictures of both pages and their sub-pages at the size the window gives
 // them, for people to look at.
 TEST_F(UnitPages, Screenshots)
