@@ -357,8 +357,9 @@ QList<FlowNotice> NoticesOf(const SettingsFileOutcome &outcome)
                                     kDevice, Icon::Information));
 }
 
-FlowNotice ClockQuestion(const QDateTime &now, const QLocale &locale)
+FlowNotice ClockQuestion(const QDateTime &now)
 {
+    const QLocale locale(QLocale::Russian, QLocale::Russia);
     return FlowNotice::Box(QStringLiteral("Синхронизировать дату (") + locale.toString(now.date(), QLocale::ShortFormat)
                                + QStringLiteral(") и время (") + TimeText(now.time(), locale)
                                + QStringLiteral(") подключенного устрйства с ПК?"),

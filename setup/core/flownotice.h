@@ -43,8 +43,10 @@ QList<FlowNotice> NoticesOf(const FlowOutcome &outcome);
 QList<FlowNotice> NoticesOf(const SettingsFileOutcome &outcome);
 
 // The question of the "Синхр." button (Yes / No) about the PC's time `now`,
-// in the locale's short date and long time without its zone.
-FlowNotice ClockQuestion(const QDateTime &now, const QLocale &locale = QLocale::system());
+// in the Russian short date and long time without its zone, whatever the
+// PC's locale: the rest of the window is Russian, and an English "3/7/14"
+// reads as the 3rd of July here.
+FlowNotice ClockQuestion(const QDateTime &now);
 
 // The box that stays open while the terminal shows its texts.
 FlowNotice DisplayTestNotice();

@@ -69,7 +69,6 @@ TEST(ControlCommands, PayloadsToTheGasAnalyser)
 namespace {
 
 const QDateTime kNow(QDate(2014, 3, 7), QTime(9, 5, 59));
-const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 
 struct FlowCase {
     const char *name;
@@ -145,7 +144,7 @@ TEST(ControlFlows, ClockSynchronisation)
     // As the "Синхр." button runs it: the question first, nothing sent before Yes.
     for (const FlowCase &c : cases) {
         RunFlow(c, [](ScriptedLink &link, BoxPresenter &presenter) -> std::optional<FlowOutcome> {
-            if (!presenter.Confirm(ClockQuestion(kNow, kRussian)))
+            if (!presenter.Confirm(ClockQuestion(kNow)))
                 return std::nullopt;
             return SynchroniseClock(link.channel, kNow);
         });
@@ -155,6 +154,25 @@ TEST(ControlFlows, ClockSynchronisation)
     FlowCase quiet = cases[0];
     quiet.sequence.removeFirst();
     RunFlow(quiet, [](ScriptedLink &link, BoxPresenter &) { return SynchroniseClock(link.channel, kNow); });
+}
+
+// The PC may run in any language; the question reads as the rest of the
+// window, day before month.
+TEST(ControlFlows, ClockQuestionIsRussianWhateverTheLocale)
+{
+    const QLocale before;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Russian, QLocale::Russia)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const FlowNotice question = ClockQuestion(kNow);
+        EXPECT_EQ(question.text, QStringLiteral("Синхронизировать дату (07.03.2014) и время (09:05:59) "
+                                                "подключенного устрйства с ПК?"))
+            << question.text.toStdString();
+        EXPECT_EQ(question.caption, QStringLiteral("Блок газоанализатора"));
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(ControlFlows, DisplayTextTest)
