@@ -112,7 +112,7 @@ void InterfacePage::SetUpFields()
     ApplyFieldInputs(this, kInputs);
     FillFixedLists(this, Page::Interface);
     for (LabeledEdit *identity : {m_ui->ControlSerialLabeledEdit, m_ui->ControlFWLabeledEdit})
-        identity->Edit()->setReadOnly(true);
+        identity->SetShownOnly();
     PutBesideTabs(m_ui->ControlPageControl, m_ui->ControlIdentityWidget);
     m_ui->ControlPageControl->setCurrentIndex(0);
 }

@@ -48,4 +48,10 @@ void LabeledEdit::SetLabelLeft(bool left)
     m_layout->setSpacing(left ? 6 : 2);
 }
 
+void LabeledEdit::SetShownOnly()
+{
+    m_edit->setReadOnly(true);
+    m_edit->setFocusPolicy(Qt::ClickFocus);
+}
+
 } // namespace vrd::setup

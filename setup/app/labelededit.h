@@ -27,6 +27,10 @@ public:
     bool LabelLeft() const;
     void SetLabelLeft(bool left);
 
+    // A value shown, never typed: read-only and passed over by Tab, though a
+    // click still selects it for copying.
+    void SetShownOnly();
+
     QLabel *Label() const { return m_label; }
     QLineEdit *Edit() const { return m_edit; }
 

@@ -84,7 +84,7 @@ Rs485Page::Rs485Page(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<U
     ApplyFieldInputs(this, kInputs);
     FillFixedLists(this, Page::Rs485);
     for (LabeledEdit *identity : {m_ui->RS485SerialLabeledEdit, m_ui->RS485FWLabeledEdit})
-        identity->Edit()->setReadOnly(true);
+        identity->SetShownOnly();
     for (const Control &control : ControlTable::All()) {
         if (control.items != ItemList::InputFunctions && control.items != ItemList::OutputFunctions)
             continue;

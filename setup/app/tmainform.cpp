@@ -188,7 +188,7 @@ void TMainForm::SetUpGasAnalyserPage()
     }
     for (const char *name : kReadOnlyFields) {
         auto *labeled = findChild<LabeledEdit *>(QLatin1String(name));
-        labeled->Edit()->setReadOnly(true);
+        labeled->SetShownOnly();
         // Greyed like the other read-only fields of the window.
         QPalette palette = labeled->Edit()->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Window));

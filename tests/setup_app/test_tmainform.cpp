@@ -15,6 +15,7 @@
 #include "seam/messageseam.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -482,6 +484,64 @@ TEST_F(MainWindow, RuleDialogOpensCentredOverTheWindow)
         EXPECT_EQ(inFront, window->windowHandle());
     }
     EXPECT_EQ(window->Rules().Count(), rules);
+}
+
+// The terminal's identity (factory number, versions, dates, the unit) is shown,
+// not typed: Tab from the field before it goes on to the next one to edit,
+// and a walk with Tab round each page never stops on such a field.
+TEST_F(MainWindow, TabPassesOverTheFieldsThatOnlyShow)
+{
+    ShowActive();
+    const auto edit = [this](const char *name) {
+        auto *labeled = window->findChild<LabeledEdit *>(QLatin1String(name));
+        return labeled ? labeled->Edit() : nullptr;
+    };
+
+    QLineEdit *resultTime = edit("DevResTimeoutLabeledEdit");
+    ASSERT_TRUE(resultTime);
+    resultTime->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), resultTime);
+    QTest::keyClick(resultTime, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton *>(QStringLiteral("UnitsBitBtn")));
+
+    auto *synchro = window->findChild<QPushButton *>(QStringLiteral("SynchroBitBtn"));
+    ASSERT_TRUE(synchro);
+    synchro->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(synchro, Qt::Key_Backtab, Qt::ShiftModifier);
+    auto *before = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    EXPECT_FALSE(before && before->isReadOnly()) << before->objectName().toStdString();
+
+    QStringList shownOnly;
+    for (QLineEdit *line : window->findChildren<QLineEdit *>()) {
+        if (line->isReadOnly())
+            shownOnly << line->parentWidget()->objectName();
+    }
+    for (const char *name : {"DevSerialLabeledEdit", "DevFWLabeledEdit", "DevDateLabeledEdit",
+                             "VerifyDateLabeledEdit", "DevTimeLabeledEdit", "DevUnitsLabeledEdit"})
+        EXPECT_TRUE(shownOnly.contains(QLatin1String(name))) << name;
+
+    for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
+        SCOPED_TRACE(static_cast<int>(page));
+        MainPages()->setCurrentIndex(static_cast<int>(page));
+        MainPages()->tabBar()->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int step = 0; step < 150; ++step) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+            if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                visited << line->parentWidget()->objectName() + (line->isReadOnly() ? QStringLiteral("!") : QString());
+        }
+        EXPECT_FALSE(visited.isEmpty());
+        for (const QString &name : visited)
+            EXPECT_FALSE(name.endsWith(u'!')) << name.toStdString();
+    }
+    // A click still gives the field the focus, so its text can be copied.
+    QLineEdit *serial = edit("DevSerialLabeledEdit");
+    ASSERT_TRUE(serial);
+    MainPages()->setCurrentIndex(0);
+    QTest::mouseClick(serial, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), serial);
 }
 
 TEST_F(MainWindow, Screenshots)
