@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -490,7 +491,9 @@ void TMainForm::FileReadNClick()
 {
     if (!MayDiscardChanges())
         return;
-    const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
+    QString folder = FileFolder();
+    const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages(), &folder);
+    KeepFileFolder(folder);
     if (!outcome)
         return;
     if (outcome->done) {
@@ -509,13 +512,37 @@ void TMainForm::FileReadNClick()
 
 void TMainForm::FileWriteNClick()
 {
-    const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages());
+    QString folder = FileFolder();
+    const auto outcome = ChooseAndWriteSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages(), &folder);
+    KeepFileFolder(folder);
     if (!outcome)
         return;
     if (outcome->done)
         MarkClean(outcome->scope.page ? QList<Page>{*outcome->scope.page}
                                       : QList<Page>{Page::GasAnalyser, Page::Interface, Page::Rs485});
     Presenter().Present(*outcome);
+}
+
+namespace {
+
+QSettings ProgramSettings()
+{
+    return QSettings(QStringLiteral("zorvex"), QStringLiteral("SetupVRD"));
+}
+
+const QString kFileFolderKey = QStringLiteral("Files/LastFolder");
+
+} // namespace
+
+QString TMainForm::FileFolder() const
+{
+    return ProgramSettings().value(kFileFolderKey).toString();
+}
+
+void TMainForm::KeepFileFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && folder != FileFolder())
+        ProgramSettings().setValue(kFileFolderKey, folder);
 }
 
 void TMainForm::CloseButtonClick()

@@ -144,6 +144,9 @@ private:
     // After a terminal flow: the pages it read or wrote and those it failed to read.
     void NoteTerminalOutcome(const FlowOutcome &outcome);
     void SetSource(Page page, Source source);
+    // The folder the file dialogs last went to, kept for the next run too.
+    QString FileFolder() const;
+    void KeepFileFolder(const QString &folder);
 
     std::unique_ptr<Ui::TMainForm> ui;
     Environment m_environment;

@@ -10,6 +10,7 @@
 #include "link/devicetext.h"
 #include "seam/messageseam.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -222,6 +223,27 @@ QString FileTypeFilter(Page page)
     return QStringLiteral("Все блоки (*.acf);;") + unit;
 }
 
+// Opening shows every kind of settings file at first; the save dialog's
+// types choose what is saved, so it keeps its two.
+QString OpenFilter(Page page)
+{
+    return QStringLiteral("Все файлы настроек (*.acf *.dcf *.ccf *.rcf);;") + FileTypeFilter(page);
+}
+
+// The proposed name in the folder last used, if any.
+QString Preset(const QString &name, const QString *folder)
+{
+    if (!folder || folder->isEmpty())
+        return name;
+    return QDir(*folder).filePath(name);
+}
+
+void KeepFolder(const QString &fileName, QString *folder)
+{
+    if (folder && !fileName.isEmpty())
+        *folder = QFileInfo(fileName).absolutePath();
+}
+
 QString SerialField(Page page)
 {
     switch (page) {
@@ -388,25 +410,29 @@ SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Un
 }
 
 std::optional<SettingsFileOutcome> ChooseAndWriteSettingsFile(Page activePage, Fields &fields, Units &units,
-                                                              const RuleTable &rules, seam::MessageSeam &dialogs)
+                                                              const RuleTable &rules, seam::MessageSeam &dialogs,
+                                                              QString *folder)
 {
     int chosen = 0;
-    const QString fileName =
-        dialogs.SaveFileName(QString(), fields.Text(SerialField(activePage)), FileTypeFilter(activePage), kSuffix, &chosen);
+    const QString fileName = dialogs.SaveFileName(QString(), Preset(fields.Text(SerialField(activePage)), folder),
+                                                  FileTypeFilter(activePage), kSuffix, &chosen);
     if (fileName.isEmpty())
         return std::nullopt;
+    KeepFolder(fileName, folder);
     // The first type is every unit, the second the active page's unit.
     const SettingsScope scope = chosen == 1 ? SettingsScope::Of(activePage) : SettingsScope::All();
     return WriteSettingsFile(fileName, scope, fields, units, rules);
 }
 
 std::optional<SettingsFileOutcome> ChooseAndReadSettingsFile(Page activePage, Fields &fields, Units &units,
-                                                             RuleTable &rules, seam::MessageSeam &dialogs)
+                                                             RuleTable &rules, seam::MessageSeam &dialogs,
+                                                             QString *folder)
 {
     const QString fileName =
-        dialogs.OpenFileName(QString(), FileTypeFilter(activePage), fields.Text(SerialField(activePage)));
+        dialogs.OpenFileName(QString(), OpenFilter(activePage), Preset(fields.Text(SerialField(activePage)), folder));
     if (fileName.isEmpty())
         return std::nullopt;
+    KeepFolder(fileName, folder);
     return ReadSettingsFile(fileName, fields, units, rules);
 }
 

@@ -70,9 +70,13 @@ SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Un
 // The "Файл" items of the two menus (FileWriteNClick, FileReadNClick): the
 // file dialog prepared for the active page (filter, preset name), then
 // WriteSettingsFile / ReadSettingsFile. Nothing when the dialog is cancelled.
+// With `folder`, the dialog opens in that folder (when set) and the folder
+// of the file chosen is kept there for the next dialog.
 std::optional<SettingsFileOutcome> ChooseAndWriteSettingsFile(Page activePage, Fields &fields, Units &units,
-                                                              const RuleTable &rules, seam::MessageSeam &dialogs);
+                                                              const RuleTable &rules, seam::MessageSeam &dialogs,
+                                                              QString *folder = nullptr);
 std::optional<SettingsFileOutcome> ChooseAndReadSettingsFile(Page activePage, Fields &fields, Units &units,
-                                                             RuleTable &rules, seam::MessageSeam &dialogs);
+                                                             RuleTable &rules, seam::MessageSeam &dialogs,
+                                                             QString *folder = nullptr);
 
 } // namespace vrd::setup

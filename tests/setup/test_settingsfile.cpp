@@ -701,7 +701,7 @@ TEST_F(SettingsFiles, DialogsOfTheActivePage)
         EXPECT_EQ(loaded.Save(SettingsScope::Of(c.page)), state.Save(SettingsScope::Of(c.page)));
         const auto &open = messages.fileDialogs.last();
         EXPECT_FALSE(open.save);
-        EXPECT_EQ(open.filter, U(c.filter));
+        EXPECT_EQ(open.filter, U("Все файлы настроек (*.acf *.dcf *.ccf *.rcf);;") + U(c.filter));
         EXPECT_EQ(open.preset, QStringLiteral("p"));
     }
 
@@ -713,4 +713,35 @@ TEST_F(SettingsFiles, DialogsOfTheActivePage)
     EXPECT_FALSE(ChooseAndReadSettingsFile(Page::Rs485, state.fields, state.units, state.rules, messages));
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_EQ(test::Snapshot(state.fields), before);
+}
+
+// Given a folder, a dialog proposes its name there and keeps the folder of
+// the file chosen; a cancelled dialog keeps the folder it had.
+TEST_F(SettingsFiles, DialogsStartInTheFolderLastUsed)
+{
+    Edit(state);
+    state.fields.SetText(QStringLiteral("DevSerialLabeledEdit"), QStringLiteral("4711"));
+    state.fields.SetText(QStringLiteral("ControlSerialLabeledEdit"), QStringLiteral("99"));
+    ASSERT_TRUE(QDir().mkpath(Path("a")) && QDir().mkpath(Path("b")));
+    QString folder;
+
+    messages.fileAnswers = {Path("a/one.acf")};
+    ASSERT_TRUE(Told(ChooseAndWriteSettingsFile(Page::GasAnalyser, state.fields, state.units, state.rules, messages,
+                                                &folder)));
+    EXPECT_EQ(messages.fileDialogs.last().preset, QStringLiteral("4711"));
+    EXPECT_EQ(folder, Path("a"));
+
+    messages.fileAnswers = {QString()};
+    EXPECT_FALSE(ChooseAndReadSettingsFile(Page::GasAnalyser, state.fields, state.units, state.rules, messages, &folder));
+    EXPECT_EQ(messages.fileDialogs.last().preset, Path("a") + QStringLiteral("/4711"));
+    EXPECT_EQ(folder, Path("a"));
+
+    ASSERT_TRUE(QFile::copy(Path("a/one.acf"), Path("b/two.acf")));
+    messages.fileAnswers = {Path("b/two.acf")};
+    ASSERT_TRUE(Told(ChooseAndReadSettingsFile(Page::GasAnalyser, state.fields, state.units, state.rules, messages,
+                                               &folder)));
+    EXPECT_EQ(folder, Path("b"));
+    messages.fileAnswers = {QString()};
+    EXPECT_FALSE(ChooseAndWriteSettingsFile(Page::Interface, state.fields, state.units, state.rules, messages, &folder));
+    EXPECT_EQ(messages.fileDialogs.last().preset, Path("b") + QStringLiteral("/99"));
 }

@@ -14,7 +14,10 @@
 #include "seam/messageseam.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSettings>
 #include <QTabWidget>
 
 #include <functional>
@@ -48,6 +51,8 @@ struct WindowOnSim : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Each test starts as a first run: no folder remembered from another.
+        QSettings(QStringLiteral("zorvex"), QStringLiteral("SetupVRD")).remove(QStringLiteral("Files"));
         sim = std::make_unique<SimProcess>(dir.filePath(QStringLiteral("tty")), kTerminal);
         ASSERT_TRUE(sim->Ready());
         TMainForm::Environment environment;
@@ -167,6 +172,40 @@ TEST_F(WindowOnSim, FileItemsSaveAndLoadThroughTheirDialogs)
     const int shown = static_cast<int>(messages.messages.size());
     Trigger("FileReadN");
     EXPECT_EQ(messages.messages.size(), shown);
+}
+
+// The file dialogs open where the last one was left, in this run and the next;
+// the open dialog shows every kind of settings file first.
+TEST_F(WindowOnSim, FileDialogsStartInTheFolderLastUsed)
+{
+    Trigger("DevReadN");
+    const QString serial = window->Fields().Text(QStringLiteral("DevSerialLabeledEdit"));
+    ASSERT_EQ(serial, QStringLiteral("012345"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("field/site")));
+    const QString folder = dir.filePath(QStringLiteral("field/site"));
+    const QString file = folder + QStringLiteral("/saved.acf");
+
+    messages.fileAnswers = {file};
+    Trigger("FileWriteN");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    messages.fileAnswers = {QString()};
+    Trigger("FileReadN");
+    ASSERT_EQ(messages.fileDialogs.size(), 2);
+    EXPECT_EQ(messages.fileDialogs[0].preset, serial);
+    EXPECT_EQ(messages.fileDialogs[1].preset, folder + QStringLiteral("/012345"));
+    EXPECT_EQ(messages.fileDialogs[1].filter.section(QStringLiteral(";;"), 0, 0),
+              QStringLiteral("Все файлы настроек (*.acf *.dcf *.ccf *.rcf)"));
+
+    // A cancelled dialog keeps the folder; the next run starts there.
+    window.reset();
+    seam::RecordingMessageSeam later;
+    TMainForm::Environment environment;
+    environment.messages = &later;
+    TMainForm next(environment);
+    next.Fields().SetText(QStringLiteral("DevSerialLabeledEdit"), QStringLiteral("777"));
+    next.findChild<QAction *>(QStringLiteral("FileWriteN"))->trigger();
+    ASSERT_EQ(later.fileDialogs.size(), 1);
+    EXPECT_EQ(later.fileDialogs[0].preset, folder + QStringLiteral("/777"));
 }
 
 // A unit whose read fails midway is named, its tab says that it holds no
