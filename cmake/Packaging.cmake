@@ -41,6 +41,14 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/report.fr3 DESTINATION share/statisticvrd)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/vrd.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/udev/60-vrd-ftdi.rules DESTINATION lib/udev/rules.d)
+# The collection service: a download when an adapter is plugged in, and a
+# timer (disabled) for terminals on fixed adapters; both wait for
+# /etc/vrd/collect.conf, whose example goes with the documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/vrd-collect@.service
+              ${PROJECT_SOURCE_DIR}/resources/systemd/vrd-collect.service
+              ${PROJECT_SOURCE_DIR}/resources/systemd/vrd-collect.timer
+        DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/collect.conf.example DESTINATION ${VRD_DOC_DIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${VRD_DOC_DIR})
 # What the programs refuse or keep, for the technician; the manual pages point here.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/behaviour.md DESTINATION ${VRD_DOC_DIR})
@@ -69,8 +77,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link come from dpkg-shlibdeps; Qt's SQLite driver
 # is a plugin loaded at run time, so no binary names it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, adduser")
 # Metric-compatible Arial for report.fr3, Qt's own dialogs in Russian, and
 # Qt's PostgreSQL driver for a test database on a shared server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, libqt6sql6-psql")
+# After installing, udev applies the rule to an adapter already plugged in.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/resources/debian/postinst")
 include(CPack)

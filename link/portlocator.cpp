@@ -34,6 +34,19 @@ QString PortLocator::Choose(const Sources &sources)
     return FindFtdiPort(sources.sysClassTty);
 }
 
+bool PortLocator::IsFtdiTty(const QString &name, const QString &sysClassTty)
+{
+    // device -> the USB interface; its parents lead to the USB device with idVendor.
+    QString path = QFileInfo(QDir(sysClassTty).filePath(name + QStringLiteral("/device"))).canonicalFilePath();
+    for (int depth = 0; !path.isEmpty() && depth < 4; ++depth) {
+        QFile vendor(path + QStringLiteral("/idVendor"));
+        if (vendor.open(QIODevice::ReadOnly))
+            return vendor.readAll().trimmed() == "0403";
+        path = QFileInfo(path).path();
+    }
+    return false;
+}
+
 QString PortLocator::FindFtdiPort(const QString &sysClassTty)
 {
     QDir dir(sysClassTty);
@@ -43,19 +56,28 @@ QString PortLocator::FindFtdiPort(const QString &sysClassTty)
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     for (const QString &name : names) {
-        // device -> the USB interface; its parents lead to the USB device with idVendor.
-        QString path = QFileInfo(dir.filePath(name + QStringLiteral("/device"))).canonicalFilePath();
-        for (int depth = 0; !path.isEmpty() && depth < 4; ++depth) {
-            QFile vendor(path + QStringLiteral("/idVendor"));
-            if (vendor.open(QIODevice::ReadOnly)) {
-                if (vendor.readAll().trimmed() == "0403")
-                    return QStringLiteral("/dev/") + name;
-                break;
-            }
-            path = QFileInfo(path).path();
-        }
+        if (IsFtdiTty(name, sysClassTty))
+            return QStringLiteral("/dev/") + name;
     }
     return {};
+}
+
+QList<PortLocator::Adapter> PortLocator::FtdiAdapters(const QString &byId, const QString &sysClassTty)
+{
+    QList<Adapter> adapters;
+    const QDir dir(byId);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString target = entry.canonicalFilePath();
+        // udev's links only; none left over from an adapter that is gone.
+        if (!entry.isSymLink() || target.isEmpty())
+            continue;
+        // The name is udev's, from the adapter's own descriptor: FTDI's chips
+        // say so; an adapter whose maker renamed it is known by its vendor.
+        if (entry.fileName().startsWith(QStringLiteral("usb-FTDI_"))
+            || IsFtdiTty(QFileInfo(target).fileName(), sysClassTty))
+            adapters.append({entry.fileName(), entry.absoluteFilePath()});
+    }
+    return adapters;
 }
 
 } // namespace vrd::link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace vrd::link {
@@ -33,6 +34,19 @@ public:
     static QString Choose(const Sources &sources);
     // The first tty whose USB device has vendor 0403, as "/dev/ttyUSB0".
     static QString FindFtdiPort(const QString &sysClassTty = QStringLiteral("/sys/class/tty"));
+
+    // Whether the tty `name` (as "ttyUSB0") belongs to a USB device of vendor 0403.
+    static bool IsFtdiTty(const QString &name, const QString &sysClassTty = QStringLiteral("/sys/class/tty"));
+
+    // An adapter as udev names it for good: its link under /dev/serial/by-id.
+    struct Adapter {
+        QString name;   // e.g. usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0
+        QString path;   // the link, which keeps its name from one plug-in to the next
+        friend bool operator==(const Adapter &, const Adapter &) = default;
+    };
+    // Every FTDI adapter plugged in, by the name of its link in `byId`.
+    static QList<Adapter> FtdiAdapters(const QString &byId = QStringLiteral("/dev/serial/by-id"),
+                                       const QString &sysClassTty = QStringLiteral("/sys/class/tty"));
 
 private:
     QString m_commandLinePort;

@@ -129,6 +129,17 @@ run_ok() {
 }
 check "unpacked vrd-sim, vrd-stat download and report with the installed template" run_ok
 
+# The binaries carry Debian's hardening flags: lintian's hardening-* tags
+# (fortify, stack protector, relro, bindnow) are absent.
+no_hardening_tags() {
+  ! lintian --display-info --tags hardening-no-fortify-functions,hardening-no-relro,hardening-no-bindnow,hardening-no-pie,hardening-no-stackprotector "$deb" | grep -E '^[EWI]:'
+}
+check "lintian shows no hardening tags" no_hardening_tags
+postinst_ok() {
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst >"$work/postinst"
+  sh -n "$work/postinst" && grep -q 'udevadm trigger' "$work/postinst"
+}
+check "postinst applies the udev rule to an adapter already plugged in" postinst_ok
 check "lintian reports no errors" lintian --fail-on error --display-info "$deb"
 # What remains: info tags only (see README, "Install").
 grep -E '^[EWI]:' "$work/out" | sed 's/ \[.*//' | sort | uniq -c | sed 's/^/    /' || true

@@ -17,42 +17,35 @@ using namespace vrd::statistic;
 namespace {
 
 Downloader *g_downloader = nullptr;
+volatile std::sig_atomic_t g_stopAsked = 0;   // --all: no further adapter after a Ctrl+C
 
 void StopOnSignal(int)
 {
+    g_stopAsked = 1;
     if (g_downloader)
         g_downloader->Stop();
 }
 
-} // namespace
-
-int Download(const QStringList &args)
+// One terminal's download on `port` into `store`. Prints the terminal's
+// number and the progress as it goes and, at the end, one line on standard
+// output (led by `label` when given); false when the download did not end well.
+bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString &label)
 {
-    QCommandLineParser parser;
-    parser.addOption(PortOption());
-    parser.addOption(DbOption());
-    int code = 0;
-    if (!Parse(parser, args,
-               QStringLiteral("Downloads the new part of the terminal's log into the test database.\n"
-                              "Ctrl+C stops after the block being read; that block is not stored."),
-               &code))
-        return code;
-    const std::unique_ptr<TestStore> opened = OpenStore(parser);
-    if (!opened)
-        return 1;
-    TestStore &store = *opened;
-
-    link::LinuxSerialDriver driver(Port(parser));
+    const QString lead = label.isEmpty() ? QString() : label + QStringLiteral(": ");
+    link::LinuxSerialDriver driver(port);
     VRD device(driver, link::SystemClock::Instance());
     Downloader downloader(device, store);
     const Downloader::Preparation prepared = downloader.Prepare();
     if (prepared.outcome != Downloader::Prepared::Ready) {
-        Err() << Downloader::PrepareNotice(prepared).text << "\n";
+        Err() << lead << Downloader::PrepareNotice(prepared).text << "\n";
         // The connection message carries the reason already; the window's
         // texts for the other link failures have none, the command line adds it.
         if (prepared.outcome != Downloader::Prepared::ConnectFailed && !prepared.linkError.isEmpty())
-            Err() << prepared.linkError << "\n";
-        return prepared.outcome == Downloader::Prepared::NothingNew ? 0 : 1;
+            Err() << lead << prepared.linkError << "\n";
+        if (!lead.isEmpty())
+            Out() << lead << (prepared.outcome == Downloader::Prepared::NothingNew ? "нет новых записей" : "ошибка")
+                  << "\n";
+        return prepared.outcome == Downloader::Prepared::NothingNew;
     }
     // From here a Ctrl+C keeps what is stored: before the terminal's number is
     // shown, so that one pressed on seeing it is heard.
@@ -63,7 +56,7 @@ int Download(const QStringList &args)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    Err() << "Зав. номер: " << prepared.deviceId << ": " << prepared.version << "\n";
+    Err() << lead << "Зав. номер: " << prepared.deviceId << ": " << prepared.version << "\n";
     Err().flush();
 
     const bool tty = ::isatty(STDERR_FILENO);
@@ -83,20 +76,64 @@ int Download(const QStringList &args)
 
     if (!result.completed) {
         if (!result.databaseError.isEmpty())
-            Err() << result.databaseError << "\n";   // the store's message, the engine's text at its end
+            Err() << lead << result.databaseError << "\n";   // the store's message, the engine's text at its end
         else if (result.stopped)
-            Err() << "Загрузка прервана.\n";
+            Err() << lead << "Загрузка прервана.\n";
         else {
-            Err() << "Блок записей не получен: загрузка остановлена.\n";
+            Err() << lead << "Блок записей не получен: загрузка остановлена.\n";
             if (!result.linkError.isEmpty())
-                Err() << result.linkError << "\n";
+                Err() << lead << result.linkError << "\n";
         }
     }
-    Out() << "Терминал " << prepared.deviceId << ": сохранено записей: " << result.storedRows;
+    Out() << lead << "Терминал " << prepared.deviceId << ": сохранено записей: " << result.storedRows;
     if (result.skippedRows > 0)
         Out() << ", пропущено: " << result.skippedRows;
     Out() << (result.completed ? "" : " (загрузка не завершена)") << "\n";
-    return result.completed ? 0 : 1;
+    return result.completed;
+}
+
+} // namespace
+
+int Download(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption(PortOption());
+    parser.addOption(DbOption());
+    const QCommandLineOption all(
+        {QStringLiteral("all")},
+        QStringLiteral("Every FTDI adapter plugged in (under /dev/serial/by-id), one after another,\n"
+                       "one result line each; exit 1 when any failed."));
+    parser.addOption(all);
+    parser.addOption(CollectConfigOption());
+    int code = 0;
+    if (!Parse(parser, args,
+               QStringLiteral("Downloads the new part of the terminal's log into the test database.\n"
+                              "Ctrl+C stops after the block being read; that block is not stored."),
+               &code))
+        return code;
+    if (parser.isSet(all) && parser.isSet(QStringLiteral("port"))) {
+        Err() << "download: --all и --port вместе не задаются\n";
+        return 2;
+    }
+    const std::unique_ptr<TestStore> opened = OpenStore(parser);
+    if (!opened)
+        return 1;
+    if (!parser.isSet(all))
+        return DownloadFrom(Port(parser), *opened, {}) ? 0 : 1;
+
+    const QString byId = qEnvironmentVariable("VRD_SERIAL_BY_ID", QStringLiteral("/dev/serial/by-id"));
+    const QList<link::PortLocator::Adapter> adapters = link::PortLocator::FtdiAdapters(byId);
+    if (adapters.isEmpty()) {
+        Err() << "Адаптеры FTDI не найдены (" << byId << ").\n";
+        return 1;
+    }
+    bool allWell = true;
+    for (const link::PortLocator::Adapter &adapter : adapters) {
+        if (g_stopAsked)
+            return 1;
+        allWell = DownloadFrom(link::PortLocator(adapter.path), *opened, adapter.name) && allWell;
+    }
+    return allWell ? 0 : 1;
 }
 
 } // namespace vrd::cli

@@ -1,12 +1,19 @@
 #include "statcommon.h"
 
 #include "statistic/core/messages.h"
+#include "statistic/core/pglocation.h"
 #include "statistic/core/privatefile.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 namespace vrd::cli {
 
@@ -19,6 +26,63 @@ QCommandLineOption DbOption()
                                              "(the password from ~/.pgpass or PGPASSWORD)."),
                               QStringLiteral("FILE"));
 }
+
+QCommandLineOption CollectConfigOption()
+{
+    return QCommandLineOption({QStringLiteral("config")},
+                              QStringLiteral("Settings of the collection service: [Collect] Database=FILE or URI,\n"
+                                             "PasswordFile=FILE (the server's password; not readable by others)."),
+                              QStringLiteral("FILE"));
+}
+
+namespace {
+
+// The database named by a collection settings file, with the password of
+// its PasswordFile= added for the driver; false with the reason in `error`.
+bool CollectLocation(const QString &file, QString *location, QString *error)
+{
+    if (!QFileInfo(file).isFile()) {
+        *error = QStringLiteral("Нет файла настроек сбора %1").arg(file);
+        return false;
+    }
+    const QSettings settings(file, QSettings::IniFormat);
+    *location = settings.value(QStringLiteral("Collect/Database")).toString().trimmed();
+    if (location->isEmpty()) {
+        *error = QStringLiteral("В файле %1 не указана база данных (Database= в группе [Collect])").arg(file);
+        return false;
+    }
+    const QString passwordFile = settings.value(QStringLiteral("Collect/PasswordFile")).toString().trimmed();
+    if (passwordFile.isEmpty())
+        return true;
+    if (!IsServerLocation(*location)) {
+        *error = QStringLiteral("PasswordFile= в файле %1 относится только к серверу PostgreSQL").arg(file);
+        return false;
+    }
+    PgLocation parsed;
+    if (!PgLocation::Parse(*location, &parsed, error))
+        return false;
+    if (parsed.hasPassword) {
+        *error = QStringLiteral("Пароль в Database= файла %1: он должен быть только в PasswordFile=").arg(file);
+        return false;
+    }
+    struct stat info {};
+    QFile secret(passwordFile);
+    if (::stat(QFile::encodeName(passwordFile).constData(), &info) != 0 || !secret.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Невозможно прочитать файл пароля %1").arg(passwordFile);
+        return false;
+    }
+    if (info.st_mode & S_IROTH) {
+        *error = QStringLiteral("Файл пароля %1 могут читать все пользователи; закройте его: chmod 640 %1").arg(passwordFile);
+        return false;
+    }
+    const QByteArray password = secret.readLine().trimmed();
+    // Handed to the driver inside the location, which no message shows whole.
+    *location += (location->contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+                 + QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(password)));
+    return true;
+}
+
+} // namespace
 
 std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
 {
@@ -34,8 +98,18 @@ std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
     };
     QString error;
     // --db, else what the window opens: VRD_DB, [Database] Url=, stat.mdb.
-    const QString location =
+    QString location =
         parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db")) : ConfiguredLocation();
+    const QString config = QStringLiteral("config");
+    if (!parser.isSet(QStringLiteral("db")) && parser.optionNames().contains(config)) {
+        if (!CollectLocation(parser.value(config), &location, &error)) {
+            Err() << error << "\n";
+            return nullptr;
+        }
+    } else if (!parser.isSet(QStringLiteral("db"))) {
+        if (const QString warning = ConfiguredPasswordWarning(); !warning.isEmpty())
+            Err() << warning << "\n";
+    }
     if (!location.isEmpty()) {
         if (std::unique_ptr<TestStore> store = OpenTestStore(location, &error))
             return opened(std::move(store));

@@ -12,8 +12,13 @@
 namespace vrd::cli {
 
 QCommandLineOption DbOption();
+// --config FILE: the collection service's settings, [Collect] Database= (a
+// file or a PostgreSQL URI without a password) and PasswordFile= (a file
+// holding the server's password, closed to other accounts).
+QCommandLineOption CollectConfigOption();
 
-// Opens --db (a file or a PostgreSQL URI), or the first stat.mdb found the
+// Opens --db (a file or a PostgreSQL URI), else the database of --config
+// when the command has that option, or the first stat.mdb found the
 // way the statistics program looks for it; null (and a message printed) when
 // none opens.
 std::unique_ptr<statistic::TestStore> OpenStore(const QCommandLineParser &parser);

@@ -170,17 +170,42 @@ QString PgLocation::Shown() const
 
 QString PgLocation::ConnectOptions() const
 {
+    const auto quote = [](QString value) {
+        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
+    };
+    // What a connection needs on a network that can go silent, each unless
+    // the URI says otherwise: an unreachable server ends the attempt instead
+    // of hanging the program; a server that stops answering is noticed
+    // within a minute (keepalives, and a limit on unacknowledged data)
+    // instead of after the system's two hours.
+    QList<QPair<QString, QString>> defaults = {
+        {QStringLiteral("connect_timeout"), QStringLiteral("10")},
+        {QStringLiteral("keepalives"), QStringLiteral("1")},
+        {QStringLiteral("keepalives_idle"), QStringLiteral("30")},
+        {QStringLiteral("keepalives_interval"), QStringLiteral("10")},
+        {QStringLiteral("keepalives_count"), QStringLiteral("3")},
+        {QStringLiteral("tcp_user_timeout"), QStringLiteral("60000")},
+    };
+    // The session's limits on the server: another PC's writer waits for the
+    // writers' lock at most lock_timeout and then hears that the database is
+    // busy; a PC that went silent in the middle of a transaction loses it
+    // (and the lock) after idle_in_transaction_session_timeout. Options the
+    // URI gives come after these and win.
+    QString serverOptions = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2")
+                                .arg(QLatin1StringView(kLockTimeout), QLatin1StringView(kIdleInTransactionTimeout));
     QStringList list;
-    bool timeout = false;
     for (const auto &[key, value] : options) {
-        QString quoted = value;
-        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-        list << key + QStringLiteral("='") + quoted + QLatin1Char('\'');
-        timeout = timeout || key == QStringLiteral("connect_timeout");
+        if (key == QStringLiteral("options")) {
+            serverOptions += QLatin1Char(' ') + value;
+            continue;
+        }
+        list << key + QLatin1Char('=') + quote(value);
+        defaults.removeIf([&key](const QPair<QString, QString> &option) { return option.first == key; });
     }
-    // An unreachable server ends the attempt instead of hanging the program.
-    if (!timeout)
-        list << QStringLiteral("connect_timeout=10");
+    for (const auto &[key, value] : defaults)
+        list << key + QLatin1Char('=') + value;
+    list << QStringLiteral("options=") + quote(serverOptions);
     return list.join(QLatin1Char(';'));
 }
 

@@ -10,6 +10,11 @@ namespace vrd::statistic {
 // A PostgreSQL server location written as libpq's URI:
 // postgresql://[user[:password]@]host[:port]/dbname[?param=value&...]
 // (also postgres://). Every part is percent-decoded.
+// The server-side limits every connection of the programs sets (PostgreSQL's
+// time units), unless the URI's "options" set them otherwise.
+inline constexpr const char *kLockTimeout = "30s";
+inline constexpr const char *kIdleInTransactionTimeout = "60s";
+
 struct PgLocation {
     QString user;       // empty: libpq's default (the login name)
     QString password;   // empty: libpq looks in PGPASSWORD and ~/.pgpass

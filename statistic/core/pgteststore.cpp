@@ -93,6 +93,18 @@ QStringList CreateStatements()
         QStringLiteral("CREATE OR REPLACE FUNCTION tests_rows_truncated() RETURNS trigger LANGUAGE plpgsql AS"
                        " $$BEGIN UPDATE %1 SET Rows = 0; RETURN NULL; END$$")
             .arg(kRowCountTable),
+        // The kept count changes only through these functions: they run with
+        // the rights of Tests' owner (a PC's role may read the count, not
+        // set it) and with a search path of their own, so that no table of a
+        // caller's schema, nor a temporary one, can stand in for the count.
+        QStringLiteral("DO $$BEGIN"
+                       " EXECUTE format('ALTER FUNCTION tests_rows_inserted() SECURITY DEFINER"
+                       " SET search_path = pg_catalog, %I, pg_temp', current_schema());"
+                       " EXECUTE format('ALTER FUNCTION tests_rows_deleted() SECURITY DEFINER"
+                       " SET search_path = pg_catalog, %I, pg_temp', current_schema());"
+                       " EXECUTE format('ALTER FUNCTION tests_rows_truncated() SECURITY DEFINER"
+                       " SET search_path = pg_catalog, %I, pg_temp', current_schema());"
+                       " END$$"),
         QStringLiteral("CREATE TRIGGER Tests_RowsInserted AFTER INSERT ON Tests REFERENCING NEW TABLE AS inserted"
                        " FOR EACH STATEMENT EXECUTE FUNCTION tests_rows_inserted()"),
         QStringLiteral("CREATE TRIGGER Tests_RowsDeleted AFTER DELETE ON Tests REFERENCING OLD TABLE AS deleted"
@@ -157,6 +169,10 @@ std::atomic<int> g_storeCount{0};
 
 QString EngineText(const QSqlError &error)
 {
+    // Another PC holds the writers' lock longer than the session's
+    // lock_timeout: an import of a large file, or a PC gone silent mid-write.
+    if (error.nativeErrorCode() == QLatin1String("55P03"))
+        return QStringLiteral("база данных занята другим ПК, повторите позже");
     QString text = error.databaseText();
     if (text.trimmed().isEmpty())
         text = error.text();
@@ -236,8 +252,10 @@ PgTestStore::~PgTestStore()
     Close();
 }
 
-bool PgTestStore::CreateTables(const QString &uri, QString *error)
+bool PgTestStore::CreateTables(const QString &uri, QString *error, bool *alreadyThere)
 {
+    if (alreadyThere)
+        *alreadyThere = false;
     const QString name = QStringLiteral("vrd-pgcreate-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString shown;
     if (!Connect(name, uri, &shown, error))
@@ -253,6 +271,8 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error)
             engineText = EngineText(db.lastError());
         ok = ok && TableExists(query, &exists, &engineText);
         if (ok && exists) {
+            if (alreadyThere)
+                *alreadyThere = true;
             failure = QStringLiteral("В базе данных %1 уже есть таблица Tests; она оставлена как есть.").arg(shown);
         } else {
             for (const QString &statement : CreateStatements())
@@ -262,6 +282,61 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error)
             if (!ok)
                 failure = QStringLiteral("Невозможно создать таблицу Tests в базе данных %1: %2")
                               .arg(shown, engineText.isEmpty() ? EngineText(db.lastError()) : engineText);
+        }
+        if (!failure.isEmpty())
+            db.rollback();
+    }
+    DropConnection(name);
+    return failure.isEmpty() || Fail(error, failure);
+}
+
+bool PgTestStore::GrantUse(const QString &uri, const QString &role, QString *error)
+{
+    const QString name = QStringLiteral("vrd-pggrant-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString shown;
+    if (!Connect(name, uri, &shown, error))
+        return false;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery query(db);
+        QString engineText;
+        bool ok = db.transaction();
+        if (!ok)
+            engineText = EngineText(db.lastError());
+        // The role's name as the server quotes it: a name from the command
+        // line never reaches a statement as it was typed.
+        QString quoted;
+        if (ok && kDialect.Exec(query, QStringLiteral("SELECT quote_ident(rolname) FROM pg_roles WHERE rolname = ?"),
+                                &engineText, {role})) {
+            if (query.next())
+                quoted = query.value(0).toString();
+            else
+                failure = QStringLiteral("На сервере %1 нет роли %2.").arg(shown, role);
+        } else {
+            ok = false;
+        }
+        query.finish();
+        if (ok && failure.isEmpty()) {
+            // What a PC does: read the view and the count, store blocks and
+            // imports (the counter's sequence, moved on past imported rows),
+            // delete a row from the grid. Not: change or drop the tables, set
+            // the count, give rights to others.
+            const QStringList grants = {
+                QStringLiteral("GRANT SELECT, INSERT, DELETE ON Tests TO %1"),
+                QStringLiteral("GRANT SELECT ON %2 TO %1").arg(QStringLiteral("%1"), kRowCountTable),
+                QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %2 TO %1").arg(QStringLiteral("%1"), kSequence),
+            };
+            for (const QString &grant : grants)
+                ok = ok && kDialect.Exec(query, grant.arg(quoted), &engineText);
+            query.finish();
+            ok = ok && db.commit();
+            if (!ok)
+                failure = QStringLiteral("Невозможно выдать роли %1 права на Tests в базе данных %2: %3")
+                              .arg(role, shown, engineText.isEmpty() ? EngineText(db.lastError()) : engineText);
+        } else if (failure.isEmpty()) {
+            failure = QStringLiteral("Невозможно выдать роли %1 права на Tests в базе данных %2: %3")
+                          .arg(role, shown, engineText);
         }
         if (!failure.isEmpty())
             db.rollback();

@@ -17,8 +17,13 @@ public:
     ~PgTestStore() override;
 
     // Creates `Tests`, its counter sequence and indexes in the existing
-    // database the URI names; refuses when `Tests` is there already.
-    static bool CreateTables(const QString &uri, QString *error);
+    // database the URI names; refuses when `Tests` is there already (and
+    // says so in `alreadyThere`).
+    static bool CreateTables(const QString &uri, QString *error, bool *alreadyThere = nullptr);
+    // Gives the existing server role `role` what a service PC needs on the
+    // database's Tests (made by CreateTables, run by their owner): reading,
+    // storing and deleting rows; not changing or dropping the tables.
+    static bool GrantUse(const QString &uri, const QString &role, QString *error);
 
     // Opens the URI's database; fails when it holds no usable `Tests`.
     bool Open(const QString &uri, QString *error) override;

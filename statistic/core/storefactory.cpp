@@ -4,7 +4,10 @@
 #include "pgteststore.h"
 #include "sqliteteststore.h"
 
+#include <QFile>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace vrd::statistic {
 
@@ -20,6 +23,25 @@ QString ConfiguredLocation()
         return variable;
     const QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
     return settings.value(QStringLiteral("Database/Url")).toString().trimmed();
+}
+
+QString ConfiguredPasswordWarning()
+{
+    if (!qEnvironmentVariable("VRD_DB").trimmed().isEmpty())
+        return {};
+    const QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
+    const QString url = settings.value(QStringLiteral("Database/Url")).toString().trimmed();
+    PgLocation location;
+    if (!PgLocation::IsUri(url) || !PgLocation::Parse(url, &location, nullptr))
+        return {};
+    const bool password = location.hasPassword && !location.password.isEmpty();   // from user:password@ or ?password=
+    struct stat info {};
+    if (!password || ::stat(QFile::encodeName(settings.fileName()).constData(), &info) != 0
+        || (info.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return {};
+    return QStringLiteral("Внимание: в файле настроек %1, который могут читать другие пользователи, записан пароль "
+                          "базы данных. Перенесите его в ~/.pgpass (chmod 600) или закройте файл: chmod 600 %1")
+        .arg(settings.fileName());
 }
 
 std::unique_ptr<TestStore> NewTestStore(const QString &location)

@@ -16,6 +16,11 @@ bool IsServerLocation(const QString &location);
 // programs then look for stat.mdb).
 QString ConfiguredLocation();
 
+// A warning when `[Database] Url=` (VRD_DB not set) holds the server's
+// password and the settings file may be read by other accounts (its group or
+// everybody); empty otherwise. The password itself is never in it.
+QString ConfiguredPasswordWarning();
+
 // A closed store of the engine `location` calls for.
 std::unique_ptr<TestStore> NewTestStore(const QString &location);
 

@@ -3,6 +3,7 @@
 
 #include "tests/support/processes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -231,5 +232,102 @@ TEST_F(DownloadE2E, InterruptedDownloadsResumeWithoutGapOrDuplicate)
         const QStringList all = Rows();
         EXPECT_EQ(all.size(), total) << c.name;
         EXPECT_EQ(DistinctEntries(all), total) << c.name;
+    }
+}
+
+// The collection service's command: every FTDI adapter under the by-id folder,
+// one result line each led by the adapter's name, into the database of a
+// collection settings file. An adapter that fails makes the status 1 and
+// leaves the others downloaded; an adapter of another maker is left alone.
+TEST_F(DownloadE2E, AllAdaptersIntoTheCollectionDatabase)
+{
+    const QString byId = dir.filePath(QStringLiteral("by-id"));
+    ASSERT_TRUE(QDir().mkpath(byId));
+    const QString first = QStringLiteral("usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+    const QString second = QStringLiteral("usb-FTDI_FT232R_USB_UART_B2-if00-port0");
+    SimProcess a(byId + QLatin1Char('/') + first, Scenario(QStringLiteral("004711"), 100, 40));
+    SimProcess b(byId + QLatin1Char('/') + second, Scenario(QStringLiteral("012345"), 1, 25));
+    ASSERT_TRUE(a.Ready() && b.Ready());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), byId + QStringLiteral("/usb-Prolific_PL2303-if00-port0")));
+    const QString config = dir.filePath(QStringLiteral("collect.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Collect]\nDatabase=" + db.toUtf8() + "\n");
+    }
+    const auto collect = [&] {
+        return RunProgram(VrdStatPath(),
+                          {QStringLiteral("download"), QStringLiteral("--all"), QStringLiteral("--config"), config},
+                          {{QStringLiteral("VRD_SERIAL_BY_ID"), byId}, {QStringLiteral("VRD_DB"), {}}});
+    };
+    const auto lines = [](const ProgramRun &run) { return run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+
+    const ProgramRun stored = collect();
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_EQ(lines(stored), QStringList({first + QStringLiteral(": Терминал 004711: сохранено записей: 40"),
+                                          second + QStringLiteral(": Терминал 012345: сохранено записей: 25")}))
+        << stored.out.toStdString();
+    EXPECT_EQ(Rows().size(), 65);
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), byId + QStringLiteral("/usb-FTDI_GONE-if00-port0")));
+    const ProgramRun again = collect();
+    EXPECT_EQ(again.exitCode, 1) << again.out.toStdString();
+    EXPECT_EQ(lines(again), QStringList({first + QStringLiteral(": нет новых записей"),
+                                         second + QStringLiteral(": нет новых записей"),
+                                         QStringLiteral("usb-FTDI_GONE-if00-port0: ошибка")}))
+        << again.out.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("usb-FTDI_GONE-if00-port0: "))) << again.err.toStdString();
+    EXPECT_EQ(Rows().size(), 65);
+}
+
+// The collection settings file: the password only in a file of its own that
+// other accounts cannot read; a message never shows it.
+TEST_F(DownloadE2E, TheCollectionSettingsKeepThePasswordApart)
+{
+    const QString config = dir.filePath(QStringLiteral("collect.conf"));
+    const QString secret = dir.filePath(QStringLiteral("collect.password"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("S3cret-pw\n");
+    }
+    const QString server = QStringLiteral("postgresql://vrd@127.0.0.1:1/vrd");
+    struct Case {
+        const char *name;
+        QString database;
+        bool passwordFile;
+        QFileDevice::Permissions mode;
+        QString message;
+    };
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const Case cases[] = {
+        {"no settings file", {}, false, owner, QStringLiteral("Нет файла настроек сбора")},
+        {"no database", QStringLiteral(""), false, owner, QStringLiteral("не указана база данных")},
+        {"a password in the URI", QStringLiteral("postgresql://vrd:S3cret-pw@127.0.0.1:1/vrd"), true, owner,
+         QStringLiteral("он должен быть только в PasswordFile=")},
+        {"a password file everybody reads", server, true, owner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+         QStringLiteral("могут читать все пользователи")},
+        {"a password file for a file database", db, true, owner, QStringLiteral("только к серверу PostgreSQL")},
+        // Read and handed on: the server (none here) is what fails.
+        {"a private password file", server, true, owner | QFileDevice::ReadGroup, QStringLiteral("127.0.0.1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(config);
+        if (!c.database.isNull()) {
+            QFile file(config);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[Collect]\nDatabase=" + c.database.toUtf8() + "\n");
+            if (c.passwordFile)
+                file.write("PasswordFile=" + secret.toUtf8() + "\n");
+        }
+        ASSERT_TRUE(QFile::setPermissions(secret, c.mode));
+        const ProgramRun run = RunProgram(VrdStatPath(),
+                                          {QStringLiteral("download"), QStringLiteral("--port"), port,
+                                           QStringLiteral("--config"), config},
+                                          {{QStringLiteral("VRD_DB"), {}}});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("S3cret"))) << run.err.toStdString();
     }
 }

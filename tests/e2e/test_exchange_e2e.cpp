@@ -235,6 +235,30 @@ TEST_F(ExchangeE2E, WithoutDbTheConfiguredDatabaseIsOpened)
         }
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
+
+    // A server's password in a settings file other accounts can read is
+    // warned about (never shown); in a file only the user reads, it is not.
+    const QString conf = config + QStringLiteral("/zorvex/StatisticVRD.conf");
+    for (const char *url : {"postgresql://vrd:S3cret@127.0.0.1:1/vrd", "postgresql://vrd@127.0.0.1:1/vrd?password=S3cret"}) {
+        for (const auto permissions :
+             {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner}) {
+            configure(QString::fromLatin1(url));
+            ASSERT_TRUE(QFile::setPermissions(conf, permissions));
+            const bool others = permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            SCOPED_TRACE(std::string(url) + (others ? " readable by others" : " private"));
+            const ProgramRun list = RunProgram(VrdStatPath(), {QStringLiteral("list")},
+                                               {{QStringLiteral("VRD_DB"), {}},
+                                                {QStringLiteral("XDG_CONFIG_HOME"), config},
+                                                {QStringLiteral("HOME"), home},
+                                                {QStringLiteral("XDG_DATA_HOME"), {}}});
+            EXPECT_EQ(list.exitCode, 1);   // no server there
+            EXPECT_EQ(list.err.contains(QStringLiteral("записан пароль базы данных")), others) << list.err.toStdString();
+            EXPECT_EQ(list.err.contains(conf), others) << list.err.toStdString();
+            EXPECT_FALSE(list.err.contains(QStringLiteral("S3cret"))) << list.err.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <QUrl>
+#include <QUuid>
 
 #include <atomic>
 #include <chrono>
@@ -69,22 +71,27 @@ TEST_P(PgStore, ThePasswordIsNeverShown)
     EXPECT_FALSE(error.contains(QStringLiteral("S3cret"))) << error.toStdString();
 }
 
+// vrd-stat with `args`; its exit status (-1 when it did not end by itself),
+// standard output and error in `output`.
+int RunVrdStat(const QStringList &args, QString *output)
+{
+    QProcess process;
+    process.start(QStringLiteral(VRD_BINARY_DIR "/cli/vrd-stat"), args);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 // vrd-stat on the server: init-db makes Tests once and refuses the second
 // time, the other commands take the same URI, and no output shows the password.
 TEST_P(PgStore, VrdStatInitDbCreatesTestsOnceAndTheCommandsUseTheServer)
 {
     const QString uri = NewDatabase(1);
-    const auto run = [](const QStringList &args, QString *output) {
-        QProcess process;
-        process.start(QStringLiteral(VRD_BINARY_DIR "/cli/vrd-stat"), args);
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    };
+    const auto run = RunVrdStat;
     vrd::statistic::PgLocation location;
     QString error;
     ASSERT_TRUE(vrd::statistic::PgLocation::Parse(uri, &location, &error));
@@ -107,6 +114,81 @@ TEST_P(PgStore, VrdStatInitDbCreatesTestsOnceAndTheCommandsUseTheServer)
     EXPECT_TRUE(output.contains(QStringLiteral("004711"))) << output.toStdString();
     EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--db"), QStringLiteral("postgresql://host")}, &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("не указана база данных"))) << output.toStdString();
+}
+
+// `init-db --grant` gives a service PC's role what it needs and no more: as
+// that role a PC stores, reads and deletes rows and the kept count follows,
+// but it cannot drop or change Tests nor set the count. The count's
+// functions run as the owner with a search path of their own. A role's name
+// is never spliced into a statement as typed.
+TEST_P(PgStore, AGrantedRoleStoresAndReadsButCannotChangeTheTables)
+{
+    vrd::statistic::PgLocation owner;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &owner, &error));
+    const QString role = QStringLiteral("vrd_pc_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    Exec(m_location, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pc-password'").arg(role));
+
+    QString output;
+    EXPECT_EQ(RunVrdStat({QStringLiteral("init-db"), QStringLiteral("--grant"), role, m_location}, &output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Роль %1 получила права").arg(role))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Создана таблица"))) << "Tests was there: kept, not made again";
+    for (const QString &stranger : {QStringLiteral("nobody_here"), QStringLiteral("x\"; DROP TABLE Tests; --")}) {
+        EXPECT_EQ(RunVrdStat({QStringLiteral("init-db"), QStringLiteral("--grant"), stranger, m_location}, &output), 1);
+        EXPECT_TRUE(output.contains(QStringLiteral("нет роли"))) << output.toStdString();
+    }
+
+    const QString pc = QStringLiteral("postgresql://%1:pc-password@127.0.0.1:%2/%3")
+                           .arg(role, QString::number(owner.port), owner.database);
+    {
+        const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(pc, &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        int stored = 0;
+        ASSERT_TRUE(store->StoreBlock({Row(QStringLiteral("004711"), 1, 45000), Row(QStringLiteral("004711"), 2, 45000),
+                                       Row(QStringLiteral("004711"), 3, 45000)},
+                                      &stored, &error))
+            << error.toStdString();
+        EXPECT_EQ(stored, 3);
+        const std::vector<TestRow> rows = AllRows(*store);
+        ASSERT_EQ(rows.size(), 3u);
+        bool deleted = false;
+        QList<qint64> keys;
+        ASSERT_TRUE(store->ViewKeys({}, {}, 0, 10, &keys, &error)) << error.toStdString();
+        ASSERT_TRUE(store->DeleteRow(keys.first(), &deleted, &error) && deleted) << error.toStdString();
+        qint64 count = 0;
+        ASSERT_TRUE(store->CountRows({}, &count, &error)) << error.toStdString();
+        EXPECT_EQ(count, 2);
+    }
+    const QString name = QStringLiteral("test-granted-role");
+    {
+        QSqlDatabase db = SideConnection(pc, name);
+        QSqlQuery query(db);
+        for (const char *refused : {"DROP TABLE Tests", "ALTER TABLE Tests ADD COLUMN Extra integer",
+                                    "UPDATE Tests_RowCount SET Rows = 0", "DELETE FROM Tests_RowCount",
+                                    "UPDATE Tests SET Info = 'x'", "TRUNCATE Tests"}) {
+            EXPECT_FALSE(query.exec(QString::fromLatin1(refused))) << refused;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    {
+        QSqlDatabase db = SideConnection(m_location, name);
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT proname, prosecdef, array_to_string(proconfig, ',') FROM pg_proc"
+                                              " WHERE proname LIKE 'tests_rows_%' ORDER BY proname")));
+        int functions = 0;
+        while (query.next()) {
+            ++functions;
+            SCOPED_TRACE(query.value(0).toString().toStdString());
+            EXPECT_TRUE(query.value(1).toBool());
+            EXPECT_EQ(query.value(2).toString(), QStringLiteral("search_path=pg_catalog, public, pg_temp"));
+        }
+        EXPECT_EQ(functions, 3);
+        query.finish();
+        EXPECT_TRUE(query.exec(QStringLiteral("DROP OWNED BY %1").arg(role)));
+        EXPECT_TRUE(query.exec(QStringLiteral("DROP ROLE %1").arg(role)));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 // The server ends the store's connection between two calls (an administrator,
@@ -298,6 +380,68 @@ TEST_P(PgStore, ABlockWaitsForAnotherWritersRowsAndGoesAboveThem)
     EXPECT_EQ(counters, expected);
 }
 
+// The URI with server options added, as a site could set its own limits.
+QString WithServerOptions(const QString &uri, const QString &options)
+{
+    return uri + (uri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("options=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(options));
+}
+
+// A PC whose network went silent in the middle of a write keeps the writers'
+// lock only for a while: another PC's block waits the session's lock_timeout
+// and then hears that the database is busy, instead of waiting without
+// limit; once the server has ended the silent session (idle in its
+// transaction too long), blocks go in again. Every connection carries such
+// limits unless the URI says otherwise.
+TEST_P(PgStore, APcGoneSilentMidWriteHoldsTheLockOnlyForAWhile)
+{
+    const QString name = QStringLiteral("test-silent-writer");
+    {
+        QSqlDatabase plain = SideConnection(m_location, name);
+        QSqlQuery query(plain);
+        for (const auto &[setting, value] :
+             {std::pair{"lock_timeout", "30s"}, std::pair{"idle_in_transaction_session_timeout", "1min"}}) {
+            ASSERT_TRUE(query.exec(QStringLiteral("SHOW %1").arg(QLatin1String(setting))) && query.next());
+            EXPECT_EQ(query.value(0).toString(), QLatin1String(value)) << setting;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    bool busy = false;
+    bool storedLater = false;
+    QString failure;
+    {
+        QSqlDatabase silent =
+            SideConnection(WithServerOptions(m_location, QStringLiteral("-c idle_in_transaction_session_timeout=2s")), name);
+        QSqlQuery query(silent);
+        ASSERT_TRUE(silent.transaction());
+        ASSERT_TRUE(query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)")));
+        query.bindValue(0, kWritersLock);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        query.finish();
+        // From here the PC says nothing more.
+
+        QString error;
+        const std::unique_ptr<TestStore> store =
+            vrd::statistic::OpenTestStore(WithServerOptions(m_location, QStringLiteral("-c lock_timeout=300ms")), &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        int stored = -1;
+        busy = !store->StoreBlock({Row(QStringLiteral("012345"), 1, 45001)}, &stored, &error)
+               && error.contains(QStringLiteral("база данных занята другим ПК, повторите позже"));
+        failure = error;
+        for (int i = 0; i < 150 && !storedLater; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            storedLater = store->StoreBlock({Row(QStringLiteral("012345"), 1, 45001)}, &stored, &error);
+        }
+        if (!storedLater)
+            failure = error;
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_TRUE(busy) << failure.toStdString();
+    EXPECT_TRUE(storedLater) << failure.toStdString();
+    EXPECT_EQ(AllRows(*m_store).size(), 1u);
+}
+
 // The server ends the connection while a view's rows are being handed over
 // (a report printing, `vrd-stat list`). The call fails and says so; no row
 // reaches the caller twice, as it would if the view were read again from its
@@ -361,7 +505,13 @@ TEST(PgLocation, ParsesLibpqUris)
         QString options;   // as the driver gets them
         QString shown;
     };
-    const QString timeout = QStringLiteral("connect_timeout=10");
+    // What every connection gets unless the URI sets it: a time limit on
+    // connecting, keepalives, and the session's limits on the server.
+    const QString net = QStringLiteral(
+        "keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;tcp_user_timeout=60000");
+    const QString limits = QStringLiteral("-c lock_timeout=30s -c idle_in_transaction_session_timeout=60s");
+    const QString timeout = QStringLiteral("connect_timeout=10;") + net + QStringLiteral(";options='") + limits
+                            + QLatin1Char('\'');
     const std::vector<Case> cases = {
         {"postgresql://db.example/vrd", true, {}, {}, QStringLiteral("db.example"), 0, QStringLiteral("vrd"), timeout,
          QStringLiteral("postgresql://db.example/vrd")},
@@ -372,12 +522,20 @@ TEST(PgLocation, ParsesLibpqUris)
          QStringLiteral("sslmode='require';") + timeout, QStringLiteral("postgresql://stat@host/vrd?sslmode=require")},
         {"postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3",
          true, QStringLiteral("касса"), {}, QStringLiteral("host"), 1, QStringLiteral("стат"),
-         QStringLiteral("sslmode='verify-full';connect_timeout='3'"),
+         QStringLiteral("sslmode='verify-full';connect_timeout='3';") + net + QStringLiteral(";options='") + limits
+             + QLatin1Char('\''),
          QStringLiteral("postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3")},
         {"postgresql://u:@[::1]:65535/vrd", true, QStringLiteral("u"), {}, QStringLiteral("::1"), 65535,
          QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://u@[::1]:65535/vrd")},
         {"postgresql:///vrd?application_name=it%27s", true, {}, {}, {}, 0, QStringLiteral("vrd"),
          QStringLiteral("application_name='it\\'s';") + timeout, QStringLiteral("postgresql:///vrd?application_name=it%27s")},
+        // The URI's own keepalive setting and server options win over ours.
+        {"postgresql://host/vrd?keepalives_idle=5&options=-c%20lock_timeout%3D1s", true, {}, {},
+         QStringLiteral("host"), 0, QStringLiteral("vrd"),
+         QStringLiteral("keepalives_idle='5';connect_timeout=10;keepalives=1;keepalives_interval=10;keepalives_count=3;"
+                        "tcp_user_timeout=60000;options='")
+             + limits + QStringLiteral(" -c lock_timeout=1s'"),
+         QStringLiteral("postgresql://host/vrd?keepalives_idle=5&options=-c%20lock_timeout%3D1s")},
         {"/var/lib/stat.mdb", false, {}, {}, {}, 0, {}, {}, {}},
         {"mysql://host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
         {"postgresql://host", false, {}, {}, {}, 0, {}, {}, {}},
