@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace vrd;
 using namespace vrd::setup;
@@ -77,6 +78,19 @@ struct WindowGuard : WindowOnSimulator {
         }
         return copies;
     }
+    // vrd-sim started with a fault, the terminal read and the pulse edited:
+    // the pulse read, none when the pages a write encodes are not in place.
+    std::optional<QString> ReadAndEditPulse(const char *fault)
+    {
+        Start(kTerminal, {QStringLiteral("--fault"), QLatin1String(fault)});
+        Trigger("DevReadN");
+        if (!PagesBuilt())
+            return std::nullopt;
+        const QString read = window->Fields().Text(kPulse);
+        window->Fields().SetText(kPulse, QStringLiteral("77"));
+        messages.messages.clear();
+        return read;
+    }
     // Runs `act` on the dialog named `name` once it is open (it must close it).
     void OnDialog(const char *name, std::function<void(SettingsTableDialog &)> act)
     {
@@ -125,13 +139,9 @@ TEST_F(WindowGuard, NoCopyNoWrite)
 {
     // C3 is the first read frame of each unit: the fourth is the gas
     // analyser's in the copy, after the three of the whole read.
-    Start(kTerminal, {QStringLiteral("--fault"), QStringLiteral("none@C3#4")});
-    Trigger("DevReadN");
-    if (!PagesBuilt())
+    const std::optional<QString> before = ReadAndEditPulse("none@C3#4");
+    if (!before)
         return;
-    const QString before = window->Fields().Text(kPulse);
-    window->Fields().SetText(kPulse, QStringLiteral("77"));
-    messages.messages.clear();
     Trigger("DevWriteN");
     ASSERT_EQ(messages.messages.size(), 1) << messages.messages.constLast().text.toStdString();
     EXPECT_TRUE(messages.messages[0].text.startsWith(
@@ -143,7 +153,7 @@ TEST_F(WindowGuard, NoCopyNoWrite)
     // The terminal still holds its value.
     messages.answers = {Answer::Yes};
     Trigger("DevReadN");
-    EXPECT_EQ(window->Fields().Text(kPulse), before);
+    EXPECT_EQ(window->Fields().Text(kPulse), *before);
 }
 
 // A unit that acknowledges the write but keeps its old values: each field
@@ -172,13 +182,9 @@ TEST_F(WindowGuard, AWriteTheTerminalDidNotKeepIsNamedFieldByField)
 TEST_F(WindowGuard, AWriteThatStopsMidwayOffersTheCopy)
 {
     // The interface unit's block (the second D3) gets no answer.
-    Start(kTerminal, {QStringLiteral("--fault"), QStringLiteral("none@D3#2")});
-    Trigger("DevReadN");
-    if (!PagesBuilt())
+    const std::optional<QString> before = ReadAndEditPulse("none@D3#2");
+    if (!before)
         return;
-    const QString before = window->Fields().Text(kPulse);
-    window->Fields().SetText(kPulse, QStringLiteral("77"));
-    messages.messages.clear();
     messages.answers = {Answer::Ok, Answer::Yes};
     Trigger("DevWriteN");
     ASSERT_GE(messages.messages.size(), 3);
@@ -196,7 +202,7 @@ TEST_F(WindowGuard, AWriteThatStopsMidwayOffersTheCopy)
     EXPECT_EQ(question.text, QStringLiteral("Загрузить в окно копию настроек, снятую перед записью?\r")
                                  + HistoryFolder() + u'/' + copies[0]);
     EXPECT_EQ(question.buttons, seam::MessageSeam::Buttons::YesNoDefaultNo);
-    EXPECT_EQ(window->Fields().Text(kPulse), before);
+    EXPECT_EQ(window->Fields().Text(kPulse), *before);
     EXPECT_EQ(window->PageSource(Page::GasAnalyser), TMainForm::Source::File);
 }
 
