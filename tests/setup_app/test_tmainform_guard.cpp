@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QPushButton>
@@ -269,6 +270,7 @@ TEST_F(WindowGuard, CompareListsTheFieldsThatDiffer)
         dialog.reject();
     });
     messages.messages.clear();
+    EXPECT_TRUE(window->WritePopupMenu()->grab().save(ScreenshotPath(QStringLiteral("setup_write_menu.png"))));
     Trigger("CompareN");
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Длительность импульсов для выходов Out1 и Out2, мс|77|") + pulse,
                                  QStringLiteral("Адрес 1|5|1")}));
