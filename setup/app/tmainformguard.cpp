@@ -98,7 +98,9 @@ void TMainForm::GuardedWrite(SettingsScope scope)
     }
     m_terminal = copy.terminal;
     const QString settingsNumber = m_fields->Text(kSerialField).trimmed();
-    if (scope.Covers(Page::GasAnalyser) && !settingsNumber.isEmpty() && settingsNumber != copy.terminal
+    // The window's settings are those of the terminal its gas analyser page
+    // names, whichever unit is written.
+    if (!settingsNumber.isEmpty() && settingsNumber != copy.terminal
         && !AskDefaultNo(WriteOtherTerminalQuestion(settingsNumber, copy.terminal)))
         return;
     bool valid = true;

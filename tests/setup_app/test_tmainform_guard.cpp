@@ -248,6 +248,12 @@ TEST_F(WindowGuard, AnotherTerminalsSettingsAreAskedAbout)
               QStringLiteral("Настройки в окне - терминала с заводским номером 777777, подключен терминал с "
                              "заводским номером 012345.\rЗаписать настройки в подключенный терминал?"));
     EXPECT_EQ(messages.messages[0].buttons, seam::MessageSeam::Buttons::YesNoDefaultNo);
+    // Any unit's write: the window holds the other terminal's settings.
+    messages.answers = {Answer::No};
+    window->SetActivePage(Page::Rs485);
+    Trigger("BlockWriteN");
+    ASSERT_EQ(messages.messages.size(), 2);
+    EXPECT_EQ(messages.messages[1].text, messages.messages[0].text);
     EXPECT_TRUE(CopiesOf("before-write").isEmpty());
 }
 
