@@ -2,6 +2,8 @@
 
 #include "controltable.h"
 
+#include <QRegularExpression>
+
 
 namespace vrd::setup {
 
@@ -33,17 +35,46 @@ QString Because(const QString &linkError)
 
 } // namespace
 
-QString FieldCaption(const QString &key)
+namespace {
+
+// A control's own caption without the colon; empty when it has none.
+QString OwnCaption(const QString &key)
 {
-    if (key.compare(kRulesKey, Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Таблица событий");
     const Control *control = ControlTable::Find(key);
     if (!control || !*control->caption)
-        return key;
+        return {};
     QString caption = QString::fromUtf8(control->caption).trimmed();
     while (caption.endsWith(u':'))
         caption.chop(1);
     return caption;
+}
+
+} // namespace
+
+QString FieldCaption(const QString &key)
+{
+    if (key.compare(kRulesKey, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Таблица событий");
+    if (key == u"VerifyWarnComboBox")
+        return QStringLiteral("Интервал предупреждения о поверке");
+    QString caption = OwnCaption(key);
+    if (!caption.isEmpty())
+        return caption;
+    // A field without a label of its own goes with the first of its row,
+    // which has one: the second half of a text, the further bytes of a code.
+    if (key.endsWith(QStringLiteral("Part2Edit"))) {
+        caption = OwnCaption(QString(key).replace(QStringLiteral("Part2Edit"), QStringLiteral("Part1Edit")));
+        if (!caption.isEmpty())
+            return caption + QStringLiteral(", вторая часть");
+    }
+    static const QRegularExpression numbered(QStringLiteral("^(\\D+?)(\\d+)(\\D*)$"));
+    const QRegularExpressionMatch match = numbered.match(key);
+    if (match.hasMatch()) {
+        caption = OwnCaption(match.captured(1) + u'1' + match.captured(3));
+        if (!caption.isEmpty())
+            return caption + QStringLiteral(" (%1)").arg(match.captured(2));
+    }
+    return key;
 }
 
 QString FieldValueText(const QString &key, const QString &value)

@@ -5,6 +5,7 @@
 
 #include "support.h"
 
+#include "setup/core/guardnotice.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/settingshistory.h"
@@ -376,4 +377,37 @@ TEST(WriteVerification, ReadsBackOnlyTheUnitsWritten)
     EXPECT_EQ(check.read.failedUnit, std::optional<Page>(Page::Rs485));
     EXPECT_TRUE(check.differences.isEmpty());
     EXPECT_FALSE(rig.link.channel.IsOpen());
+}
+
+// The fields a difference names as the window shows them: the control's
+// caption (a field without one by the first of its row), a list's item, a
+// check box's state, the rule table's size.
+TEST(GuardTexts, FieldsAreNamedAsTheWindowShowsThem)
+{
+    struct Case {
+        const char *key;
+        const char *value;
+        const char *caption;
+        const char *shown;
+    };
+    const std::vector<Case> cases = {
+        {"DevResTimeoutLabeledEdit", "1.5", "Время выдоха, с", "1.5"},
+        {"DevText1Part2Edit", "x", "Режим ожидания, вторая часть", "x"},
+        {"ControlTestCard3Edit", "12", "Тестовая карта (3)", "12"},
+        {"VerifyWarnComboBox", "0", "Интервал предупреждения о поверке", "1 мес"},
+        {"ControlTamper1ComboBox", "1", "R < 2 кОм", "Норма"},
+        {"ControlTamper1ComboBox", "7", "R < 2 кОм", "7"},   // no such item
+        {"RS485CodingCheckBox", "1", "Шифрование обязательно", "да"},
+        {"RS485CodingCheckBox", "0", "Шифрование обязательно", "нет"},
+        {"TBL", "2817,4866,2432,", "Таблица событий", "правил: 3"},
+        {"UnknownEdit", "3", "UnknownEdit", "3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QLatin1String(c.key);
+        EXPECT_EQ(FieldCaption(key), QString::fromUtf8(c.caption));
+        EXPECT_EQ(FieldValueText(key, QString::fromUtf8(c.value)), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(DifferenceLines({{QStringLiteral("RS485Addr1Edit"), QStringLiteral("5"), QStringLiteral("1")}}),
+              QStringLiteral("Адрес 1: «5» → «1»\r"));
 }
