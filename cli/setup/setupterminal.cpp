@@ -121,31 +121,13 @@ bool Contains(const std::vector<Page> &pages, Page page)
     return std::find(pages.begin(), pages.end(), page) != pages.end();
 }
 
-// The lines of a saved settings file as (key, value) in file order.
-std::vector<std::pair<QString, QString>> FileLines(const QByteArray &bytes)
-{
-    std::vector<std::pair<QString, QString>> lines;
-    for (const QByteArray &line : bytes.split('\n')) {
-        QByteArray text = line;
-        if (text.endsWith('\r'))
-            text.chop(1);
-        if (text.isEmpty())
-            continue;
-        const qsizetype equals = text.indexOf('=');
-        if (equals < 0)
-            continue;
-        lines.emplace_back(link::DecodeCp1251(text.left(equals)), link::DecodeCp1251(text.mid(equals + 1)));
-    }
-    return lines;
-}
-
 // Prints "KEY<TAB>file value<TAB>terminal value" for every key whose value
 // differs between two saves of the same scope (a key missing on one side has
 // an empty value there). True when something differs.
 bool PrintDifferences(const QByteArray &fromFile, const QByteArray &fromTerminal)
 {
-    const auto fileLines = FileLines(fromFile);
-    const auto terminalLines = FileLines(fromTerminal);
+    const auto fileLines = setup::SettingsLines(fromFile);
+    const auto terminalLines = setup::SettingsLines(fromTerminal);
     std::map<QString, QString> terminal(terminalLines.begin(), terminalLines.end());
     std::map<QString, QString> file(fileLines.begin(), fileLines.end());
     bool differs = false;
@@ -284,22 +266,17 @@ int SetupWrite(const QStringList &args)
             Err() << ". Настройки не записаны.\n";
             return 1;
         }
+        // Copying one terminal's settings to another is a normal job: said, not refused.
+        const QString fileNumber = s.fields.Text(QStringLiteral("DevSerialLabeledEdit")).trimmed();
+        if (!fileNumber.isEmpty() && !copy.terminal.isEmpty() && fileNumber != copy.terminal)
+            Err() << "Внимание: " << file << " - настройки терминала с заводским номером " << fileNumber
+                  << ", подключен терминал с заводским номером " << copy.terminal << ".\n";
         // A copy is kept only for a write that will go ahead: a field failing
         // its check in a unit to be written stops the write below, with nothing sent.
         bool valid = true;
         for (Page page : copy.units) {
-            if (!scope.Covers(page))
-                continue;
-            if (page == Page::GasAnalyser) {
-                setup::GasAnalyserRequests requests;
-                valid = setup::EncodeGasAnalyserBlocks(s.fields, s.units, requests) && valid;
-            } else if (page == Page::Interface) {
-                setup::InterfaceRequests requests;
-                valid = setup::EncodeInterfaceBlocks(s.fields, s.rules, requests) && valid;
-            } else {
-                setup::Rs485Request request{};
-                valid = setup::EncodeRs485Block(s.fields, request) != 0 && valid;
-            }
+            if (scope.Covers(page))
+                valid = setup::CheckUnitFields(session.Context(), page) && valid;
         }
         if (valid) {
             const setup::HistoryOutcome kept =

@@ -151,6 +151,8 @@ void TMainForm::BuildMenus()
     m_readMenu->addSeparator();
     connect(MenuItem(m_readMenu, "FileReadN", QStringLiteral("Файл")), &QAction::triggered, this,
             &TMainForm::FileReadNClick);
+    connect(MenuItem(m_readMenu, "HistoryReadN", QStringLiteral("Из истории…")), &QAction::triggered, this,
+            &TMainForm::HistoryReadNClick);
 
     m_writeMenu = new QMenu(this);
     m_writeMenu->setObjectName(QStringLiteral("WritePopupMenu"));
@@ -161,6 +163,9 @@ void TMainForm::BuildMenus()
     m_writeMenu->addSeparator();
     connect(MenuItem(m_writeMenu, "FileWriteN", QStringLiteral("Файл")), &QAction::triggered, this,
             &TMainForm::FileWriteNClick);
+    m_writeMenu->addSeparator();
+    connect(MenuItem(m_writeMenu, "CompareN", QStringLiteral("Сравнить с устройством")), &QAction::triggered, this,
+            &TMainForm::CompareNClick);
 }
 
 void TMainForm::BuildStatusBar()
@@ -441,6 +446,7 @@ void TMainForm::BlockReadNClick()
     const Page page = ActivePage();
     const FlowOutcome outcome = Waiting([&] { return ReadUnit(Context(), page); });
     NoteTerminalOutcome(outcome);
+    NoteTerminalRead(outcome);
     MarkClean(outcome.done);
     Presenter().Present(outcome);
 }
@@ -451,17 +457,14 @@ void TMainForm::DevReadNClick()
         return;
     const FlowOutcome outcome = Waiting([&] { return ReadTerminal(Context()); });
     NoteTerminalOutcome(outcome);
+    NoteTerminalRead(outcome);
     MarkClean(outcome.done);
     Presenter().Present(outcome);
 }
 
 void TMainForm::BlockWriteNClick()
 {
-    const Page page = ActivePage();
-    const FlowOutcome outcome = Waiting([&] { return WriteUnit(Context(), page); });
-    NoteTerminalOutcome(outcome);
-    MarkClean(outcome.done);
-    Presenter().Present(outcome);
+    GuardedWrite(SettingsScope::Of(ActivePage()));
 }
 
 void TMainForm::DevWriteNClick()
@@ -481,10 +484,7 @@ void TMainForm::DevWriteNClick()
             != seam::MessageSeam::Answer::Yes)
             return;
     }
-    const FlowOutcome outcome = Waiting([&] { return WriteTerminal(Context()); });
-    NoteTerminalOutcome(outcome);
-    MarkClean(outcome.done);
-    Presenter().Present(outcome);
+    GuardedWrite(SettingsScope::All());
 }
 
 void TMainForm::FileReadNClick()
@@ -492,21 +492,13 @@ void TMainForm::FileReadNClick()
     if (!MayDiscardChanges())
         return;
     QString folder = FileFolder();
-    const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages(), &folder);
+    const auto outcome = ChooseAndReadSettingsFile(ActivePage(), *m_fields, m_units, m_rules, Messages(), &folder,
+                                                   [this](const QString &file) { return MayLoadFile(file); });
     KeepFileFolder(folder);
     if (!outcome)
         return;
-    if (outcome->done) {
-        const std::optional<SettingsScope> scope = ScopeOfFile(outcome->fileName);
-        QList<Page> loaded;
-        for (Page page : {Page::GasAnalyser, Page::Interface, Page::Rs485}) {
-            if (!scope || scope->Covers(page)) {
-                SetSource(page, Source::File);
-                loaded << page;
-            }
-        }
-        MarkClean(loaded);
-    }
+    if (outcome->done)
+        NoteFileLoaded(outcome->fileName);
     Presenter().Present(*outcome);
 }
 

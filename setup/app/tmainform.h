@@ -2,6 +2,8 @@
 
 #include "setup/core/boxpresenter.h"
 #include "setup/core/control.h"
+#include "setup/core/flownotice.h"
+#include "setup/core/settingsfile.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/statusbar.h"
 #include "setup/core/terminalflows.h"
@@ -108,6 +110,8 @@ public:
     void BlockWriteNClick();
     void DevWriteNClick();
     void FileWriteNClick();
+    void CompareNClick();
+    void HistoryReadNClick();
     void CloseButtonClick();
     void SynchroBitBtnClick();
     void DisplayTestBitBtnClick();
@@ -144,6 +148,24 @@ private:
     // After a terminal flow: the pages it read or wrote and those it failed to read.
     void NoteTerminalOutcome(const FlowOutcome &outcome);
     void SetSource(Page page, Source source);
+    // A write of `scope` with its guard: the terminal's units copied into the
+    // history before (no copy, no write), read back after; what did not go
+    // as asked is named, and after a write that stopped midway the copy is
+    // offered.
+    void GuardedWrite(SettingsScope scope);
+    // A question whose Enter answers No; true on Yes.
+    bool AskDefaultNo(const FlowNotice &question);
+    // After a read: the terminal it came from, and a whole read kept in the
+    // history when it differs from the newest copy.
+    void NoteTerminalRead(const FlowOutcome &outcome);
+    // A file whose factory number is another terminal's loads only when the user says so.
+    bool MayLoadFile(const QString &fileName);
+    // The pages a loaded file covers hold its values now.
+    void NoteFileLoaded(const QString &fileName);
+    // Loads a settings file (a copy from the history) into the fields and tells it.
+    void LoadSettingsCopy(const QString &fileName);
+    // The factory number of the terminal last read, else the one the window shows.
+    QString TerminalNumber() const;
     // The folder the file dialogs last went to, kept for the next run too.
     QString FileFolder() const;
     void KeepFileFolder(const QString &folder);
@@ -164,6 +186,7 @@ private:
     QLabel *m_panels[2] = {nullptr, nullptr};
     Source m_source[3] = {Source::StartUp, Source::StartUp, Source::StartUp};
     QStringList m_clean[3];
+    QString m_terminal;   // the factory number of the terminal last read
 };
 
 } // namespace vrd::setup

@@ -16,9 +16,10 @@ void BoxPresenter::Show(const QList<FlowNotice> &notices)
     }
 }
 
-bool BoxPresenter::Confirm(const FlowNotice &question)
+bool BoxPresenter::Confirm(const FlowNotice &question, bool defaultNo)
 {
-    return m_messages.Show(question.text, question.caption, question.icon, seam::MessageSeam::Buttons::YesNo)
+    return m_messages.Show(question.text, question.caption, question.icon,
+                           defaultNo ? seam::MessageSeam::Buttons::YesNoDefaultNo : seam::MessageSeam::Buttons::YesNo)
            == seam::MessageSeam::Answer::Yes;
 }
 

@@ -20,8 +20,9 @@ public:
     void Present(const FlowOutcome &outcome) { Show(NoticesOf(outcome)); }
     void Present(const SettingsFileOutcome &outcome) { Show(NoticesOf(outcome)); }
     void Show(const QList<FlowNotice> &notices);
-    // A question box with Yes and No; true on Yes.
-    bool Confirm(const FlowNotice &question);
+    // A question box with Yes and No; true on Yes. With `defaultNo`, Enter
+    // answers No (a question whose Yes may cost the user's work).
+    bool Confirm(const FlowNotice &question, bool defaultNo = false);
 
 private:
     seam::MessageSeam &m_messages;

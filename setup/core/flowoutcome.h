@@ -65,6 +65,12 @@ struct FlowOutcome {
     std::optional<bool> serviceModeLeft;
 
     bool Succeeded() const { return failedStep == FlowStep::None; }
+    // The flow stopped at `step`, about `unit`.
+    void Fail(FlowStep step, std::optional<Page> unit = std::nullopt)
+    {
+        failedStep = step;
+        failedUnit = unit;
+    }
     // Everything the flow was to do was done: no unit left out.
     bool Complete() const { return Succeeded() && notDone.isEmpty(); }
 };

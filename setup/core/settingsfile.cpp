@@ -106,11 +106,11 @@ QString FoldKey(QStringView key)
     return folded;
 }
 
-// The value of each key, the first line with it winning; keys without
-// regard to letter case. Lines end at CR LF, CR or LF.
-QHash<QString, QString> ParseLines(const QString &text)
+// Each "KEY=value" line of a file's text in order, keys as written. Lines
+// end at CR LF, CR or LF; a line without a key is passed over.
+QList<std::pair<QString, QString>> SplitLines(const QString &text)
 {
-    QHash<QString, QString> values;
+    QList<std::pair<QString, QString>> lines;
     qsizetype at = 0;
     while (at < text.size()) {
         qsizetype end = at;
@@ -123,11 +123,21 @@ QHash<QString, QString> ParseLines(const QString &text)
             ++end;
         at = end;
         const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        const QString key = FoldKey(line.left(equals));
-        if (!values.contains(key))
-            values.insert(key, line.mid(equals + 1).toString());
+        if (equals > 0)
+            lines.append({line.left(equals).toString(), line.mid(equals + 1).toString()});
+    }
+    return lines;
+}
+
+// The value of each key, the first line with it winning; keys without
+// regard to letter case.
+QHash<QString, QString> ParseLines(const QString &text)
+{
+    QHash<QString, QString> values;
+    for (const auto &[key, value] : SplitLines(text)) {
+        const QString folded = FoldKey(key);
+        if (!values.contains(folded))
+            values.insert(folded, value);
     }
     return values;
 }
@@ -257,6 +267,19 @@ QString SerialField(Page page)
 const QString kSuffix = QStringLiteral("acf");
 
 } // namespace
+
+QList<std::pair<QString, QString>> SettingsLines(const QByteArray &bytes)
+{
+    return SplitLines(DecodeFile(bytes));
+}
+
+QString FileFactoryNumber(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParseLines(DecodeFile(file.readAll())).value(FoldKey(u"DevSerialLabeledEdit")).trimmed();
+}
 
 std::optional<SettingsScope> ScopeOfFile(const QString &fileName)
 {
@@ -426,13 +449,16 @@ std::optional<SettingsFileOutcome> ChooseAndWriteSettingsFile(Page activePage, F
 
 std::optional<SettingsFileOutcome> ChooseAndReadSettingsFile(Page activePage, Fields &fields, Units &units,
                                                              RuleTable &rules, seam::MessageSeam &dialogs,
-                                                             QString *folder)
+                                                             QString *folder,
+                                                             const std::function<bool(const QString &)> &mayLoad)
 {
     const QString fileName =
         dialogs.OpenFileName(QString(), OpenFilter(activePage), Preset(fields.Text(SerialField(activePage)), folder));
     if (fileName.isEmpty())
         return std::nullopt;
     KeepFolder(fileName, folder);
+    if (mayLoad && !mayLoad(fileName))
+        return std::nullopt;
     return ReadSettingsFile(fileName, fields, units, rules);
 }
 

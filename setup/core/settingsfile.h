@@ -3,9 +3,12 @@
 #include "control.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace vrd::seam {
 class MessageSeam;
@@ -55,6 +58,14 @@ struct SettingsFileOutcome {
     int ruleCount = 0;
 };
 
+// The "KEY=value" lines of a settings file's bytes in file order, keys as
+// written, read as a load reads them.
+QList<std::pair<QString, QString>> SettingsLines(const QByteArray &bytes);
+
+// The gas analyser's factory number a settings file names, empty without one
+// (or when it cannot be read).
+QString FileFactoryNumber(const QString &fileName);
+
 // The number of rules in a file's "TBL" line (0 without one).
 int RuleCountOf(const QByteArray &bytes);
 
@@ -75,8 +86,10 @@ SettingsFileOutcome ReadSettingsFile(const QString &fileName, Fields &fields, Un
 std::optional<SettingsFileOutcome> ChooseAndWriteSettingsFile(Page activePage, Fields &fields, Units &units,
                                                               const RuleTable &rules, seam::MessageSeam &dialogs,
                                                               QString *folder = nullptr);
+// With `mayLoad`, the file chosen is loaded only when it says so.
 std::optional<SettingsFileOutcome> ChooseAndReadSettingsFile(Page activePage, Fields &fields, Units &units,
                                                              RuleTable &rules, seam::MessageSeam &dialogs,
-                                                             QString *folder = nullptr);
+                                                             QString *folder = nullptr,
+                                                             const std::function<bool(const QString &)> &mayLoad = {});
 
 } // namespace vrd::setup

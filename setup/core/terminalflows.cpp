@@ -41,8 +41,7 @@ bool Encode(const FlowContext &context, Page page, Requests &requests, FlowOutco
         break;
     }
     if (!encoded) {
-        outcome.failedStep = FlowStep::Encode;
-        outcome.failedUnit = page;
+        outcome.Fail(FlowStep::Encode, page);
         outcome.failedField = failedField;
     }
     return encoded;
@@ -76,17 +75,11 @@ ControlAnswer AskPresent(const FlowContext &context, Page page)
     return AskUnitPresent(context.channel, link::Rs485Unit);
 }
 
-void Fail(FlowOutcome &outcome, FlowStep step, std::optional<Page> unit = std::nullopt)
-{
-    outcome.failedStep = step;
-    outcome.failedUnit = unit;
-}
-
 // The failure with the link's words for it, kept before later requests
 // (leaving service mode) clear them.
 void Fail(const FlowContext &context, FlowOutcome &outcome, FlowStep step, std::optional<Page> unit)
 {
-    Fail(outcome, step, unit);
+    outcome.Fail(step, unit);
     outcome.linkError = context.channel.LastError();
 }
 
@@ -150,7 +143,7 @@ FlowOutcome ReadUnit(const FlowContext &context, Page page)
     // The RS-485 read asks for the unit once more itself.
     const ControlAnswer present = AskPresent(context, page);
     if (present == ControlAnswer::Refused) {
-        Fail(outcome, FlowStep::Presence, page);
+        outcome.Fail(FlowStep::Presence, page);
     } else if (present == ControlAnswer::Lost) {
         Fail(context, outcome, FlowStep::Link, page);
     } else {
@@ -202,7 +195,7 @@ FlowOutcome WriteTerminal(const FlowContext &context)
     const ControlAnswer entered = AskServiceMode(context.channel, true);
     if (entered != ControlAnswer::Accepted) {
         if (entered == ControlAnswer::Refused) {
-            Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
+            outcome.Fail(FlowStep::ServiceMode, Page::GasAnalyser);
         } else {
             // The terminal may have taken the request before it fell silent.
             Fail(context, outcome, FlowStep::Link, Page::GasAnalyser);
@@ -239,7 +232,7 @@ FlowOutcome WriteUnit(const FlowContext &context, Page page)
         return outcome;
     const ControlAnswer entered = AskServiceMode(context.channel, true);
     if (entered == ControlAnswer::Refused) {
-        Fail(outcome, FlowStep::ServiceMode, Page::GasAnalyser);
+        outcome.Fail(FlowStep::ServiceMode, Page::GasAnalyser);
         return CloseFlowLink(context.channel, outcome);
     }
     if (entered == ControlAnswer::Lost) {
@@ -247,7 +240,7 @@ FlowOutcome WriteUnit(const FlowContext &context, Page page)
     } else {
         const ControlAnswer present = AskPresent(context, page);
         if (present == ControlAnswer::Refused)
-            Fail(outcome, FlowStep::Presence, page);
+            outcome.Fail(FlowStep::Presence, page);
         else if (present == ControlAnswer::Lost)
             Fail(context, outcome, FlowStep::Link, page);
         else if (!WriteBlock(context, page, requests))
@@ -257,6 +250,13 @@ FlowOutcome WriteUnit(const FlowContext &context, Page page)
     }
     LeaveServiceMode(context, outcome);
     return CloseFlowLink(context.channel, outcome);
+}
+
+bool CheckUnitFields(const FlowContext &context, Page page)
+{
+    Requests requests;
+    FlowOutcome outcome(FlowKind::WriteUnit);
+    return Encode(context, page, requests, outcome);
 }
 
 } // namespace vrd::setup

@@ -46,4 +46,8 @@ FlowOutcome WriteTerminal(const FlowContext &context);
 // link is opened.
 FlowOutcome WriteUnit(const FlowContext &context, Page page);
 
+// The unit's fields checked as its write checks them, the first that fails
+// marked; nothing is sent.
+bool CheckUnitFields(const FlowContext &context, Page page);
+
 } // namespace vrd::setup

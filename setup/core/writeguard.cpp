@@ -14,8 +14,8 @@
 #include "link/frame.h"
 #include "link/linkchannel.h"
 
-#include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace vrd::setup {
@@ -34,16 +34,11 @@ struct Scratch {
     FlowContext Context(link::LinkChannel &channel) { return {channel, fields, units, rules}; }
 };
 
-void Fail(FlowOutcome &outcome, FlowStep step, Page unit)
-{
-    outcome.failedStep = step;
-    outcome.failedUnit = unit;
-}
-
 // Reads one unit into the scratch, its presence asked first (the RS-485 read
 // asks once more itself, as the window's reads do). False, noted in
 // `outcome`, when it is absent or its read fails; `absentIsFailure` false
-// lets an absent unit pass unread.
+// lets an absent unit pass unread. A presence answer lost on the link is a
+// failure either way: the unit may be there.
 bool ReadOne(link::LinkChannel &channel, Scratch &scratch, Page page, bool absentIsFailure, FlowOutcome &outcome,
              QList<Page> &read)
 {
@@ -54,9 +49,16 @@ bool ReadOne(link::LinkChannel &channel, Scratch &scratch, Page page, bool absen
         break;
     case Page::Interface:
     case Page::Rs485:
-        if (!QueryUnitPresent(channel, page == Page::Interface ? link::InterfaceUnit : link::Rs485Unit)) {
+        switch (AskUnitPresent(channel, page == Page::Interface ? link::InterfaceUnit : link::Rs485Unit)) {
+        case ControlAnswer::Accepted:
+            break;
+        case ControlAnswer::Lost:
+            outcome.Fail(FlowStep::Link, page);
+            outcome.linkError = channel.LastError();
+            return false;
+        case ControlAnswer::Refused:
             if (absentIsFailure)
-                Fail(outcome, FlowStep::Presence, page);
+                outcome.Fail(FlowStep::Presence, page);
             else
                 outcome.absent << page;
             return !absentIsFailure;
@@ -66,7 +68,7 @@ bool ReadOne(link::LinkChannel &channel, Scratch &scratch, Page page, bool absen
         break;
     }
     if (!done) {
-        Fail(outcome, FlowStep::Read, page);
+        outcome.Fail(FlowStep::Read, page);
         return false;
     }
     read << page;
@@ -171,38 +173,11 @@ bool Carried(const QString &key)
     return !own.contains(key);
 }
 
-std::vector<std::pair<QString, QString>> Lines(const QByteArray &bytes)
-{
-    std::vector<std::pair<QString, QString>> lines;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0)
-            lines.emplace_back(link::DecodeCp1251(line.left(equals)), link::DecodeCp1251(line.mid(equals + 1)));
-    }
-    return lines;
-}
-
 void Compare(Scratch &sent, Scratch &read, Page page, QList<FieldDifference> &differences)
 {
     const SettingsScope scope = SettingsScope::Of(page);
-    const auto written = Lines(SaveSettings(sent.fields, sent.units, sent.rules, scope));
-    const auto readBack = Lines(SaveSettings(read.fields, read.units, read.rules, scope));
-    const std::map<QString, QString> found(readBack.begin(), readBack.end());
-    for (const auto &[key, value] : written) {
-        if (!Carried(key))
-            continue;
-        const auto it = found.find(key);
-        const QString other = it == found.end() ? QString() : it->second;
-        if (other != value)
-            differences.append({key, value, other});
-    }
-    // A table written empty has no line; one read back with rules has.
-    const bool tableWritten = std::any_of(written.begin(), written.end(), [](const auto &l) { return l.first == u"TBL"; });
-    const auto table = found.find(QStringLiteral("TBL"));
-    if (page == Page::Interface && !tableWritten && table != found.end())
-        differences.append({table->first, QString(), table->second});
+    differences += CompareSettings(SaveSettings(sent.fields, sent.units, sent.rules, scope),
+                                   SaveSettings(read.fields, read.units, read.rules, scope));
 }
 
 } // namespace
@@ -221,7 +196,7 @@ TerminalCopy ReadTerminalCopy(link::LinkChannel &channel, SettingsScope scope)
                 break;
         }
     } else if (*scope.page != Page::GasAnalyser && !ReadFactoryNumber(channel, copy.terminal)) {
-        Fail(copy.read, FlowStep::Read, Page::GasAnalyser);
+        copy.read.Fail(FlowStep::Read, Page::GasAnalyser);
         read = false;
     } else {
         read = ReadOne(channel, scratch, *scope.page, true, copy.read, copy.units);
@@ -239,6 +214,30 @@ TerminalCopy ReadTerminalCopy(link::LinkChannel &channel, SettingsScope scope)
 HistoryOutcome KeepBeforeWrite(const QString &root, const TerminalCopy &copy, const QDateTime &now)
 {
     return KeepInHistory(root, copy.terminal, QLatin1String(kBeforeWrite), copy.scope, copy.bytes, now);
+}
+
+QList<FieldDifference> CompareSettings(const QByteArray &ours, const QByteArray &theirs)
+{
+    const auto mine = SettingsLines(ours);
+    const auto other = SettingsLines(theirs);
+    const std::map<QString, QString> found(other.begin(), other.end());
+    std::set<QString> keys;
+    QList<FieldDifference> differences;
+    for (const auto &[key, value] : mine) {
+        keys.insert(key);
+        if (!Carried(key))
+            continue;
+        const auto it = found.find(key);
+        const QString theirValue = it == found.end() ? QString() : it->second;
+        if (theirValue != value)
+            differences.append({key, value, theirValue});
+    }
+    // A line only one side has: an empty rule table has none.
+    for (const auto &[key, value] : other) {
+        if (Carried(key) && !keys.contains(key) && !value.isEmpty())
+            differences.append({key, QString(), value});
+    }
+    return differences;
 }
 
 WriteCheck VerifyWrite(const FlowContext &sent, const QList<Page> &written)
@@ -266,7 +265,7 @@ WriteCheck VerifyWrite(const FlowContext &sent, const QList<Page> &written)
             break;
         }
         if (!shown) {
-            Fail(check.read, FlowStep::Encode, page);
+            check.read.Fail(FlowStep::Encode, page);
             return check;
         }
     }

@@ -51,6 +51,12 @@ struct FieldDifference {
     friend bool operator==(const FieldDifference &, const FieldDifference &) = default;
 };
 
+// Two saves of the same scope compared key by key: each key whose value
+// differs, `written` from `ours` and `read` from `theirs` (empty where a side
+// has no line), in `ours`' order and then those only `theirs` has. A unit's
+// own identity (factory number, firmware version) is left out.
+QList<FieldDifference> CompareSettings(const QByteArray &ours, const QByteArray &theirs);
+
 struct WriteCheck {
     FlowOutcome read{FlowKind::ReadUnit};   // the read-back; failed when a unit could not be read
     QList<FieldDifference> differences;     // in the window's order of the fields

@@ -518,6 +518,21 @@ TEST_F(SetupE2E, AWriteTheUnitDidNotKeepNamesTheFields)
     }
 }
 
+// Another terminal's settings are written all the same (copying settings
+// from one terminal to another is a normal job), with a warning naming both.
+TEST_F(SetupE2E, AnotherTerminalsFileIsWrittenWithAWarning)
+{
+    Start();
+    const QString file = Path(QStringLiteral("gas.dcf"));
+    ASSERT_EQ(Setup(QStringLiteral("read"), file).exitCode, 0);
+    SetValue(file, "DevSerialLabeledEdit", "777777");
+    const ProgramRun run = Setup(QStringLiteral("write"), file);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("заводским номером 777777, подключен терминал с заводским номером 012345")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Записаны"))) << run.out.toStdString();
+}
+
 // A unit that fails while the copy is read: nothing is written, no copy is
 // kept, the unit is named, and the program ends promptly.
 TEST_F(SetupE2E, ACopyThatCannotBeTakenStopsTheWrite)

@@ -1,6 +1,8 @@
 #include "support.h"
 
 #include "link/frame.h"
+#include "sim/scenario.h"
+#include "sim/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,69 @@ void ExpectFields(const MemoryFields &fields, const Texts &texts, const Switches
         EXPECT_EQ(fields.Text(QLatin1String(name)), QString::fromUtf8(text)) << name;
     for (const auto &[name, on] : switches)
         EXPECT_EQ(fields.IsChecked(QLatin1String(name)), on) << name;
+}
+
+namespace {
+
+sim::Scenario MakeScenario(int units, IgnoredWrites ignored = {})
+{
+    sim::Scenario scenario = sim::Scenario::Default();
+    scenario.interfaceUnit = (units & WithInterface) != 0;
+    scenario.rs485Unit = (units & WithRs485) != 0;
+    scenario.ignored = std::move(ignored);
+    return scenario;
+}
+
+} // namespace
+
+const QStringList kGasAnalyserRead = {"0:c3", "0:c2", "0:c6", "0:c1", "0:c4", "0:c4", "0:c4", "0:c4"};
+const QStringList kInterfaceRead = {"0:c501", "1:c2", "1:c3", "1:c4", "1:c5"};
+const QStringList kRs485Read = {"0:c502", "0:c502", "2:c2", "2:c3"};
+
+SimRig::SimRig(int units, IgnoredWrites ignored)
+    : terminal(std::make_unique<sim::Terminal>(MakeScenario(units, std::move(ignored))))
+{
+    link.driver.responder = [this](const QByteArray &frame) -> QByteArray {
+        const QByteArray payload = frame.mid(4, frame.size() - 5);
+        const bool control = frame[2] == 0 && (payload[0] == char(0xC5) || payload[0] == char(0xD0));
+        const QString key = QStringLiteral("%1:%2").arg(int(frame[2])).arg(
+            QString::fromLatin1((control ? payload : payload.left(1)).toHex()));
+        frames << key;
+        link.journal << key;
+        const int seen = static_cast<int>(frames.count(key));
+        for (const Fault &fault : faults) {
+            const bool hit = fault.occurrence == 0 || fault.occurrence == seen
+                             || (fault.onward && seen >= fault.occurrence);
+            if (key == QLatin1String(fault.request) && hit)
+                return fault.answer ? AnswerFrame(frame[2], Hex(fault.answer)) : QByteArray();
+        }
+        return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
+                                 static_cast<std::size_t>(frame.size())});
+    };
+    status.SetPanel(0, QStringLiteral("before 0"));
+    status.SetPanel(1, QStringLiteral("before 1"));
+}
+
+SimRig::~SimRig() = default;
+
+void SimRig::ReadValidSettings()
+{
+    std::unique_ptr<sim::Terminal> own = std::move(terminal);
+    terminal = std::make_unique<sim::Terminal>(MakeScenario(AllUnits));
+    const FlowOutcome read = ReadTerminal(flows);
+    ASSERT_TRUE(read.Succeeded());
+    ASSERT_EQ(read.done.size(), 3);
+    terminal = std::move(own);
+    Forget();
+}
+
+void SimRig::Forget()
+{
+    frames.clear();
+    link.journal.clear();
+    link.messages.messages.clear();
+    status.SetPanel(0, QStringLiteral("before 0"));
+    status.SetPanel(1, QStringLiteral("before 1"));
 }
 
 } // namespace vrd::setup::test

@@ -3,7 +3,12 @@
 // A terminal answering from a script behind the fake driver, and a snapshot
 // of every field, for the configurator core's tests.
 
+#include "setup/core/boxpresenter.h"
 #include "setup/core/memoryfields.h"
+#include "setup/core/ruletable.h"
+#include "setup/core/statusbar.h"
+#include "setup/core/terminalflows.h"
+#include "setup/core/units.h"
 
 #include "link/clock.h"
 #include "link/testing/fakeserialdriver.h"
@@ -16,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -35,6 +42,10 @@ inline void PrintTo(const QStringList &texts, std::ostream *os)
 inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 {
     *os << bytes.toHex(' ').toStdString();
+}
+
+namespace vrd::sim {
+class Terminal;
 }
 
 namespace vrd::setup::test {
@@ -119,5 +130,54 @@ QStringList Snapshot(const MemoryFields &fields);
 using Texts = std::vector<std::pair<const char *, const char *>>;
 using Switches = std::vector<std::pair<const char *, bool>>;
 void ExpectFields(const MemoryFields &fields, const Texts &texts, const Switches &switches = {});
+
+// Which units the simulated terminal has besides the gas analyser.
+enum UnitSet { GasAnalyserOnly = 0, WithInterface = 1, WithRs485 = 2, AllUnits = 3 };
+
+// A request the terminal answers otherwise: its `occurrence`th time (0: every
+// time; with `onward`, that time and every later one) it gets `answer`
+// (payload hex) instead, or no answer when null.
+struct Fault {
+    const char *request;
+    int occurrence = 0;
+    const char *answer = nullptr;
+    bool onward = false;
+};
+
+// Writes (address, command) a unit acknowledges but does not keep.
+using IgnoredWrites = std::set<std::pair<std::uint8_t, std::uint8_t>>;
+
+// The link, the user and the pages of the configurator in front of the
+// simulator's units in process. Requests are noted in `frames` and in the
+// link's journal as "address:command", the control commands with their
+// argument ("0:c502", "0:d001").
+struct SimRig {
+    explicit SimRig(int units, IgnoredWrites ignored = {});
+    ~SimRig();
+
+    // Valid settings on every page, as read from a terminal with all units;
+    // then nothing noted.
+    void ReadValidSettings();
+    // Nothing noted, the status bar as before a flow.
+    void Forget();
+    // The request's nth time on (from 1) gets no answer.
+    void SilenceFrom(const char *request, int nth) { faults.append({request, nth, nullptr, true}); }
+
+    ScriptedLink link;
+    std::unique_ptr<sim::Terminal> terminal;
+    QList<Fault> faults;
+    QStringList frames;
+    MemoryFields fields;
+    Units units;
+    RuleTable rules;
+    MemoryStatusBar status;
+    BoxPresenter presenter{link.boxes, status};
+    FlowContext flows{link.channel, fields, units, rules};
+};
+
+// The frames of each unit's read with the simulator's three rules.
+extern const QStringList kGasAnalyserRead;
+extern const QStringList kInterfaceRead;
+extern const QStringList kRs485Read;   // the read asks for the unit once more itself
 
 } // namespace vrd::setup::test

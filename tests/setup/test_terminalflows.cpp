@@ -29,86 +29,9 @@ namespace {
 
 using Icon = seam::MessageSeam::Icon;
 
-// A request the terminal answers otherwise: its `occurrence`th time (0: every
-// time) it gets `answer` (payload hex) instead, or no answer when null.
-struct Fault {
-    const char *request;
-    int occurrence = 0;
-    const char *answer = nullptr;
-};
-
-// Which units the simulated terminal has besides the gas analyser.
-enum UnitSet { GasAnalyserOnly = 0, WithInterface = 1, WithRs485 = 2, AllUnits = 3 };
-
-sim::Scenario MakeScenario(int units)
-{
-    sim::Scenario scenario = sim::Scenario::Default();
-    scenario.interfaceUnit = (units & WithInterface) != 0;
-    scenario.rs485Unit = (units & WithRs485) != 0;
-    return scenario;
-}
-
-// The link, the user and the pages of the configurator in front of a
-// simulated terminal. Requests are noted as "address:command", the control
-// commands with their argument ("0:c502", "0:d001").
-struct Rig {
-    explicit Rig(int units) : terminal(std::make_unique<sim::Terminal>(MakeScenario(units)))
-    {
-        link.driver.responder = [this](const QByteArray &frame) -> QByteArray {
-            const QByteArray payload = frame.mid(4, frame.size() - 5);
-            const bool control = frame[2] == 0 && (payload[0] == char(0xC5) || payload[0] == char(0xD0));
-            const QString key = QStringLiteral("%1:%2").arg(int(frame[2])).arg(
-                QString::fromLatin1((control ? payload : payload.left(1)).toHex()));
-            frames << key;
-            link.journal << key;
-            const int seen = static_cast<int>(frames.count(key));
-            for (const Fault &fault : faults) {
-                if (key == QLatin1String(fault.request) && (fault.occurrence == 0 || fault.occurrence == seen))
-                    return fault.answer ? AnswerFrame(frame[2], Hex(fault.answer)) : QByteArray();
-            }
-            return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
-                                     static_cast<std::size_t>(frame.size())});
-        };
-        status.SetPanel(0, QStringLiteral("before 0"));
-        status.SetPanel(1, QStringLiteral("before 1"));
-    }
-
-    // Valid settings on every page, as read from a terminal with all units.
-    void ReadValidSettings()
-    {
-        std::unique_ptr<sim::Terminal> own = std::move(terminal);
-        terminal = std::make_unique<sim::Terminal>(MakeScenario(AllUnits));
-        const FlowOutcome read = ReadTerminal(flows);
-        ASSERT_TRUE(read.Succeeded());
-        ASSERT_EQ(read.done.size(), 3);
-        terminal = std::move(own);
-        Forget();
-    }
-
-    void Forget()
-    {
-        frames.clear();
-        link.journal.clear();
-        link.messages.messages.clear();
-        status.SetPanel(0, QStringLiteral("before 0"));
-        status.SetPanel(1, QStringLiteral("before 1"));
-    }
-
-    ScriptedLink link;
-    std::unique_ptr<sim::Terminal> terminal;
-    QList<Fault> faults;
-    QStringList frames;
-    MemoryFields fields;
-    Units units;
-    RuleTable rules;
-    MemoryStatusBar status;
-    BoxPresenter presenter{link.boxes, status};
-    FlowContext flows{link.channel, fields, units, rules};
-};
-
 // The fields of one page (with the rules on the interface unit's), to see
 // what a flow changed.
-QStringList PageSnapshot(const Rig &rig, Page page)
+QStringList PageSnapshot(const SimRig &rig, Page page)
 {
     QStringList out;
     for (const Control &control : ControlTable::All()) {
@@ -125,10 +48,7 @@ QStringList PageSnapshot(const Rig &rig, Page page)
     return out;
 }
 
-// The frames of each unit's read and write with the simulator's three rules.
-const QStringList kGasAnalyserRead = {"0:c3", "0:c2", "0:c6", "0:c1", "0:c4", "0:c4", "0:c4", "0:c4"};
-const QStringList kInterfaceRead = {"0:c501", "1:c2", "1:c3", "1:c4", "1:c5"};
-const QStringList kRs485Read = {"0:c502", "0:c502", "2:c2", "2:c3"};   // the read asks once more itself
+// The frames of each unit's write.
 const QStringList kGasAnalyserWrite = {"0:d3", "0:d6", "0:d4", "0:d4", "0:d4", "0:d4"};
 const QStringList kInterfaceWrite = {"1:d3", "1:d5", "1:d4"};
 const QStringList kRs485Write = {"2:d3"};
@@ -181,7 +101,7 @@ void Check(Flow flow, const std::vector<Case> &cases)
     const bool write = flow == Flow::WriteTerminal || flow == Flow::WriteUnit;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(c.units);
+        SimRig rig(c.units);
         if (write)
             rig.ReadValidSettings();
         if (c.invalid)
@@ -297,7 +217,7 @@ TEST(TerminalFlows, ReadTerminal)
 
 TEST(TerminalFlows, ReadTerminalListsTheUnitsRead)
 {
-    Rig rig(WithRs485);
+    SimRig rig(WithRs485);
     FlowOutcome outcome = ReadTerminal(rig.flows);
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(outcome.done, (QList<Page>{GA, RS}));
@@ -422,7 +342,7 @@ TEST(TerminalFlows, WriteTerminalKeepsWhatWasWrittenBeforeAFailure)
 {
     const std::vector<std::pair<const char *, const char *>> edits = {
         {"DevBlowTimeoutLabeledEdit", "17"}, {"WiegandInTimeoutLabeledEdit", "123"}, {"RS485BlockFuncEdit", "7"}};
-    Rig rig(AllUnits);
+    SimRig rig(AllUnits);
     rig.ReadValidSettings();
     for (const auto &[name, value] : edits) {
         ASSERT_NE(rig.fields.Text(QLatin1String(name)), QLatin1String(value)) << name;
@@ -522,7 +442,7 @@ TEST(TerminalFlows, TheAdaptersRefusalsAreToldWithItsStatus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(AllUnits);
+        SimRig rig(AllUnits);
         rig.ReadValidSettings();
         rig.link.driver.baudStatus = c.baud;
         rig.link.driver.closeStatus = c.close;
@@ -556,7 +476,7 @@ TEST(TerminalFlows, DisplayTextTheTerminalCannotShowIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(AllUnits);
+        SimRig rig(AllUnits);
         rig.ReadValidSettings();
         // Cyrillic and the euro sign are in the code page; the others are not.
         rig.fields.SetText(field, QStringLiteral("Стоп € 中✓中"));
@@ -569,7 +489,7 @@ TEST(TerminalFlows, DisplayTextTheTerminalCannotShowIsRefused)
         EXPECT_EQ(rig.link.Messages(), QStringList{c.message});
     }
     // Code page characters alone pass.
-    Rig rig(AllUnits);
+    SimRig rig(AllUnits);
     rig.ReadValidSettings();
     rig.fields.SetText(field, QStringLiteral("Стоп € №"));
     EXPECT_TRUE(WriteUnit(rig.flows, GA).Succeeded());

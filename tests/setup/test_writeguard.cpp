@@ -5,6 +5,7 @@
 
 #include "support.h"
 
+#include "setup/core/guardnotice.h"
 #include "setup/core/memoryfields.h"
 #include "setup/core/ruletable.h"
 #include "setup/core/settingshistory.h"
@@ -188,52 +189,6 @@ TEST_F(History, AnUnchangedTerminalReadAddsNothing)
     EXPECT_TRUE(KeepTerminalRead(Root(), QStringLiteral("004711"), "A=1\r\n", At("2026-12-13 10:10:00")).kept);
 }
 
-namespace {
-
-enum UnitSet { GasAnalyserOnly = 0, WithInterface = 1, WithRs485 = 2, AllUnits = 3 };
-
-// The configurator's pages in front of a simulated terminal, with its
-// requests noted as "address:command" (control commands with their argument).
-struct Rig {
-    explicit Rig(int units, std::set<std::pair<std::uint8_t, std::uint8_t>> ignored = {})
-    {
-        sim::Scenario scenario = sim::Scenario::Default();
-        scenario.interfaceUnit = (units & WithInterface) != 0;
-        scenario.rs485Unit = (units & WithRs485) != 0;
-        scenario.ignored = std::move(ignored);
-        terminal = std::make_unique<sim::Terminal>(std::move(scenario));
-        link.driver.responder = [this](const QByteArray &frame) -> QByteArray {
-            const QByteArray payload = frame.mid(4, frame.size() - 5);
-            const bool control = frame[2] == 0 && (payload[0] == char(0xC5) || payload[0] == char(0xD0));
-            const QString key = QStringLiteral("%1:%2").arg(int(frame[2])).arg(
-                QString::fromLatin1((control ? payload : payload.left(1)).toHex()));
-            frames << key;
-            if (silent.contains(key) && frames.count(key) >= silent[key])
-                return {};
-            return terminal->Answer({reinterpret_cast<const std::uint8_t *>(frame.constData()),
-                                     static_cast<std::size_t>(frame.size())});
-        };
-    }
-
-    // The request's nth time on (from 1, counted in `frames`) gets no answer.
-    void SilenceFrom(const char *request, int nth) { silent[QLatin1String(request)] = nth; }
-
-    ScriptedLink link;
-    std::unique_ptr<sim::Terminal> terminal;
-    QMap<QString, int> silent;
-    QStringList frames;
-    MemoryFields fields;
-    Units units;
-    RuleTable rules;
-    FlowContext flows{link.channel, fields, units, rules};
-};
-
-const QStringList kGasAnalyserRead = {"0:c3", "0:c2", "0:c6", "0:c1", "0:c4", "0:c4", "0:c4", "0:c4"};
-const QStringList kInterfaceRead = {"0:c501", "1:c2", "1:c3", "1:c4", "1:c5"};
-const QStringList kRs485Read = {"0:c502", "0:c502", "2:c2", "2:c3"};
-
-} // namespace
-
 // The copy reads what a whole-terminal read reads, and nothing is written.
 TEST(TerminalCopyRead, ReadsEveryPresentUnitOfTheScope)
 {
@@ -258,7 +213,7 @@ TEST(TerminalCopyRead, ReadsEveryPresentUnitOfTheScope)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(c.units);
+        SimRig rig(c.units);
         const TerminalCopy copy = ReadTerminalCopy(rig.link.channel, c.scope);
         EXPECT_TRUE(copy.Taken());
         EXPECT_EQ(rig.frames, c.frames);
@@ -269,14 +224,14 @@ TEST(TerminalCopyRead, ReadsEveryPresentUnitOfTheScope)
 
         // The copy is an ordinary settings file of the scope's kind: loaded, it
         // gives the pages a read of the terminal gives.
-        Rig fresh(c.units);
+        SimRig fresh(c.units);
         (c.scope.page ? ReadUnit(fresh.flows, *c.scope.page) : ReadTerminal(fresh.flows));
         EXPECT_EQ(copy.bytes, SaveSettings(fresh.fields, fresh.units, fresh.rules, c.scope));
     }
 }
 
 // A unit that stops answering ends the copy at once, with the unit named;
-// the link is closed again.
+// the link is closed again. A unit's copy needs the unit.
 TEST(TerminalCopyRead, AUnitThatFailsIsNoCopy)
 {
     struct Case {
@@ -297,12 +252,15 @@ TEST(TerminalCopyRead, AUnitThatFailsIsNoCopy)
          kGasAnalyserRead + kInterfaceRead + kRs485Read},
         {"factory number of a unit's copy", SettingsScope::Of(Page::Rs485), "0:c2", 1, Page::GasAnalyser,
          FlowStep::Read, {"0:c2"}},
-        {"absent unit of a unit's copy", SettingsScope::Of(Page::Interface), "0:c501", 1, Page::Interface,
-         FlowStep::Presence, {"0:c2", "0:c501"}},
+        // A presence answer lost on the link is no absent unit: the copy would leave it out.
+        {"lost presence answer of a whole copy", SettingsScope::All(), "0:c502", 1, Page::Rs485, FlowStep::Link,
+         kGasAnalyserRead + kInterfaceRead + QStringList{"0:c502"}},
+        {"lost presence answer of a unit's copy", SettingsScope::Of(Page::Interface), "0:c501", 1, Page::Interface,
+         FlowStep::Link, {"0:c2", "0:c501"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(AllUnits);
+        SimRig rig(AllUnits);
         rig.SilenceFrom(c.silenced, c.from);
         const TerminalCopy copy = ReadTerminalCopy(rig.link.channel, c.scope);
         EXPECT_FALSE(copy.Taken());
@@ -314,10 +272,19 @@ TEST(TerminalCopyRead, AUnitThatFailsIsNoCopy)
     }
 }
 
+TEST(TerminalCopyRead, AUnitsCopyNeedsTheUnit)
+{
+    SimRig rig(WithRs485);
+    const TerminalCopy copy = ReadTerminalCopy(rig.link.channel, SettingsScope::Of(Page::Interface));
+    EXPECT_FALSE(copy.Taken());
+    EXPECT_EQ(copy.read.failedStep, FlowStep::Presence);
+    EXPECT_EQ(copy.read.failedUnit, std::optional<Page>(Page::Interface));
+}
+
 namespace {
 
 // Reads the terminal into the rig's pages, then edits them as `edit` says.
-void ReadThenEdit(Rig &rig, const std::vector<std::pair<const char *, const char *>> &edits)
+void ReadThenEdit(SimRig &rig, const std::vector<std::pair<const char *, const char *>> &edits)
 {
     ASSERT_TRUE(ReadTerminal(rig.flows).Succeeded());
     for (const auto &[key, value] : edits)
@@ -339,7 +306,7 @@ QStringList Differences(const WriteCheck &check)
 // with trailing blanks).
 TEST(WriteVerification, AKeptWriteHasNoDifference)
 {
-    Rig rig(AllUnits);
+    SimRig rig(AllUnits);
     ReadThenEdit(rig, {{"DevResTimeoutLabeledEdit", "1.2"},
                        {"DevPulseLabeledEdit", "250"},
                        {"ControlOutDurLabeledEdit", "7"},
@@ -379,7 +346,7 @@ TEST(WriteVerification, AUnitThatKeptItsOldValuesIsNamedFieldByField)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(AllUnits, c.ignored);
+        SimRig rig(AllUnits, c.ignored);
         ReadThenEdit(rig, c.edits);
         const FlowOutcome write = WriteTerminal(rig.flows);
         ASSERT_TRUE(write.Succeeded());
@@ -394,7 +361,7 @@ TEST(WriteVerification, AUnitThatKeptItsOldValuesIsNamedFieldByField)
 // failure with nothing compared.
 TEST(WriteVerification, ReadsBackOnlyTheUnitsWritten)
 {
-    Rig rig(AllUnits);
+    SimRig rig(AllUnits);
     ReadThenEdit(rig, {{"RS485Addr1Edit", "5"}});
     ASSERT_TRUE(WriteUnit(rig.flows, Page::Rs485).Succeeded());
     rig.frames.clear();
@@ -410,4 +377,37 @@ TEST(WriteVerification, ReadsBackOnlyTheUnitsWritten)
     EXPECT_EQ(check.read.failedUnit, std::optional<Page>(Page::Rs485));
     EXPECT_TRUE(check.differences.isEmpty());
     EXPECT_FALSE(rig.link.channel.IsOpen());
+}
+
+// The fields a difference names as the window shows them: the control's
+// caption (a field without one by the first of its row), a list's item, a
+// check box's state, the rule table's size.
+TEST(GuardTexts, FieldsAreNamedAsTheWindowShowsThem)
+{
+    struct Case {
+        const char *key;
+        const char *value;
+        const char *caption;
+        const char *shown;
+    };
+    const std::vector<Case> cases = {
+        {"DevResTimeoutLabeledEdit", "1.5", "Время выдоха, с", "1.5"},
+        {"DevText1Part2Edit", "x", "Режим ожидания, вторая часть", "x"},
+        {"ControlTestCard3Edit", "12", "Тестовая карта (3)", "12"},
+        {"VerifyWarnComboBox", "0", "Интервал предупреждения о поверке", "1 мес"},
+        {"ControlTamper1ComboBox", "1", "R < 2 кОм", "Норма"},
+        {"ControlTamper1ComboBox", "7", "R < 2 кОм", "7"},   // no such item
+        {"RS485CodingCheckBox", "1", "Шифрование обязательно", "да"},
+        {"RS485CodingCheckBox", "0", "Шифрование обязательно", "нет"},
+        {"TBL", "2817,4866,2432,", "Таблица событий", "правил: 3"},
+        {"UnknownEdit", "3", "UnknownEdit", "3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QLatin1String(c.key);
+        EXPECT_EQ(FieldCaption(key), QString::fromUtf8(c.caption));
+        EXPECT_EQ(FieldValueText(key, QString::fromUtf8(c.value)), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(DifferenceLines({{QStringLiteral("RS485Addr1Edit"), QStringLiteral("5"), QStringLiteral("1")}}),
+              QStringLiteral("Адрес 1: «5» → «1»\r"));
 }

@@ -200,8 +200,10 @@ TEST_F(MainWindow, ButtonsAndMenusCarryTheirCaptions)
         QMenu *menu;
         QStringList items;
     } menus[] = {
-        {window->ReadPopupMenu(), {"BlockReadN|Блок", "DevReadN|Устройство", "|", "FileReadN|Файл"}},
-        {window->WritePopupMenu(), {"BlockWriteN|Блок", "DevWriteN|Устройство", "|", "FileWriteN|Файл"}},
+        {window->ReadPopupMenu(),
+         {"BlockReadN|Блок", "DevReadN|Устройство", "|", "FileReadN|Файл", "HistoryReadN|Из истории…"}},
+        {window->WritePopupMenu(),
+         {"BlockWriteN|Блок", "DevWriteN|Устройство", "|", "FileWriteN|Файл", "|", "CompareN|Сравнить с устройством"}},
     };
     for (const auto &menu : menus) {
         QStringList items;

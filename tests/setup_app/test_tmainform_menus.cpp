@@ -2,6 +2,8 @@
 // outcome the window tells in its status bar and message boxes. The clock
 // and display test buttons against a scripted adapter.
 
+#include "windowonsim.h"
+
 #include "tests/support/processes.h"
 
 #include "setup/app/tmainform.h"
@@ -28,56 +30,12 @@
 
 using namespace vrd;
 using namespace vrd::setup;
+using namespace vrd::setup::test;
 using Icon = seam::MessageSeam::Icon;
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
-// 12 rules: every action type, a jump and a block naming other rules.
-const QString kTerminal = QStringLiteral(
-    R"({"serial": "012345", "version": "3.05", "units": {"interface": true, "rs485": true},
-        "settings": {"interfaceRules": "00010985120213031C0425052E06370F40094903520A5B0B"}})");
-
-struct WindowOnSim : ::testing::Test {
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-    seam::RecordingMessageSeam messages;
-    std::unique_ptr<TMainForm> window;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        // Each test starts as a first run: no folder remembered from another.
-        QSettings(QStringLiteral("zorvex"), QStringLiteral("SetupVRD")).remove(QStringLiteral("Files"));
-        sim = std::make_unique<SimProcess>(dir.filePath(QStringLiteral("tty")), kTerminal);
-        ASSERT_TRUE(sim->Ready());
-        TMainForm::Environment environment;
-        environment.messages = &messages;
-        const QString port = sim->Port();
-        environment.driverFactory = [port] { return std::make_unique<link::LinuxSerialDriver>(port); };
-        window = std::make_unique<TMainForm>(environment);
-    }
-
-    void Trigger(const char *item)
-    {
-        auto *action = window->findChild<QAction *>(QLatin1String(item));
-        ASSERT_TRUE(action) << item;
-        action->trigger();
-    }
-
-    // The last message as "text|caption".
-    QString Last() const
-    {
-        if (messages.messages.isEmpty())
-            return {};
-        const auto &m = messages.messages.constLast();
-        return m.text + QLatin1Char('|') + m.caption;
-    }
-};
+using WindowOnFaultySim = WindowOnSimulator;
 
 struct MenuCase {
     const char *item;
@@ -102,7 +60,7 @@ TEST_F(WindowOnSim, EachReadAndWriteItemRunsItsFlow)
          "Устройство", "Настройки записаны"},
     };
     // Writing needs every page in place (their fields are encoded).
-    const bool pagesBuilt = !window->findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty();
+    const bool pagesBuilt = PagesBuilt();
     for (const MenuCase &c : cases) {
         SCOPED_TRACE(c.item);
         if (!pagesBuilt && QByteArray(c.item).contains("Write"))
@@ -210,19 +168,11 @@ TEST_F(WindowOnSim, FileDialogsStartInTheFolderLastUsed)
 
 // A unit whose read fails midway is named, its tab says that it holds no
 // terminal values, and a whole-terminal write asks before writing it.
-TEST(WindowOnFaultySim, APageWhoseReadFailedIsMarkedAndAskedAboutBeforeAWrite)
+TEST_F(WindowOnFaultySim, APageWhoseReadFailedIsMarkedAndAskedAboutBeforeAWrite)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     // The second C5 is the interface unit's last read frame (the first asks for the unit).
-    SimProcess sim(dir.filePath(QStringLiteral("tty")), kTerminal, {QStringLiteral("--fault"), QStringLiteral("sum@C5#2")});
-    ASSERT_TRUE(sim.Ready());
-    seam::RecordingMessageSeam messages;
-    TMainForm::Environment environment;
-    environment.messages = &messages;
-    const QString port = sim.Port();
-    environment.driverFactory = [port] { return std::make_unique<link::LinuxSerialDriver>(port); };
-    TMainForm window(environment);
+    Start(kTerminal, {QStringLiteral("--fault"), QStringLiteral("sum@C5#2")});
+    TMainForm &window = *this->window;
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("MainPageControl"));
     ASSERT_TRUE(tabs);
 
@@ -238,6 +188,8 @@ TEST(WindowOnFaultySim, APageWhoseReadFailedIsMarkedAndAskedAboutBeforeAWrite)
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Блок сопряжения (не загружено)"));
     EXPECT_EQ(window.PageSource(Page::Interface), TMainForm::Source::ReadFailed);
     EXPECT_EQ(window.Rules().Count(), 0);
+    QDir().mkpath(QStringLiteral(VRD_BINARY_DIR "/screenshots"));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(VRD_BINARY_DIR "/screenshots/setup_read_failed_page.png")));
 
     // The write asks about that page, Enter answering No; No writes nothing.
     messages.answers = {seam::MessageSeam::Answer::No};
@@ -258,22 +210,13 @@ TEST(WindowOnFaultySim, APageWhoseReadFailedIsMarkedAndAskedAboutBeforeAWrite)
 }
 
 // A unit the terminal does not have is not asked about before a write.
-TEST(WindowOnFaultySim, AnAbsentUnitsPageIsNotAskedAbout)
+TEST_F(WindowOnFaultySim, AnAbsentUnitsPageIsNotAskedAbout)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SimProcess sim(dir.filePath(QStringLiteral("tty")),
-                   QStringLiteral(R"({"serial": "012345", "version": "3.05", "units": {"interface": false, "rs485": true}})"));
-    ASSERT_TRUE(sim.Ready());
-    seam::RecordingMessageSeam messages;
-    TMainForm::Environment environment;
-    environment.messages = &messages;
-    const QString port = sim.Port();
-    environment.driverFactory = [port] { return std::make_unique<link::LinuxSerialDriver>(port); };
-    TMainForm window(environment);
+    Start(QStringLiteral(R"({"serial": "012345", "version": "3.05", "units": {"interface": false, "rs485": true}})"));
+    TMainForm &window = *this->window;
     window.DevReadNClick();
     EXPECT_EQ(window.PageSource(Page::Interface), TMainForm::Source::Absent);
-    if (window.findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty())
+    if (!PagesBuilt())
         return;
     messages.messages.clear();
     window.DevWriteNClick();
@@ -344,7 +287,7 @@ TEST_F(WindowOnSim, SavingOrWritingLeavesNothingToAskAbout)
     Trigger("FileWriteN");
     EXPECT_FALSE(window->HasUnwrittenChanges());
     window->Fields().SetText(pulse, QStringLiteral("78"));
-    const bool pagesBuilt = !window->findChild<QWidget *>(QStringLiteral("RS485TabSheet"))->findChildren<QWidget *>().isEmpty();
+    const bool pagesBuilt = PagesBuilt();
     if (!pagesBuilt)
         return;
     // A unit's write leaves another page's edit unwritten.
