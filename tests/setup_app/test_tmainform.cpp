@@ -19,14 +19,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -324,6 +327,65 @@ TEST_F(MainWindow, MarkingBringsTheFieldForwardAndLeavingItClearsTheMark)
         }
         fields.Unmark(name);
     }
+}
+
+// A marked field's mark goes as soon as it holds a value it takes, whichever
+// way the value came: typed, from the calculator, from a file, or set as a
+// read sets it. A value still refused keeps the mark.
+TEST_F(MainWindow, AMarkGoesWhenTheValueBecomesOneTheFieldTakes)
+{
+    ShowActive();
+    WidgetFields &fields = window->Fields();
+    const auto red = [&fields](const QString &name) {
+        return fields.FocusWidget(name)->palette().color(QPalette::Base) == QColor(255, 0, 0);
+    };
+
+    // Typed.
+    const QString blowTimeout = QStringLiteral("DevBlowTimeoutLabeledEdit");
+    fields.SetText(blowTimeout, QStringLiteral("300"));
+    fields.Mark(blowTimeout);
+    auto *edit = qobject_cast<QLineEdit *>(fields.FocusWidget(blowTimeout));
+    ASSERT_TRUE(edit);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);   // "30" fits
+    EXPECT_FALSE(fields.IsMarked(blowTimeout));
+    EXPECT_FALSE(red(blowTimeout));
+    fields.Mark(blowTimeout);
+    QTest::keyClicks(edit, QStringLiteral("00"));   // "3000" does not
+    EXPECT_TRUE(fields.IsMarked(blowTimeout));
+
+    // Set as a read sets it; the threshold by the unit's bounds.
+    const QString threshold = QStringLiteral("DevMinResValueLabeledEdit");
+    fields.SetText(threshold, QStringLiteral("0.04"));
+    fields.Mark(threshold);
+    fields.SetText(threshold, QStringLiteral("0.30"));
+    EXPECT_FALSE(fields.IsMarked(threshold));
+    EXPECT_FALSE(red(threshold));
+
+    // From a file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("blow.dcf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("DevBlowTimeoutLabeledEdit=17\r\n");
+    }
+    window->SetActivePage(Page::GasAnalyser);
+    messages.fileAnswers = {file};
+    window->FileReadNClick();
+    EXPECT_EQ(fields.Text(blowTimeout), QStringLiteral("17"));
+    EXPECT_FALSE(fields.IsMarked(blowTimeout));
+
+    // From the calculator, which sets both bit counts to 26.
+    if (!PageBuilt(*window, Page::Interface))
+        return;
+    const QString bits = QStringLiteral("WiegandInBitsLabeledEdit");
+    fields.SetText(bits, QStringLiteral("300"));
+    fields.Mark(bits);
+    wiegandDialog = [](Wiegand26Codes &) { return true; };
+    window->Wiegand26ButtonClick();
+    EXPECT_EQ(fields.Text(bits), QStringLiteral("26"));
+    EXPECT_FALSE(fields.IsMarked(bits));
 }
 
 TEST_F(MainWindow, ChangingAMarkedListsChoiceClearsTheMark)
