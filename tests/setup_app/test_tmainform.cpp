@@ -444,7 +444,7 @@ TEST_F(MainWindow, UnitsButtonShowsTheSameByteInTheNewUnit)
 
     // Cancelled: the threshold is taken, nothing else changes.
     fields.SetText(threshold, QStringLiteral("0.20"));
-    unitsDialog = [](Units &u) { u.SetUnit(1); return false; };
+    unitsDialog = [](Units &) { return false; };
     button->click();
     EXPECT_EQ(window->UnitsState().ThresholdRaw(), 20);
     EXPECT_EQ(fields.Text(threshold), QStringLiteral("0.20"));
@@ -460,7 +460,9 @@ TEST_F(MainWindow, UnitsButtonShowsTheSameByteInTheNewUnit)
     EXPECT_EQ(fields.Caption(threshold), QStringLiteral("Порог срабатывания (мкг/л BrAC):"));
     EXPECT_EQ(fields.Text(units), QStringLiteral("BrAC, мкг/л"));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Установить стандартные текстовые значения?"));
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("Порог срабатывания пересчитан в новые единицы: 0.20 мг/л BrAC = 200 мкг/л BrAC.\r\r"
+                             "Установить стандартные текстовые значения?"));
     EXPECT_EQ(fields.Text(QStringLiteral("DevText3Part2Edit")), QStringLiteral("as it was"));
 
     // Then mg/100 ml with the standard texts.
