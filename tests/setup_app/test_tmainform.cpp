@@ -542,9 +542,15 @@ TEST_F(MainWindow, RuleDialogOpensCentredOverTheWindow)
         });
         add->click();
         ASSERT_TRUE(opened) << corner.x();
-        EXPECT_LE((shown.center() - window->geometry().center()).manhattanLength(), 1)
-            << shown.center().x() << "," << shown.center().y() << " window " << window->geometry().center().x()
-            << "," << window->geometry().center().y();
+        // Centred on each axis unless the screen's edge (and room for the
+        // window's frame) stops it there; never past the edge.
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(shown));
+        const QPoint off = shown.center() - window->geometry().center();
+        const bool atLeftOrRight = shown.left() - available.left() <= 8 || available.right() - shown.right() <= 8;
+        const bool atTopOrBottom = shown.top() - available.top() <= 40 || available.bottom() - shown.bottom() <= 8;
+        EXPECT_TRUE(std::abs(off.x()) <= 1 || atLeftOrRight) << off.x();
+        EXPECT_TRUE(std::abs(off.y()) <= 1 || atTopOrBottom) << off.y();
         EXPECT_EQ(inFront, window->windowHandle());
     }
     EXPECT_EQ(window->Rules().Count(), rules);
