@@ -166,12 +166,22 @@ void InterfacePage::SetUpRuleButtons()
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(28, 28);
     }
-    connect(m_ui->UpControlEventSpeedButton, &QToolButton::clicked, this, [this] { m_editor->Up(); });
-    connect(m_ui->EditControlEventSpeedButton, &QToolButton::clicked, this, &InterfacePage::EditRule);
-    connect(m_ui->AddControlEventSpeedButton, &QToolButton::clicked, this, [this] { m_editor->Add(); });
-    connect(m_ui->DeleteControlEventSpeedButton, &QToolButton::clicked, this, [this] { m_editor->Delete(); });
-    connect(m_ui->ClearControlEventSpeedButton, &QToolButton::clicked, this, [this] { m_editor->Clear(); });
-    connect(m_ui->DownControlEventSpeedButton, &QToolButton::clicked, this, [this] { m_editor->Down(); });
+    // Each button leaves the keyboard on the grid, also after the rule
+    // dialog or a question took it.
+    const std::array<std::pair<QToolButton *, bool (RuleTableEditor::*)()>, 6> actions = {{
+        {m_ui->UpControlEventSpeedButton, &RuleTableEditor::Up},
+        {m_ui->EditControlEventSpeedButton, &RuleTableEditor::Edit},
+        {m_ui->AddControlEventSpeedButton, &RuleTableEditor::Add},
+        {m_ui->DeleteControlEventSpeedButton, &RuleTableEditor::Delete},
+        {m_ui->ClearControlEventSpeedButton, &RuleTableEditor::Clear},
+        {m_ui->DownControlEventSpeedButton, &RuleTableEditor::Down},
+    }};
+    for (const auto &[button, action] : actions) {
+        connect(button, &QToolButton::clicked, this, [this, action = action] {
+            (m_editor.get()->*action)();
+            FocusGrid();
+        });
+    }
     connect(&m_rules, &RuleTable::ButtonsChanged, this, &InterfacePage::ShowButtons);
     ShowButtons(m_rules.Buttons());
 }
@@ -203,6 +213,12 @@ void InterfacePage::ShowButtons(const RuleButtons &buttons)
 void InterfacePage::EditRule()
 {
     m_editor->Edit();
+    FocusGrid();
+}
+
+void InterfacePage::FocusGrid()
+{
+    m_ui->ControlEventsDBGridEh->setFocus(Qt::OtherFocusReason);
 }
 
 bool InterfacePage::eventFilter(QObject *watched, QEvent *event)

@@ -46,6 +46,7 @@ private:
     void ShowCurrentRow();
     void ShowButtons(const RuleButtons &buttons);
     void EditRule();
+    void FocusGrid();
 
     std::unique_ptr<Ui::InterfacePage> m_ui;
     RuleTable &m_rules;

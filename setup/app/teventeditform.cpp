@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 
 namespace vrd::setup {
@@ -22,6 +24,23 @@ using seam::MessageSeam;
 
 enum { StateList, ControlList, CodeTimerList };
 constexpr int kArgument = 1;   // "Аргумент" of the insert-value group
+
+// A scroll area that asks for room for all it holds: the dialog is as large
+// as its content where the screen allows, and scrolls only where it does not.
+class WholeScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        // Room for the vertical scroll bar too, so that a dialog cut short
+        // in height does not need a horizontal one as well.
+        const int frame = 2 * frameWidth();
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return content + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+};
 
 // Digits only, as the edits of the dialog take them; empty reads as 0.
 int Number(const QLineEdit *edit)
@@ -50,6 +69,7 @@ TEventEditForm::TEventEditForm(MessageSeam &messages, QWidget *parent)
     m_ui->UnBlockEventComboBox->addItems({QStringLiteral("Разблокировать событие"),
                                           QStringLiteral("Заблокировать событие")});
     m_ui->RawRuleLabel->hide();
+    ScrollContent();
 
     SetUpLists();
     SetUpFormulaPages();
@@ -62,6 +82,26 @@ TEventEditForm::TEventEditForm(MessageSeam &messages, QWidget *parent)
 }
 
 TEventEditForm::~TEventEditForm() = default;
+
+void TEventEditForm::ScrollContent()
+{
+    // The condition and the action scroll together; the buttons stay beside them.
+    auto *layout = static_cast<QBoxLayout *>(this->layout());
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("EventEditContent"));
+    auto *contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *part : {static_cast<QWidget *>(m_ui->ConditionRadioGroup), static_cast<QWidget *>(m_ui->JobsGroupBox)}) {
+        layout->removeWidget(part);
+        contentLayout->addWidget(part);
+    }
+    auto *area = new WholeScrollArea(this);
+    area->setObjectName(QStringLiteral("EventEditScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    layout->insertWidget(0, area, 1);
+}
 
 void TEventEditForm::SetUpLists()
 {
@@ -471,7 +511,7 @@ void TEventEditForm::Save()
 std::optional<Rule> TEventEditForm::Open(Rule rule)
 {
     SetRule(rule);
-    CentreOver(this, m_owner);
+    FitOver(this, m_owner);
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return m_result;

@@ -63,6 +63,7 @@ private:
         std::vector<RuleListItem> items;
     };
 
+    void ScrollContent();
     void SetUpLists();
     void SetUpFormulaPages();
     void ConnectEdits();

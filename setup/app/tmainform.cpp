@@ -113,6 +113,7 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
 
     FormCreate();
     m_fields->WatchLeaving(Messages());
+    m_fields->WatchValues(m_units);
     FixWindowSize();
     MarkClean({Page::GasAnalyser, Page::Interface, Page::Rs485});
 }

@@ -3,6 +3,7 @@
 #include "labelededit.h"
 
 #include "setup/core/controltable.h"
+#include "setup/core/fieldforms.h"
 #include "setup/core/fieldreaders.h"
 
 #include <QCheckBox>
@@ -250,6 +251,22 @@ void WidgetFields::WatchLeaving(seam::MessageSeam &messages)
                 focus->installEventFilter(this);
             }
         }
+    }
+}
+
+void WidgetFields::WatchValues(const Units &units)
+{
+    m_units = &units;
+    for (const Control &control : ControlTable::All()) {
+        const QString name = ControlTable::Name(control);
+        if (!FormOf(name))
+            continue;
+        const auto changed = [this, name] { UnmarkIfFits(*this, name, *m_units); };
+        QWidget *widget = FocusWidget(name);
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            connect(edit, &QLineEdit::textChanged, this, changed);
+        else if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->isEditable())
+            connect(combo, &QComboBox::editTextChanged, this, changed);
     }
 }
 

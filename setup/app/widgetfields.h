@@ -14,6 +14,8 @@ class MessageSeam;
 
 namespace vrd::setup {
 
+class Units;
+
 // The settings fields over the window's widgets, each found by its object
 // name. Works by widget type, so any page built with LabeledEdit, QLineEdit,
 // QComboBox and QCheckBox is covered without knowing its layout.
@@ -46,6 +48,10 @@ public:
     // choice clears its mark; the negative-result time asks first and keeps
     // the focus on "No". Call once every page is in place.
     void WatchLeaving(seam::MessageSeam &messages);
+    // A marked field loses its mark as soon as its text is a value it takes,
+    // however the text came: typed, from the calculator, a read or a file.
+    // `units` gives the threshold's bounds.
+    void WatchValues(const Units &units);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,6 +63,7 @@ private:
     mutable QHash<QString, QPointer<QWidget>> m_widgets;
     QHash<QObject *, QString> m_watched;   // focus widget -> field name
     seam::MessageSeam *m_messages = nullptr;
+    const Units *m_units = nullptr;
     bool m_leaving = false;
 };
 

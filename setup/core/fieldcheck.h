@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vrd::setup {
 
@@ -48,5 +49,13 @@ private:
 
 // Ties to even, as the configurator has always rounded (0.25 s -> 2 tenths).
 std::int64_t RoundTiesEven(long double value);
+
+// The largest number an unsigned field of `bytes` bytes (1, 2 or 4) takes.
+std::int64_t UnsignedHigh(int bytes);
+// Seconds in tenths, ties to even; nothing when negative or above `high` tenths.
+std::optional<std::uint32_t> TenthsOf(float seconds, std::uint32_t high);
+// The blow time in tenths, to a multiple of 5; nothing when negative or
+// above 255 tenths.
+std::optional<std::uint8_t> HalfSecondsOf(float seconds);
 
 } // namespace vrd::setup

@@ -39,40 +39,50 @@ bool IsDecimal(const QString &text, bool allowPoint)
 
 } // namespace
 
-std::int32_t ReadIntField(Fields &fields, const QString &name)
+std::optional<std::int32_t> IntOfText(const QString &text)
 {
-    const QString text = fields.Text(name);
     bool ok = false;
     const std::int32_t value = IsDecimal(text, false) ? text.toInt(&ok, 10) : 0;
-    if (!ok) {
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> FloatOfText(const QString &text)
+{
+    if (!IsDecimal(text, true))
+        return std::nullopt;
+    QByteArray digits = text.toLatin1();
+    if (digits.startsWith('+'))
+        digits.remove(0, 1);
+    float value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.constData(), digits.constData() + digits.size(), value, std::chars_format::fixed);
+    // A number past the single-precision range would reach the encoders as
+    // infinity.
+    if (error != std::errc() || end != digits.constData() + digits.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::int32_t ReadIntField(Fields &fields, const QString &name)
+{
+    const auto value = IntOfText(fields.Text(name));
+    if (!value) {
         fields.Mark(name);
         return -1;
     }
-    return value;
+    return *value;
 }
 
 float ReadFloatField(Fields &fields, const QString &name, float minimum)
 {
-    const QString text = fields.Text(name);
-    float value = 0;
-    bool ok = IsDecimal(text, true);
-    if (ok) {
-        QByteArray digits = text.toLatin1();
-        if (digits.startsWith('+'))
-            digits.remove(0, 1);
-        const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value,
-                                                  std::chars_format::fixed);
-        // A number past the single-precision range would reach the encoders
-        // as infinity.
-        ok = error == std::errc() && end == digits.constData() + digits.size() && std::isfinite(value);
-    }
-    if (ok && minimum > 0 && minimum > value)
-        ok = false;
-    if (!ok) {
+    const auto value = FloatOfText(fields.Text(name));
+    if (!value || (minimum > 0 && minimum > *value)) {
         fields.Mark(name);
         return -1.0f;
     }
-    return value;
+    return *value;
 }
 
 bool UnmarkLeftField(Fields &fields, seam::MessageSeam &messages, const QString &name)

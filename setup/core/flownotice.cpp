@@ -210,6 +210,12 @@ QString Foreign(const FlowOutcome &outcome)
            + outcome.failedCharacters;
 }
 
+// What the refused field takes, on a line of its own.
+QString FormLine(const FlowOutcome &outcome)
+{
+    return outcome.failedForm.isEmpty() ? QString() : u'\r' + outcome.failedForm;
+}
+
 // The flow's own notices once the link was open.
 QList<FlowNotice> FlowNotices(const FlowOutcome &outcome)
 {
@@ -263,7 +269,8 @@ QList<FlowNotice> FlowNotices(const FlowOutcome &outcome)
         return Reported(unit.read, kSettingsRead, FlowNotice::Box(unit.readDone, unit.caption, Icon::Information));
     case FlowKind::WriteTerminal:
         if (outcome.failedStep == FlowStep::Encode)
-            return {FlowNotice::Box(unit.checkFailed + Foreign(outcome), unit.caption, Icon::Warning)};
+            return {FlowNotice::Box(unit.checkFailed + FormLine(outcome) + Foreign(outcome), unit.caption,
+                                    Icon::Warning)};
         if (!succeeded)
             return PartialWrite(outcome, unit);
         return Reported(kDevice, kSettingsWritten,
@@ -272,8 +279,9 @@ QList<FlowNotice> FlowNotices(const FlowOutcome &outcome)
                                     kWriteCaption, outcome));
     case FlowKind::WriteUnit:
         if (outcome.failedStep == FlowStep::Encode)
-            return {FlowNotice::Box(QStringLiteral("Проверьте введенные параметры!") + Foreign(outcome), unit.caption,
-                                    Icon::Warning)};
+            return {FlowNotice::Box(QStringLiteral("Проверьте введенные параметры!") + FormLine(outcome)
+                                        + Foreign(outcome),
+                                    unit.caption, Icon::Warning)};
         if (!succeeded)
             return {Error(unit.writeFailed + reason + KeptLine(outcome), unit.caption)};
         return Reported(unit.written, kSettingsWritten, WriteReport(unit.writeDone, unit.caption, outcome));
@@ -335,8 +343,18 @@ QList<FlowNotice> NoticesOf(const SettingsFileOutcome &outcome)
             return {FlowNotice::Panel(1, QStringLiteral("Ошибка записи настроек в файл '") + file + u'\''),
                     Error(QStringLiteral("Ошибка записи конфигурации в файл '") + file + QStringLiteral("'!"), kDevice)};
         }
-        return Reported(outcome.scope.page ? ControlTable::PageCaption(*outcome.scope.page) : kDevice,
-                        QStringLiteral("Настройки записаны в файл '") + file + u'\'',
+        const QString panel0 = outcome.scope.page ? ControlTable::PageCaption(*outcome.scope.page) : kDevice;
+        if (!outcome.thresholdRefused.isEmpty()) {
+            // Saved, but not with the threshold on the screen.
+            return Reported(panel0, QStringLiteral("Настройки записаны в файл '") + file + QStringLiteral("' без порога"),
+                            FlowNotice::Box(QStringLiteral("Конфигурация сохранена в файл '") + file
+                                                + QStringLiteral("', но порог срабатывания не сохранен:\r")
+                                                + outcome.thresholdRefused
+                                                + QStringLiteral("\rВ файле прежний порог: ") + outcome.thresholdKept
+                                                + u'.',
+                                            kDevice, Icon::Warning));
+        }
+        return Reported(panel0, QStringLiteral("Настройки записаны в файл '") + file + u'\'',
                         FlowNotice::Box(QStringLiteral("Конфигурация успешно сохранена в файл '") + file
                                             + QStringLiteral("'!"),
                                         kDevice, Icon::Information));

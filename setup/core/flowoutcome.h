@@ -57,6 +57,7 @@ struct FlowOutcome {
     std::optional<Page> failedUnit;    // the unit the failed step was about
     QString failedField;               // Encode: the control that failed its check
     QString failedCharacters;          // ... a display text's characters the terminal cannot show
+    QString failedForm;                // ... its caption and what it takes, "Адрес 1: целое число от 0 до 7"
     QString linkError;                 // LinkChannel::LastError() once the flow ended
     link::DriverFailure driver;        // the adapter's refusal in opening or closing
     // The whole-terminal flows: present units that were not read or written.

@@ -83,18 +83,14 @@ bool TakeOpenSettings(Fields &fields, Units &units, GasAnalyserSettings &s, QStr
     s.highResultView = static_cast<std::uint8_t>(high);
     s.pressure = static_cast<std::uint8_t>(pressure);
 
-    // The blow time goes to the nearest half second, a quarter rounding up:
-    // 1.2 s -> 10, 1.25 s -> 15, 1.75 s -> 20.
     const QString blowTime = QStringLiteral("DevResTimeoutLabeledEdit");
     float seconds = 0;
     if (!check.Float(blowTime, -1.0f, &seconds))
         return false;
-    const long double tenths = (static_cast<long double>(seconds) + 0.25L) * 10;
-    std::uint32_t halfSeconds = tenths < 1000 ? static_cast<std::uint32_t>(tenths) : 1000;
-    halfSeconds -= halfSeconds % 5;
-    if (halfSeconds > 255)
+    const auto halfSeconds = HalfSecondsOf(seconds);
+    if (!halfSeconds)
         return check.Fail(blowTime, true);
-    s.blowTime = static_cast<std::uint8_t>(halfSeconds);
+    s.blowTime = *halfSeconds;
 
     const QString threshold = QStringLiteral("DevMinResValueLabeledEdit");
     float value = 0;

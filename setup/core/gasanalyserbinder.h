@@ -14,9 +14,8 @@ struct GasAnalyserSettings;
 void ShowGasAnalyserSettings(const GasAnalyserSettings &settings, Fields &fields, Units &units);
 
 // The open settings from the page, checked field by field in the page's
-// order; false at the first field that fails (marked unless it held a
-// negative number; its name in `failedField`). The threshold goes through
-// the units state, which keeps it.
+// order; false at the first field that fails (marked, its name in
+// `failedField`). The threshold goes through the units state, which keeps it.
 bool TakeOpenSettings(Fields &fields, Units &units, GasAnalyserSettings &settings, QString *failedField = nullptr);
 // The months between calibration checks; 0 with no choice.
 void TakeCheckInterval(const Fields &fields, GasAnalyserSettings &settings);

@@ -27,7 +27,7 @@ bool ReadGasAnalyserBlock(link::LinkChannel &channel, Fields &fields, Units &uni
 bool DecodeGasAnalyserBlock(const GasAnalyserAnswers &answers, Fields &fields, Units &units);
 
 // The open-settings request 0xD3: 13, or 0 at the first field that fails
-// (marked unless it held a negative number; its name in `failedField`).
+// (marked, its name in `failedField`).
 std::size_t EncodeOpenSettings(Fields &fields, Units &units, std::span<std::uint8_t, kOpenSettingsRequest> out,
                                QString *failedField = nullptr);
 // The calibration-check interval request 0xD6: 2 (0 months with no choice).

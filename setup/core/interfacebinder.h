@@ -15,8 +15,7 @@ struct InterfaceSettings;
 void ShowInterfaceSettings(const InterfaceSettings &settings, Fields &fields, RuleTable &rules);
 
 // The block's settings from the page, checked field by field in the page's
-// order; false at the first field that fails (marked unless it held a
-// negative number; its name in `failedField`).
+// order; false at the first field that fails (marked, its name in `failedField`).
 bool TakeInterfaceSettings(Fields &fields, InterfaceSettings &settings, QString *failedField = nullptr);
 // The four text lines.
 void TakeInterfaceTexts(const Fields &fields, InterfaceSettings &settings);

@@ -30,8 +30,8 @@ bool ReadInterfaceBlock(link::LinkChannel &channel, Fields &fields, RuleTable &r
 // 0xC3 whichever of its two markers came; beyond 128 rules none is kept.
 bool DecodeInterfaceBlock(const InterfaceAnswers &answers, Fields &fields, RuleTable &rules);
 
-// The settings request 0xD3: 33, or 0 at the first field that fails (marked
-// unless it held a negative number; its name in `failedField`).
+// The settings request 0xD3: 33, or 0 at the first field that fails
+// (marked, its name in `failedField`).
 std::size_t EncodeInterfaceSettings(Fields &fields, std::span<std::uint8_t, kInterfaceSettingsRequest> out,
                                     QString *failedField = nullptr);
 // The texts request 0xD5, each line blank padded to 16 bytes: 65.

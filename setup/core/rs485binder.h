@@ -13,8 +13,8 @@ struct Rs485Settings;
 void ShowRs485Settings(const Rs485Settings &settings, Fields &fields);
 
 // The settings from the page, checked field by field in the page's order;
-// false at the first field that fails (marked unless it held a negative
-// number; its name in `failedField`). No choice in a list travels as 255.
+// false at the first field that fails (marked, its name in `failedField`).
+// No choice in a list travels as 255.
 bool TakeRs485Settings(Fields &fields, Rs485Settings &settings, QString *failedField = nullptr);
 
 } // namespace vrd::setup

@@ -25,8 +25,7 @@ bool ReadRs485Block(link::LinkChannel &channel, Fields &fields);
 bool DecodeRs485Block(std::span<const std::uint8_t> serialAnswer, std::span<const std::uint8_t> blockAnswer,
                       Fields &fields);
 
-// The write request: 141, or 0 at the first field that fails (marked unless
-// it held a negative number; its name in `failedField`).
+// The write request: 141, or 0 at the first field that fails (marked, its name in `failedField`).
 std::size_t EncodeRs485Block(Fields &fields, std::span<std::uint8_t, kRs485Request> out,
                              QString *failedField = nullptr);
 

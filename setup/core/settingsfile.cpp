@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "controltable.h"
+#include "fieldforms.h"
 #include "fieldreaders.h"
 #include "fields.h"
 #include "ruletable.h"
@@ -211,15 +212,18 @@ std::vector<Rule> ParseRules(QStringView value)
 }
 
 // The threshold field goes into the units' byte before the units line is
-// written; a field that does not hold a valid threshold is marked and the
-// byte stays.
-void TakeThresholdForSaving(Fields &fields, Units &units)
+// written; a field that does not hold a valid threshold is marked, the byte
+// stays, and the result is false.
+bool TakeThresholdForSaving(Fields &fields, Units &units)
 {
     const float value = ReadFloatField(fields, kThreshold, units.MinThreshold());
     if (value < 0)
-        return;
-    if (!units.SetThreshold(value))
+        return false;
+    if (!units.SetThreshold(value)) {
         fields.Mark(kThreshold);
+        return false;
+    }
+    return true;
 }
 
 QString FileTypeFilter(Page page)
@@ -307,8 +311,11 @@ QString ScopeExtension(SettingsScope scope)
     return {};
 }
 
-QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, SettingsScope scope)
+QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, SettingsScope scope,
+                        bool *thresholdKept)
 {
+    if (thresholdKept)
+        *thresholdKept = false;
     QString text;
     const auto add = [&text](const QString &key, const QString &value) {
         text += key + u'=' + value + QStringLiteral("\r\n");
@@ -323,7 +330,8 @@ QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, Se
             if (control.tag == kDateTag || control.tag == kThresholdTag)
                 break;   // dates are not kept; the threshold travels in the units line
             if (control.tag == kUnitsTag) {
-                TakeThresholdForSaving(fields, units);
+                if (!TakeThresholdForSaving(fields, units) && thresholdKept)
+                    *thresholdKept = true;
                 add(name, QString::number(units.UnitsCode() * 256 + units.ThresholdRaw()));
                 break;
             }
@@ -396,14 +404,20 @@ void LoadSettings(const QByteArray &bytes, Fields &fields, Units &units, RuleTab
 SettingsFileOutcome WriteSettingsFile(const QString &fileName, SettingsScope scope, Fields &fields, Units &units,
                                       const RuleTable &rules)
 {
-    const QByteArray bytes = SaveSettings(fields, units, rules, scope);
+    bool thresholdKept = false;
+    const QByteArray bytes = SaveSettings(fields, units, rules, scope, &thresholdKept);
     // The new file is written beside the old one and takes its name only when
     // complete, so a failed save leaves the earlier file as it was.
     QSaveFile file(fileName);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!saved)
         file.cancelWriting();
-    return {SettingsFileOutcome::Action::Save, fileName, scope, saved};
+    SettingsFileOutcome outcome{SettingsFileOutcome::Action::Save, fileName, scope, saved};
+    if (thresholdKept) {
+        outcome.thresholdRefused = RefusalLine(kThreshold, units);
+        outcome.thresholdKept = units.ThresholdText();
+    }
+    return outcome;
 }
 
 int RuleCountOf(const QByteArray &bytes)

@@ -40,7 +40,10 @@ QString ScopeExtension(SettingsScope scope);
 // The file's bytes for the controls in scope, in the window's order: code
 // page 1251, CR LF. Reads the threshold field into `units` first (marking it
 // when it is not valid and keeping the previous byte).
-QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, SettingsScope scope);
+// `thresholdKept`, when given, tells whether the threshold field was refused
+// and the units line carries the threshold held before instead.
+QByteArray SaveSettings(Fields &fields, Units &units, const RuleTable &rules, SettingsScope scope,
+                        bool *thresholdKept = nullptr);
 
 // Applies a file's bytes to every control it names and, with a "TBL" line, to
 // the rule table. Loading checks no ranges.
@@ -56,6 +59,10 @@ struct SettingsFileOutcome {
     // A load refused because the file's rule table is longer than a unit
     // holds: the number of rules it has (0 otherwise).
     int ruleCount = 0;
+    // A save whose threshold field was refused: what the field takes, and
+    // the threshold the file holds instead (both empty otherwise).
+    QString thresholdRefused = {};
+    QString thresholdKept = {};
 };
 
 // The "KEY=value" lines of a settings file's bytes in file order, keys as

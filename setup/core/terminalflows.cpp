@@ -1,6 +1,7 @@
 #include "terminalflows.h"
 
 #include "commands.h"
+#include "fieldforms.h"
 #include "gasanalyserbinder.h"
 #include "gasanalyserblock.h"
 #include "interfaceblock.h"
@@ -43,6 +44,9 @@ bool Encode(const FlowContext &context, Page page, Requests &requests, FlowOutco
     if (!encoded) {
         outcome.Fail(FlowStep::Encode, page);
         outcome.failedField = failedField;
+        // A display text says which characters instead.
+        if (outcome.failedCharacters.isEmpty())
+            outcome.failedForm = RefusalLine(failedField, context.units);
     }
     return encoded;
 }

@@ -88,10 +88,25 @@ QString Units::UnitsCaption() const
     return caption + QStringLiteral(", ") + QString::fromUtf8(unit.word);
 }
 
+QString Units::ThresholdUnit() const
+{
+    return m_unit >= 0 ? QString::fromUtf8(kUnits[m_unit].thresholdUnit) : QString();
+}
+
 QString Units::ThresholdLabel() const
 {
-    const QString unit = m_unit >= 0 ? QString::fromUtf8(kUnits[m_unit].thresholdUnit) : QString();
-    return QStringLiteral("Порог срабатывания (") + unit + QStringLiteral("):");
+    return QStringLiteral("Порог срабатывания (") + ThresholdUnit() + QStringLiteral("):");
+}
+
+bool Units::SameThreshold(int fromUnit, int toUnit)
+{
+    // 0..2 breath, 3, 5 and 6 blood by volume, 4 blood by weight.
+    const auto family = [](int unit) {
+        if (unit < 0 || unit >= kUnitCount)
+            return -1;
+        return unit <= 2 ? 0 : unit == 4 ? 2 : 1;
+    };
+    return family(fromUnit) >= 0 && family(fromUnit) == family(toUnit);
 }
 
 QString Units::ThresholdText() const

@@ -42,6 +42,13 @@ public:
     QString UnitsCaption() const;
     // "Порог срабатывания (мг/л BrAC):".
     QString ThresholdLabel() const;
+    // "мг/л BrAC", empty with no unit.
+    QString ThresholdUnit() const;
+    // True when the threshold byte means the same alcohol level in both
+    // units: both breath units, or both blood units by volume (powers of ten
+    // apart). Breath and blood differ by the ratio, and grams per kilogram by
+    // the blood's density, which the byte does not carry.
+    static bool SameThreshold(int fromUnit, int toUnit);
     // The byte in the unit's scale and format: 20 -> "0.20", "200", "20", "0.020".
     QString ThresholdText() const;
     // The byte for `value` in the current unit, rounded to nearest with ties

@@ -33,16 +33,44 @@ bool TakeThreshold(Fields &fields, Units &units)
     return true;
 }
 
+namespace {
+
+// What became of the threshold when the unit changed, ahead of the
+// question: the byte stays, so it is either the same level in the new unit
+// or a different one that must be set again.
+QString ThresholdNote(const Units &before, const Units &after)
+{
+    if (before.Unit() == after.Unit())
+        return {};
+    const auto shown = [](const Units &units) {
+        return units.ThresholdText() + (units.Unit() >= 0 ? u' ' + units.ThresholdUnit() : QString());
+    };
+    if (Units::SameThreshold(before.Unit(), after.Unit())) {
+        return QStringLiteral("Порог срабатывания пересчитан в новые единицы: ") + shown(before)
+               + QStringLiteral(" = ") + shown(after) + QStringLiteral(".\r\r");
+    }
+    return QStringLiteral("Порог срабатывания не пересчитывается в новые единицы: в поле теперь ") + shown(after)
+           + QStringLiteral(" вместо ") + shown(before) + QStringLiteral(".\rЗадайте порог срабатывания заново.\r\r");
+}
+
+} // namespace
+
 void ChangeUnitsButtonClick(Fields &fields, Units &units, seam::MessageSeam &messages,
                             const std::function<bool(Units &)> &runDialog)
 {
     TakeThreshold(fields, units);
+    const Units before = units;
     if (!runDialog(units))
         return;
     ShowUnits(fields, units);
-    const auto answer = messages.Show(QStringLiteral("Установить стандартные текстовые значения?"),
+    const QString note = ThresholdNote(before, units);
+    const bool setAgain = !note.isEmpty() && !Units::SameThreshold(before.Unit(), units.Unit());
+    const auto answer = messages.Show(note + QStringLiteral("Установить стандартные текстовые значения?"),
                                       QStringLiteral("Единицы измерения"), seam::MessageSeam::Icon::Question,
                                       seam::MessageSeam::Buttons::YesNo);
+    // The old level shown in another kind of unit is not a threshold anyone chose.
+    if (setAgain)
+        fields.Mark(kThreshold);
     if (answer != seam::MessageSeam::Answer::Yes)
         return;
     // The standby line (line 1) is the owner's own text and stays.

@@ -302,12 +302,14 @@ TEST_F(SetupE2E, AFieldFailingItsCheckSendsNothing)
         const char *key;
         const char *value;
         std::vector<int> requests;   // what the terminal receives
+        const char *form;            // the window's line for the field
     };
     const std::vector<Case> cases = {
-        {"all.acf", "DevBlowTimeoutLabeledEdit", "abc", {}},
-        {"all.acf", "RS485Addr1Edit", "9", {0xC5, 0xC5}},
-        {"gas.dcf", "DevPulseLabeledEdit", "-1", {}},
-        {"rs485.rcf", "RS485Addr2Edit", "x", {}},
+        {"all.acf", "DevBlowTimeoutLabeledEdit", "abc", {}, "Время ожидания выдоха, с: целое число от 0 до 255"},
+        {"all.acf", "RS485Addr1Edit", "9", {0xC5, 0xC5}, "Адрес 1: целое число от 0 до 7"},
+        {"gas.dcf", "DevPulseLabeledEdit", "-1", {},
+         "Длительность импульсов для выходов Out1 и Out2, мс: целое число от 0 до 65535"},
+        {"rs485.rcf", "RS485Addr2Edit", "x", {}, "Адрес 2: целое число от 0 до 7"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.key);
@@ -319,6 +321,7 @@ TEST_F(SetupE2E, AFieldFailingItsCheckSendsNothing)
                                          QStringLiteral("--no-verify"), QStringLiteral("--port"), port});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.key))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.form))) << run.err.toStdString();
         const std::vector<int> all = Requests();
         EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.requests);
     }

@@ -208,9 +208,9 @@ TEST_F(GasAnalyserBlock, AFieldThatFailsStopsTheEncoderAndIsNamed)
     const std::vector<Case> cases = {
         {"DevBlowTimeoutLabeledEdit", "", true},
         {"DevBlowTimeoutLabeledEdit", "1.5", true},
-        // -1 reads as the reader's failure, unmarked; other negative numbers
-        // and numbers past their bytes would send other values: refused too.
-        {"DevBlowTimeoutLabeledEdit", "-1", false},
+        // Negative numbers, -1 too, and numbers past their bytes would send
+        // other values: refused and marked like any other.
+        {"DevBlowTimeoutLabeledEdit", "-1", true},
         {"DevBlowTimeoutLabeledEdit", "-5", true},
         {"DevBlowTimeoutLabeledEdit", "300", true},
         {"DevPulseLabeledEdit", "65536", true},
@@ -218,7 +218,7 @@ TEST_F(GasAnalyserBlock, AFieldThatFailsStopsTheEncoderAndIsNamed)
         {"DevHightResViewLabeledEdit", "x", true},
         {"DevPressLevelLabeledEdit", "1000", true},
         {"DevResTimeoutLabeledEdit", "1,5", true},
-        {"DevResTimeoutLabeledEdit", "-0.5", false},
+        {"DevResTimeoutLabeledEdit", "-0.5", true},
         {"DevResTimeoutLabeledEdit", "25.75", true},
         {"DevMinResValueLabeledEdit", "0.04", true},
         {"DevMinResValueLabeledEdit", "3.00", true},

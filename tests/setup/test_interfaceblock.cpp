@@ -284,8 +284,8 @@ TEST_F(InterfaceBlock, NumbersOutsideTheirBitsAreRefusedNotCut)
         {"ControlTestCard3Edit", "300", true},           {"WiegandInBitsLabeledEdit", "256", true},
         {"ControlTestCardOut8Edit", "", true},           {"WiegandOutPeriodLabeledEdit", "1.5", true},
         {"WiegandInTimeoutLabeledEdit", "abc", true},    {"ControlFWLabeledEdit", "x.yz", true},
-        // A typed -1 stops the encoding without colour; -2 is out of range.
-        {"ControlTestCard1Edit", "-1", false},           {"WiegandOutBitsLabeledEdit", "-2", true},
+        // Negative numbers are out of range, -1 like the others.
+        {"ControlTestCard1Edit", "-1", true},           {"WiegandOutBitsLabeledEdit", "-2", true},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(Read());

@@ -290,8 +290,8 @@ TEST_F(Rs485Block, NumbersOutsideTheirBitsAreRefusedNotCut)
         {"RS485SpeedComboBox", "-5", true},      {"RS485SpeedComboBox", "", true},
         {"RS485Addr1Edit", "", true},            {"RS485VirtTimerIn1Edit", "1,5", true},
         {"RS485FWLabeledEdit", "x.yz", true},
-        // Negative numbers that the reader gives back unmarked.
-        {"RS485VirtTimerIn1Edit", "-0.5", false}, {"RS485LowCodeEdit", "-1", false},
+        // Negative numbers, which the reader gives back as numbers.
+        {"RS485VirtTimerIn1Edit", "-0.5", true}, {"RS485LowCodeEdit", "-1", true},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(ReadRs485Block(link.channel, fields));
@@ -330,8 +330,8 @@ TEST_F(Rs485Block, OnlyTheFirstBadFieldIsMarked)
         {{{"WiegandKeyF1Edit", "x"}, {"WiegandKeyShEdit", "x"}, {"WiegandKeyStEdit", "x"}}, "WiegandKeyStEdit", true},
         {{{"WiegandKeyF12Edit", "x"}, {"WiegandKeyF4Edit", "x"}}, "WiegandKeyF4Edit", true},
         {{{"WiegandKeyF41Edit", "x"}, {"WiegandKeyF34Edit", "x"}}, "WiegandKeyF34Edit", true},
-        // A negative first field stops it unmarked; the later one is neither marked.
-        {{{"RS485HightCodeEdit", "x"}, {"RS485LowCodeEdit", "-1"}}, "RS485LowCodeEdit", false},
+        // A negative first field is marked like any other; the later one is not.
+        {{{"RS485HightCodeEdit", "x"}, {"RS485LowCodeEdit", "-1"}}, "RS485LowCodeEdit", true},
     };
     for (const Case &c : cases) {
         Read(Block());

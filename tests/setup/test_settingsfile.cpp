@@ -557,6 +557,44 @@ TEST_F(SettingsFiles, SaveReportsWhatWasWritten)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.acf")});
 }
 
+// A threshold field the save refuses leaves the threshold held before in the
+// file: the save says so instead of reporting a plain success.
+TEST_F(SettingsFiles, SaveWithARefusedThresholdSaysTheThresholdWasNotSaved)
+{
+    struct Case {
+        SettingsScope scope;
+        const char *threshold;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {SettingsScope::All(), "3.00", true},
+        {SettingsScope::Of(Page::GasAnalyser), "0,3", true},
+        {SettingsScope::Of(Page::GasAnalyser), "0.30", false},
+        {SettingsScope::Of(Page::Interface), "3.00", false},   // not in the file
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.threshold);
+        messages.messages.clear();
+        state.units.SetUnit(0);
+        state.units.SetThresholdRaw(20);
+        state.fields.SetText(QStringLiteral("DevMinResValueLabeledEdit"), QString::fromLatin1(c.threshold));
+        const QString path = Path("threshold.acf");
+        ASSERT_TRUE(Told(WriteSettingsFile(path, c.scope, state.fields, state.units, state.rules)));
+        if (!c.refused) {
+            EXPECT_EQ(Shown(), QStringList{Message(U("Конфигурация успешно сохранена в файл '") + path + U("'!"),
+                                                    MessageSeam::Icon::Information)});
+            continue;
+        }
+        EXPECT_EQ(status.Panel(1), U("Настройки записаны в файл '") + path + U("' без порога"));
+        EXPECT_EQ(Shown(), QStringList{Message(U("Конфигурация сохранена в файл '") + path
+                                                   + U("', но порог срабатывания не сохранен:\rПорог срабатывания "
+                                                       "(мг/л BrAC): число от 0.05 до 2.55, десятичная точка, не "
+                                                       "запятая\rВ файле прежний порог: 0.20."),
+                                               MessageSeam::Icon::Warning)});
+        EXPECT_TRUE(Contents(path).contains("\r\nDevUnitsLabeledEdit=20\r\n"));
+    }
+}
+
 TEST_F(SettingsFiles, FailedSaveKeepsTheEarlierFile)
 {
     // A path whose folder is a file; a good file whose name leaves no room

@@ -282,12 +282,15 @@ TEST(TerminalFlows, WriteTerminal)
         {"only the gas analyser", GA, GasAnalyserOnly, {}, true, asked + kEnter + kGasAnalyserWrite + kLeave,
          {written("")}, done},
         {"invalid gas analyser field: opened and closed, nothing sent", GA, AllUnits, {}, false, {},
-         {"Проверьте параметры газоанализатора!|Блок газоанализатора|warning"}, {}, {}, "DevBlowTimeoutLabeledEdit",
-         true},
+         {"Проверьте параметры газоанализатора!\rВремя ожидания выдоха, с: целое число от 0 до 255"
+          "|Блок газоанализатора|warning"},
+         {}, {}, "DevBlowTimeoutLabeledEdit", true},
         {"invalid interface unit field", GA, AllUnits, {}, false, {"0:c501"},
-         {"Проверьте параметры блока сопряжения!|Блок сопряжения|warning"}, {}, {}, "ControlFWLabeledEdit", true},
+         {"Проверьте параметры блока сопряжения!\rВерсия: номер версии вида 1.02|Блок сопряжения|warning"}, {}, {},
+         "ControlFWLabeledEdit", true},
         {"invalid RS-485 field", GA, AllUnits, {}, false, asked,
-         {"Проверьте параметры блока RS-485!|Блок RS-485|warning"}, {}, {}, "RS485BlockFuncEdit", true},
+         {"Проверьте параметры блока RS-485!\rАктив. функцию на входе: целое число от 1 до 8|Блок RS-485|warning"},
+         {}, {}, "RS485BlockFuncEdit", true},
         {"service mode refused: nothing written, not left", GA, AllUnits, {{"0:d001", 0, "02"}}, false,
          asked + kEnter, {kNoServiceMode}, {}},
         // A write that stops says what was written, what not and why, and
@@ -368,7 +371,7 @@ TEST(TerminalFlows, WriteUnit)
     const auto done = [](const char *panel) {
         return QStringList{QString::fromUtf8(panel), QStringLiteral("Настройки записаны")};
     };
-    const QString check = QStringLiteral("Проверьте введенные параметры!|");
+    const QString check = QStringLiteral("Проверьте введенные параметры!\r");
     const std::vector<Case> cases = {
         {"gas analyser", GA, GasAnalyserOnly, {}, true, kEnter + kGasAnalyserWrite + kLeave,
          {"Записаны настройки блока газоанализатора!|Блок газоанализатора|information"}, done("Блок газоанализатора")},
@@ -377,10 +380,10 @@ TEST(TerminalFlows, WriteUnit)
         {"RS-485 unit", RS, AllUnits, {}, true, kEnter + QStringList{"0:c502"} + kRs485Write + kLeave,
          {"Записаны настройки блока RS-485!|Блок RS-485|information"}, done("Блок RS-485")},
         {"invalid gas analyser field: the link is not opened", GA, AllUnits, {}, false, {},
-         {check + "Блок газоанализатора|warning"}, {}, {}, "DevBlowTimeoutLabeledEdit", true},
-        {"invalid interface unit field", IU, AllUnits, {}, false, {}, {check + "Блок сопряжения|warning"}, {}, {},
+         {check + "Время ожидания выдоха, с: целое число от 0 до 255|Блок газоанализатора|warning"}, {}, {}, "DevBlowTimeoutLabeledEdit", true},
+        {"invalid interface unit field", IU, AllUnits, {}, false, {}, {check + "Версия: номер версии вида 1.02|Блок сопряжения|warning"}, {}, {},
          "ControlFWLabeledEdit", true},
-        {"invalid RS-485 field", RS, AllUnits, {}, false, {}, {check + "Блок RS-485|warning"}, {}, {},
+        {"invalid RS-485 field", RS, AllUnits, {}, false, {}, {check + "Актив. функцию на входе: целое число от 1 до 8|Блок RS-485|warning"}, {}, {},
          "RS485BlockFuncEdit", true},
         {"another page's invalid field is not checked", RS, AllUnits, {}, true,
          kEnter + QStringList{"0:c502"} + kRs485Write + kLeave,
@@ -452,6 +455,64 @@ TEST(TerminalFlows, TheAdaptersRefusalsAreToldWithItsStatus)
         rig.presenter.Present(outcome);
         EXPECT_EQ(rig.link.Messages(), c.messages);
         EXPECT_FALSE(rig.link.driver.isOpen);
+    }
+}
+
+// A refused field is named in the message with what it takes, one row per
+// kind of field; negative numbers, -1 too, are marked like the others. The
+// whole-terminal write names it under its own first line.
+TEST(TerminalFlows, ARefusedFieldIsNamedWithWhatItTakes)
+{
+    struct Case {
+        Page page;
+        const char *field;
+        const char *text;
+        int unit;   // of the threshold, -1 for the one read
+        const char *line;
+        bool decimal = false;   // the line ends in what a decimal field takes
+    };
+    const std::vector<Case> cases = {
+        {GA, "DevBlowTimeoutLabeledEdit", "-1", -1, "Время ожидания выдоха, с: целое число от 0 до 255"},
+        {GA, "DevPulseLabeledEdit", "65536", -1,
+         "Длительность импульсов для выходов Out1 и Out2, мс: целое число от 0 до 65535"},
+        {GA, "DevResTimeoutLabeledEdit", "-0.5", -1, "Время выдоха, с: число от 0 до 25.5 с шагом 0.5", true},
+        {GA, "DevMinResValueLabeledEdit", "0,3", 0, "Порог срабатывания (мг/л BrAC): число от 0.05 до 2.55", true},
+        {GA, "DevMinResValueLabeledEdit", "2560", 1, "Порог срабатывания (мкг/л BrAC): число от 50 до 2550"},
+        {GA, "DevMinResValueLabeledEdit", "0.004", 6, "Порог срабатывания (г/100мл BAC): число от 0.005 до 0.255", true},
+        {GA, "DevFWLabeledEdit", "1.2", -1, "Версия: номер версии вида 1.02"},
+        {IU, "ControlTestCard3Edit", "-1", -1, "Тестовая карта, байт 3: целое число от 0 до 255"},
+        {IU, "WiegandOutDurLabeledEdit", "70000", -1, "Длительность импульсов (мксек): целое число от 0 до 65535"},
+        {RS, "RS485Addr1Edit", "8", -1, "Адрес 1: целое число от 0 до 7"},
+        {RS, "RS485BlockFuncEdit", "0", -1, "Актив. функцию на входе: целое число от 1 до 8"},
+        {RS, "RS485VirtTimerIn2Edit", "12.8", -1, "Вход 2, длительность: число от 0 до 12.7", true},
+        {RS, "RS485BlockTimeoutEdit", "-0.1", -1, "Блокировка, длит.: число от 0 до 25.5", true},
+        {RS, "RS485SpeedComboBox", "x", -1, "Скорость обмена: целое число от 0 до 2147483647"},
+        {RS, "WiegandKeyF12Edit", "256", -1, "Wiegand-код клавиш F1 и F2: целое число от 0 до 255"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        const QString line = QString::fromUtf8(c.line) + (c.decimal ? QStringLiteral(", десятичная точка, не запятая") : QString());
+        for (Flow flow : {Flow::WriteUnit, Flow::WriteTerminal}) {
+            Rig rig(AllUnits);
+            rig.ReadValidSettings();
+            if (c.unit >= 0)
+                rig.units.SetUnit(c.unit);
+            rig.fields.SetText(QLatin1String(c.field), QString::fromUtf8(c.text));
+            const FlowOutcome outcome = RunFlow(flow, rig.flows, c.page);
+            rig.presenter.Present(outcome);
+            // Nothing written, service mode not even asked for.
+            EXPECT_FALSE(rig.frames.join(u' ').contains(QStringLiteral(":d"))) << rig.frames.join(u' ').toStdString();
+            EXPECT_EQ(outcome.failedField, QLatin1String(c.field));
+            EXPECT_TRUE(rig.fields.IsMarked(QLatin1String(c.field)));
+            const QString first = flow == Flow::WriteUnit ? QStringLiteral("Проверьте введенные параметры!")
+                                  : c.page == GA          ? QStringLiteral("Проверьте параметры газоанализатора!")
+                                  : c.page == IU          ? QStringLiteral("Проверьте параметры блока сопряжения!")
+                                                          : QStringLiteral("Проверьте параметры блока RS-485!");
+            const QString caption = c.page == GA   ? QStringLiteral("Блок газоанализатора")
+                                    : c.page == IU ? QStringLiteral("Блок сопряжения")
+                                                   : QStringLiteral("Блок RS-485");
+            EXPECT_EQ(rig.link.Messages(), QStringList{first + u'\r' + line + u'|' + caption + QStringLiteral("|warning")});
+        }
     }
 }
 

@@ -128,11 +128,56 @@ TEST_F(UnitsButton, SameByteShownInTheNewUnit)
     EXPECT_EQ(Threshold(), QStringLiteral("0.020"));
     EXPECT_EQ(units.ThresholdRaw(), 20);
     ASSERT_EQ(messages.messages.size(), 2);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Установить стандартные текстовые значения?"));
+    EXPECT_TRUE(messages.messages[0].text.endsWith(QStringLiteral("\r\rУстановить стандартные текстовые значения?")));
     EXPECT_EQ(messages.messages[0].caption, QStringLiteral("Единицы измерения"));
     EXPECT_EQ(messages.messages[0].icon, vrd::seam::MessageSeam::Icon::Question);
     EXPECT_EQ(messages.messages[0].buttons, vrd::seam::MessageSeam::Buttons::YesNo);
     EXPECT_EQ(fields.Text(QStringLiteral("DevText3Part2Edit")), QString());   // answered No
+}
+
+// The byte is never converted: in a unit of the same kind it is the same
+// level and the question says so; in another kind it is another level, which
+// the question says must be set again, and the field is marked.
+TEST_F(UnitsButton, SaysWhatBecameOfTheThreshold)
+{
+    struct Case {
+        int from, to;
+        const char *threshold;
+        const char *note;
+        bool marked;
+    };
+    const char *const again = ".\rЗадайте порог срабатывания заново.\r\r";
+    const std::vector<Case> cases = {
+        {0, 1, "0.20", "Порог срабатывания пересчитан в новые единицы: 0.20 мг/л BrAC = 200 мкг/л BrAC.\r\r", false},
+        {1, 2, "200", "Порог срабатывания пересчитан в новые единицы: 200 мкг/л BrAC = 20 мкг/100мл BrAC.\r\r", false},
+        {3, 6, "0.20", "Порог срабатывания пересчитан в новые единицы: 0.20 промилле BAC = 0.020 г/100мл BAC.\r\r",
+         false},
+        {5, 3, "20", "Порог срабатывания пересчитан в новые единицы: 20 мг/100мл BAC = 0.20 промилле BAC.\r\r", false},
+        // Breath against blood needs the ratio; grams per kilogram the density.
+        {0, 3, "0.20", "Порог срабатывания не пересчитывается в новые единицы: в поле теперь 0.20 промилле BAC "
+                       "вместо 0.20 мг/л BrAC", true},
+        {6, 1, "0.020", "Порог срабатывания не пересчитывается в новые единицы: в поле теперь 200 мкг/л BrAC "
+                        "вместо 0.020 г/100мл BAC", true},
+        {3, 4, "0.20", "Порог срабатывания не пересчитывается в новые единицы: в поле теперь 0.20 г/кг BAC "
+                       "вместо 0.20 промилле BAC", true},
+        // The same unit (a new ratio only): nothing happened to it.
+        {3, 3, "0.20", "", false},
+    };
+    const QString threshold = QStringLiteral("DevMinResValueLabeledEdit");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        messages.messages.clear();
+        units.SetUnit(c.from);
+        fields.SetText(threshold, QString::fromLatin1(c.threshold));
+        fields.Unmark(threshold);
+        Click(c.to, true);
+        QString note = QString::fromUtf8(c.note);
+        if (c.marked)
+            note += QString::fromUtf8(again);
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_EQ(messages.messages[0].text, note + QStringLiteral("Установить стандартные текстовые значения?"));
+        EXPECT_EQ(fields.IsMarked(threshold), c.marked);
+    }
 }
 
 TEST_F(UnitsButton, StandardTextsOfTheUnitOnYes)

@@ -1,6 +1,7 @@
 // The rule dialog: its controls set from two bytes, the bytes composed from
 // them, the check lists' parameters and the linked formula controls.
 
+#include "setup/app/dialogplacement.h"
 #include "setup/app/labelededit.h"
 #include "setup/app/radiogroup.h"
 #include "setup/app/teventeditform.h"
@@ -10,6 +11,7 @@
 #include "seam/messageseam.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -452,6 +454,71 @@ TEST_F(EventEditForm, OpenedModally)
     EXPECT_EQ(form.Open(R(0x06, 0x00)), std::nullopt);
     QTimer::singleShot(0, &form, [this] { QTest::keyClick(&form, Qt::Key_Escape); });
     EXPECT_EQ(form.Open(R(0x06, 0x00)), std::nullopt);
+}
+
+// The dialog fits the free area of a 1366 x 768 screen at 125 % and of a
+// 1920 x 1080 screen at 150 %: its condition and action scroll, the buttons
+// stay in sight. On a large screen it shows everything unscrolled.
+TEST_F(EventEditForm, FitsSmallAndScaledScreens)
+{
+    const QString folder = QStringLiteral(VRD_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    form.SetRule(R(0x07, 0xB6));
+    const QSize full = form.sizeHint();
+    struct Case {
+        const char *name;
+        QSize screen;   // logical pixels, the task bar's 40 taken off
+    };
+    const std::vector<Case> cases = {
+        {"1366x768_125", QSize(1093, 614 - 40)},
+        {"1920x1080_150", QSize(1280, 720 - 40)},
+        {"1920x1080_100", QSize(1920, 1080 - 40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect available(QPoint(0, 0), c.screen);
+        const QRect placed = FittedGeometry(full, available, available);
+        EXPECT_TRUE(available.contains(placed));
+        form.setGeometry(placed);
+        QCoreApplication::processEvents();
+        // The layout lets the dialog be that small, frame and all.
+        EXPECT_EQ(form.size(), placed.size());
+        EXPECT_LE(form.width() + 16, c.screen.width());
+        EXPECT_LE(form.height() + 40, c.screen.height());
+        for (const char *name : {"LoadAllDeviceParamButton", "CloseButton"}) {
+            auto *button = Find<QPushButton>(name);
+            EXPECT_TRUE(form.rect().contains(QRect(button->mapTo(&form, QPoint()), button->size()))) << name;
+        }
+        if (c.screen.height() > full.height() + 40) {
+            EXPECT_EQ(form.size(), full);
+        }
+        EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/setup_rule_fit_") + QLatin1String(c.name)
+                                     + QStringLiteral(".png")));
+    }
+}
+
+// Where a dialog goes: centred over its window, shrunk to the free area and
+// moved back inside it where the window stands near an edge or past it.
+TEST(DialogPlacement, FittedGeometry)
+{
+    struct Case {
+        QSize wanted;
+        QRect over;
+        QRect available;
+        QRect placed;
+    };
+    const std::vector<Case> cases = {
+        {{400, 300}, {0, 0, 1000, 700}, {0, 0, 1280, 680}, {300, 200, 400, 300}},
+        {{800, 900}, {0, 0, 1000, 700}, {0, 0, 1093, 574}, {100, 32, 800, 534}},
+        {{1200, 500}, {0, 0, 1000, 700}, {0, 0, 1093, 574}, {8, 66, 1077, 500}},
+        {{400, 300}, {900, 500, 400, 300}, {0, 0, 1093, 574}, {685, 266, 400, 300}},
+        {{400, 300}, {-600, -400, 400, 300}, {0, 0, 1093, 574}, {8, 32, 400, 300}},
+        {{400, 300}, {1000, 0, 600, 400}, {1093, 0, 1280, 680}, {1101, 50, 400, 300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.placed.x());
+        EXPECT_EQ(FittedGeometry(c.wanted, c.over, c.available), c.placed);
+    }
 }
 
 // Pictures of the dialog on several kinds of rules, for people to look at.

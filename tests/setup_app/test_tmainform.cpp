@@ -19,14 +19,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -328,6 +331,65 @@ TEST_F(MainWindow, MarkingBringsTheFieldForwardAndLeavingItClearsTheMark)
     }
 }
 
+// A marked field's mark goes as soon as it holds a value it takes, whichever
+// way the value came: typed, from the calculator, from a file, or set as a
+// read sets it. A value still refused keeps the mark.
+TEST_F(MainWindow, AMarkGoesWhenTheValueBecomesOneTheFieldTakes)
+{
+    ShowActive();
+    WidgetFields &fields = window->Fields();
+    const auto red = [&fields](const QString &name) {
+        return fields.FocusWidget(name)->palette().color(QPalette::Base) == QColor(255, 0, 0);
+    };
+
+    // Typed.
+    const QString blowTimeout = QStringLiteral("DevBlowTimeoutLabeledEdit");
+    fields.SetText(blowTimeout, QStringLiteral("300"));
+    fields.Mark(blowTimeout);
+    auto *edit = qobject_cast<QLineEdit *>(fields.FocusWidget(blowTimeout));
+    ASSERT_TRUE(edit);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);   // "30" fits
+    EXPECT_FALSE(fields.IsMarked(blowTimeout));
+    EXPECT_FALSE(red(blowTimeout));
+    fields.Mark(blowTimeout);
+    QTest::keyClicks(edit, QStringLiteral("00"));   // "3000" does not
+    EXPECT_TRUE(fields.IsMarked(blowTimeout));
+
+    // Set as a read sets it; the threshold by the unit's bounds.
+    const QString threshold = QStringLiteral("DevMinResValueLabeledEdit");
+    fields.SetText(threshold, QStringLiteral("0.04"));
+    fields.Mark(threshold);
+    fields.SetText(threshold, QStringLiteral("0.30"));
+    EXPECT_FALSE(fields.IsMarked(threshold));
+    EXPECT_FALSE(red(threshold));
+
+    // From a file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("blow.dcf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("DevBlowTimeoutLabeledEdit=17\r\n");
+    }
+    window->SetActivePage(Page::GasAnalyser);
+    messages.fileAnswers = {file};
+    window->FileReadNClick();
+    EXPECT_EQ(fields.Text(blowTimeout), QStringLiteral("17"));
+    EXPECT_FALSE(fields.IsMarked(blowTimeout));
+
+    // From the calculator, which sets both bit counts to 26.
+    if (!PageBuilt(*window, Page::Interface))
+        return;
+    const QString bits = QStringLiteral("WiegandInBitsLabeledEdit");
+    fields.SetText(bits, QStringLiteral("300"));
+    fields.Mark(bits);
+    wiegandDialog = [](Wiegand26Codes &) { return true; };
+    window->Wiegand26ButtonClick();
+    EXPECT_EQ(fields.Text(bits), QStringLiteral("26"));
+    EXPECT_FALSE(fields.IsMarked(bits));
+}
+
 TEST_F(MainWindow, ChangingAMarkedListsChoiceClearsTheMark)
 {
     WidgetFields &fields = window->Fields();
@@ -384,7 +446,7 @@ TEST_F(MainWindow, UnitsButtonShowsTheSameByteInTheNewUnit)
 
     // Cancelled: the threshold is taken, nothing else changes.
     fields.SetText(threshold, QStringLiteral("0.20"));
-    unitsDialog = [](Units &u) { u.SetUnit(1); return false; };
+    unitsDialog = [](Units &) { return false; };
     button->click();
     EXPECT_EQ(window->UnitsState().ThresholdRaw(), 20);
     EXPECT_EQ(fields.Text(threshold), QStringLiteral("0.20"));
@@ -400,7 +462,9 @@ TEST_F(MainWindow, UnitsButtonShowsTheSameByteInTheNewUnit)
     EXPECT_EQ(fields.Caption(threshold), QStringLiteral("Порог срабатывания (мкг/л BrAC):"));
     EXPECT_EQ(fields.Text(units), QStringLiteral("BrAC, мкг/л"));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Установить стандартные текстовые значения?"));
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("Порог срабатывания пересчитан в новые единицы: 0.20 мг/л BrAC = 200 мкг/л BrAC.\r\r"
+                             "Установить стандартные текстовые значения?"));
     EXPECT_EQ(fields.Text(QStringLiteral("DevText3Part2Edit")), QStringLiteral("as it was"));
 
     // Then mg/100 ml with the standard texts.
@@ -480,9 +544,15 @@ TEST_F(MainWindow, RuleDialogOpensCentredOverTheWindow)
         });
         add->click();
         ASSERT_TRUE(opened) << corner.x();
-        EXPECT_LE((shown.center() - window->geometry().center()).manhattanLength(), 1)
-            << shown.center().x() << "," << shown.center().y() << " window " << window->geometry().center().x()
-            << "," << window->geometry().center().y();
+        // Centred on each axis unless the screen's edge (and room for the
+        // window's frame) stops it there; never past the edge.
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(shown));
+        const QPoint off = shown.center() - window->geometry().center();
+        const bool atLeftOrRight = shown.left() - available.left() <= 8 || available.right() - shown.right() <= 8;
+        const bool atTopOrBottom = shown.top() - available.top() <= 40 || available.bottom() - shown.bottom() <= 8;
+        EXPECT_TRUE(std::abs(off.x()) <= 1 || atLeftOrRight) << off.x();
+        EXPECT_TRUE(std::abs(off.y()) <= 1 || atTopOrBottom) << off.y();
         EXPECT_EQ(inFront, window->windowHandle());
     }
     EXPECT_EQ(window->Rules().Count(), rules);

@@ -91,7 +91,8 @@ TEST_F(WindowOnSim, AFieldFailingItsCheckIsMarkedAndNothingIsWritten)
     // The block write of the gas analyser page checks before opening the link.
     window->SetActivePage(Page::GasAnalyser);
     Trigger("BlockWriteN");
-    EXPECT_EQ(Last(), QStringLiteral("Проверьте введенные параметры!|Блок газоанализатора"));
+    EXPECT_EQ(Last(), QStringLiteral("Проверьте введенные параметры!\rДлительность импульсов для выходов Out1 и "
+                                     "Out2, мс: целое число от 0 до 65535|Блок газоанализатора"));
     EXPECT_EQ(messages.messages.constLast().icon, Icon::Warning);
     EXPECT_TRUE(window->Fields().IsMarked(pulse));
     EXPECT_TRUE(window->Fields().FocusWidget(pulse)->hasFocus());

@@ -385,6 +385,40 @@ TEST_F(RuleGrid, FollowsTheTableAndItsButtonsAct)
     EXPECT_FALSE(Button("AddControlEventSpeedButton")->isEnabled());
 }
 
+// The keyboard comes back to the grid once the rule dialog closes, saved or
+// cancelled, and after a button's question: the user goes on with the arrows.
+TEST_F(RuleGrid, TheGridHasTheKeyboardAgainWhenTheDialogCloses)
+{
+    rules.Replace(std::vector<Rule>{R(0x00, 1), R(0x08, 2)});
+    struct Case {
+        const char *button;
+        const char *dialogButton;   // nullptr: no dialog, a question
+    };
+    const std::vector<Case> cases = {
+        {"AddControlEventSpeedButton", "LoadAllDeviceParamButton"},
+        {"EditControlEventSpeedButton", "CloseButton"},
+        {"DeleteControlEventSpeedButton", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        Button(c.button)->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(page.focusWidget(), Button(c.button));
+        if (c.dialogButton) {
+            QTimer::singleShot(0, &page, [this, name = c.dialogButton] {
+                page.EventEditForm().findChild<QPushButton *>(QLatin1String(name))->click();
+            });
+        } else {
+            messages.answers = {MessageSeam::Answer::No};
+        }
+        Button(c.button)->click();
+        QCoreApplication::processEvents();
+        // The widget that has the keyboard whenever the page's window is active.
+        EXPECT_EQ(page.focusWidget(), grid);
+    }
+}
+
 // The buttons carry pictures only, so each says in its tooltip what it does.
 TEST_F(RuleGrid, ButtonsSayWhatTheyDo)
 {
