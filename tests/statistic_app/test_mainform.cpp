@@ -297,20 +297,26 @@ TEST_F(StatisticWindow, RowColoursFollowTheEventCode)
 
 TEST_F(StatisticWindow, NumberDialogSelectsAKnownTerminalAndIgnoresOthers)
 {
-    Store({Row("012345", 1, At(2025, 1, 1), 1), Row("777777", 2, At(2025, 1, 1), 1)});
+    Store({Row("012345", 1, At(2025, 1, 1), 1), Row("777777", 2, At(2025, 1, 1), 1),
+           Row("004711", 3, At(2025, 1, 1), 1)});
     Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
     auto *device = Control<QComboBox>("DeviceComboBox");
     struct Case {
         const char *typed;
         Qt::Key key;
         const char *selected;   // afterwards
+        const char *shown;      // as the field shows it before the key
     };
     const QList<Case> cases = {
-        {"777777", Qt::Key_Return, "777777"},
-        {"7", Qt::Key_Return, "777777"},        // reads 700000: not there, ignored
-        {"012345", Qt::Key_Escape, "777777"},   // cancelled
-        {"012345", Qt::Key_Enter, "012345"},
-        {"", Qt::Key_Return, "012345"},         // 000000
+        {"777777", Qt::Key_Return, "777777", "777777"},
+        {"7", Qt::Key_Return, "777777", "000007"},         // not there, ignored
+        {"4711", Qt::Key_Return, "004711", "004711"},      // untyped positions come first
+        {"012345", Qt::Key_Escape, "004711", "012345"},    // cancelled
+        {"012345", Qt::Key_Enter, "012345", "012345"},
+        {"", Qt::Key_Return, "012345", "000000"},
+        {"47x11", Qt::Key_Return, "004711", "004711"},     // only digits
+        {"7777778", Qt::Key_Return, "777777", "777777"},   // a seventh digit is refused
     };
     TInputNumberForm *dialog = m_window->InputNumberForm();
     for (const Case &c : cases) {
@@ -323,9 +329,10 @@ TEST_F(StatisticWindow, NumberDialogSelectsAKnownTerminalAndIgnoresOthers)
         });
         m_window->NumberSpeedButtonClick();
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(shown.size(), 6);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
         EXPECT_EQ(device->currentText(), QString::fromLatin1(c.selected));
         EXPECT_EQ(m_window->Model()->Filter().DeviceID, QString::fromLatin1(c.selected));
+        EXPECT_EQ(Shown().size(), 1);
     }
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
