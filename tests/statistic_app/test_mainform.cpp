@@ -166,17 +166,39 @@ TEST_F(StatisticFilter, NewRowsAppearAtTheNextQueryAndSelectDeviceAddsUnknownNum
     EXPECT_EQ(device->count(), 4);
 }
 
-TEST_F(StatisticFilter, EveryQueryEmptiesTheSelection)
+TEST_F(StatisticFilter, RowMarkersAreTheSelectionAndEveryQueryEmptiesThem)
 {
     Control<QToolButton>("FilterSpeedButton")->setChecked(false);
     m_window->ApplyFilter();
     QTableView *grid = m_window->Grid();
-    grid->selectRow(0);
-    grid->selectionModel()->select(m_window->Model()->index(2, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 2);
+    TestsModel *model = m_window->Model();
+    ASSERT_EQ(Shown(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    // Moving the current row by mouse or keyboard marks nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(1, 3)).center());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model->MarkedCount(), 0);
+    // The row header's boxes and the space bar do, and do not move the cursor.
+    const int current = grid->currentIndex().row();
+    ClickMarker(0);
+    ClickMarker(4);
+    ClickMarker(4);   // cleared again
+    ClickMarker(5);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(grid->currentIndex().row(), current);
+    EXPECT_TRUE(model->IsMarked(0));
+    EXPECT_FALSE(model->IsMarked(4));
+    EXPECT_TRUE(model->IsMarked(current));
+    EXPECT_EQ(model->headerData(5, Qt::Vertical, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model->MarkedCount(), 3);
+    // A new order keeps them on their rows.
+    model->sort(TestsModel::SerialNoColumn, Qt::DescendingOrder);
+    QList<qint64> marked;
+    for (const auto &[row, key] : model->MarkedRows())
+        marked << model->Row(row)->SerialNo;
+    EXPECT_EQ(marked, (QList<qint64>{6, qint64(current + 1), 1}));
+
     Control<QCheckBox>("OnlyResultCheckBox")->click();
-    EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(model->MarkedCount(), 0);
     EXPECT_EQ(Shown(), (QList<qint64>{2, 3, 4, 6}));
 }
 
@@ -353,7 +375,7 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     EXPECT_EQ(window.size(), QSize(designWidth, 600));
 
     window.move(40, 50);
-    window.resize(840, 500);   // room for the saved widths: none is narrowed
+    window.resize(1100, 500);   // room for the saved widths: none is narrowed
     window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 93);
     m_messages.answers = {Answer::No};
     EXPECT_FALSE(window.close());   // "No" keeps the program running, nothing saved
@@ -371,10 +393,10 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     TMainForm &again = Window();
     again.show();
     EXPECT_EQ(again.pos(), QPoint(40, 50));
-    EXPECT_EQ(again.size(), QSize(840, 500));
+    EXPECT_EQ(again.size(), QSize(1100, 500));
     EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 93);
     QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
-    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("840"));
+    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("1100"));
 }
 
 TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
@@ -479,6 +501,8 @@ TEST_F(StatisticWindow, ADatabaseWithRepeatedRowsOpensWithANoteOnce)
         database.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("repeats"));
+    // Closed to others, or that would be worth a word too.
+    ASSERT_TRUE(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
     TMainForm &window = Window();
     ASSERT_TRUE(window.DatabaseOpened());
@@ -590,6 +614,44 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         EXPECT_LE(restored->sectionViewportPosition(c) + restored->sectionSize(c), again.Grid()->viewport()->width())
             << c;
+}
+
+// On a 1024 x 768 screen and at every size the window is given, the
+// information column shows its texts before the event column gets more room
+// than its title; the short columns stay whole.
+TEST_F(StatisticWindow, ColumnsAreFittedAtEveryResize)
+{
+    const QString info = QStringLiteral("Концентрация: 0.27 мг/л. Код карты: 251-52843.");
+    TestRow longest = Row("012345", 1, At(2025, 1, 1), 5, 0.27, info);
+    longest.Event = QStringLiteral("Выход из измерения из-за прерванного выдоха.");
+    Store({longest});
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    TMainForm &window = Window();
+    window.show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    window.ApplyFilter();
+    QHeaderView *header = window.Grid()->horizontalHeader();
+    const auto resize = [&](int width) {
+        window.resize(width, 768);
+        QApplication::processEvents();
+    };
+    const QList<int> widths = {1280, 1024, 900, 1024};
+    for (int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        EXPECT_EQ(window.Grid()->horizontalScrollBar()->maximum(), 0);
+        if (width >= 1024) {   // narrower, no room for both: the event column has its title
+            EXPECT_GE(header->sectionSize(TestsModel::InfoColumn), metrics.horizontalAdvance(info) + 6);
+        }
+        EXPECT_GE(header->sectionSize(TestsModel::EventColumn), metrics.horizontalAdvance(QStringLiteral("Событие")));
+        for (int c : {TestsModel::DeviceIDColumn, TestsModel::SerialNoColumn, TestsModel::DateTimeColumn,
+                      TestsModel::ResultColumn})
+            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(window.Model()->index(0, c).data().toString()) + 6)
+                << c;
+    }
+    EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_1024.png"))));
 }
 
 // A click on a title re-sorts the view and leaves the user where they were:
