@@ -86,6 +86,8 @@ void ReportActions::PrintCurrentRow()
 PrintJob ReportActions::BuildPrintJob(bool currentRowOnly) const
 {
     PrintJob job;
+    // The heading says what the view holds: period, terminal, results only.
+    job.options.scope = report::ReportScope::Of(m_model.Filter());
     if (currentRowOnly) {
         job.source = PrintJob::Source::CurrentRow;
         job.options.pageFooter = false;

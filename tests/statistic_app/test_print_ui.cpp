@@ -230,8 +230,13 @@ TEST_F(StatisticPrint, ClickedOrFoundRowIsNoSelection)
     };
     exportFromPreview();
     EXPECT_EQ(title, QStringLiteral("Предварительный просмотр"));
-    EXPECT_EQ(PrintedTags(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})),
-              (QStringList{"tag-1", "tag-2", "tag-3", "tag-4", "tag-5", "tag-6"}));
+    const QString all = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(PrintedTags(all), (QStringList{"tag-1", "tag-2", "tag-3", "tag-4", "tag-5", "tag-6"}));
+    // The heading says what the view is.
+    const QString week = QStringLiteral("%1 – %2").arg(QDate::currentDate().addDays(-6).toString(QStringLiteral("dd.MM.yyyy")),
+                                                        QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_TRUE(all.simplified().contains(QStringLiteral("Период: %1 Терминалы: все Записей: 6").arg(week)))
+        << all.toStdString();
     EXPECT_TRUE(m_progress.labels.contains(QStringLiteral("Экспорт в PDF…"))) << m_progress.labels.join(u'|').toStdString();
     EXPECT_FALSE(m_progress.labels.join(u'|').contains(QStringLiteral("выделенные")));
 
@@ -242,8 +247,9 @@ TEST_F(StatisticPrint, ClickedOrFoundRowIsNoSelection)
     m_messages.fileAnswers = {pdf};
     exportFromPreview();
     EXPECT_EQ(title, QStringLiteral("Предварительный просмотр (выделенные записи: 2)"));
-    EXPECT_EQ(PrintedTags(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})),
-              (QStringList{"tag-2", "tag-6"}));
+    const QString marked = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(PrintedTags(marked), (QStringList{"tag-2", "tag-6"}));
+    EXPECT_TRUE(marked.simplified().contains(QStringLiteral("Записей: 2"))) << marked.toStdString();
     EXPECT_TRUE(m_progress.labels.contains(QStringLiteral("Экспорт в PDF (выделенные записи: 2)…")))
         << m_progress.labels.join(u'|').toStdString();
     for (const QString &label : m_progress.labels)
