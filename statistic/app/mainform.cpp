@@ -393,6 +393,7 @@ void TMainForm::FillDeviceList()
 void TMainForm::ApplyFilter()
 {
     m_ui->FilterSpeedButton->setToolTip(m_ui->FilterSpeedButton->isChecked() ? kHintPressed : kHintReleased);
+    ShowDateFilterState();
     m_grid->setUpdatesEnabled(false);
     m_sortColumn = -1;
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -404,6 +405,21 @@ void TMainForm::ApplyFilter()
     m_grid->setUpdatesEnabled(true);
     if (!ok)
         ShowDatabaseError(error);
+}
+
+void TMainForm::ShowDateFilterState()
+{
+    // Dates that do not apply are greyed; the pickers still open, and picking
+    // a date turns the range on again.
+    const bool applies = m_ui->FilterSpeedButton->isChecked();
+    for (QDateEdit *edit : {m_ui->DateTimePicker1, m_ui->DateTimePicker2}) {
+        QPalette palette = edit->parentWidget()->palette();
+        if (!applies) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                palette.setColor(group, QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+        }
+        edit->setPalette(palette);
+    }
 }
 
 void TMainForm::ShowRecordCount()

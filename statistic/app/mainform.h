@@ -147,6 +147,8 @@ private:
     void SortByColumn(int column);
     void ShowDatabaseError(const QString &text);
     void ShowRecordCount();
+    // Greys the date pickers while the range is off.
+    void ShowDateFilterState();
     void SetMakerLabelHot(bool hot);
 
     Environment m_environment;

@@ -197,9 +197,54 @@ TEST_F(StatisticFilter, RowMarkersAreTheSelectionAndEveryQueryEmptiesThem)
         marked << model->Row(row)->SerialNo;
     EXPECT_EQ(marked, (QList<qint64>{6, qint64(current + 1), 1}));
 
+    EXPECT_TRUE(grid->grab().save(ScreenshotPath(QStringLiteral("statistic_marked_rows.png"))));
+
     Control<QCheckBox>("OnlyResultCheckBox")->click();
     EXPECT_EQ(model->MarkedCount(), 0);
     EXPECT_EQ(Shown(), (QList<qint64>{2, 3, 4, 6}));
+}
+
+// The row Ctrl+End and Ctrl+Home move to is highlighted like any current row.
+TEST_F(StatisticFilter, CtrlEndAndCtrlHomeHighlightTheirRow)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    grid->setFocus();
+    grid->setCurrentIndex(m_window->Model()->index(2, 1));
+    const int last = m_window->Model()->rowCount() - 1;
+    struct Case {
+        Qt::Key key;
+        int row;
+    };
+    for (const Case &c : {Case{Qt::Key_End, last}, Case{Qt::Key_Home, 0}}) {
+        SCOPED_TRACE(c.row);
+        QTest::keyClick(grid, c.key, Qt::ControlModifier);
+        EXPECT_EQ(grid->currentIndex().row(), c.row);
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(c.row));
+        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    }
+    EXPECT_EQ(m_window->Model()->MarkedCount(), 0);
+}
+
+// While the range is off its dates are greyed, and still open.
+TEST_F(StatisticFilter, DatesThatDoNotApplyAreGreyed)
+{
+    auto *toggle = Control<QToolButton>("FilterSpeedButton");
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+        SCOPED_TRACE(name);
+        auto *picker = Control<QDateEdit>(name);
+        const QColor grey = picker->palette().color(QPalette::Disabled, QPalette::Text);
+        ASSERT_TRUE(toggle->isChecked());
+        EXPECT_NE(picker->palette().color(QPalette::Active, QPalette::Text), grey);
+        toggle->click();
+        EXPECT_EQ(picker->palette().color(QPalette::Active, QPalette::Text), grey);
+        EXPECT_TRUE(picker->isEnabled());
+        toggle->click();
+        EXPECT_NE(picker->palette().color(QPalette::Active, QPalette::Text), grey);
+    }
+    toggle->click();
+    EXPECT_TRUE(Control<QWidget>("FilterGroupBox")->grab().save(ScreenshotPath(QStringLiteral("statistic_dates_off.png"))));
 }
 
 TEST_F(StatisticFilter, TitleClickSortsInTheDatabaseAndApplyFilterResetsIt)

@@ -223,6 +223,7 @@ TEST_F(StatisticPrint, ClickedOrFoundRowIsNoSelection)
             auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
             ASSERT_NE(preview, nullptr);
             title = preview->windowTitle();
+            preview->grab().save(ScreenshotPath(QStringLiteral("statistic_preview_scope.png")));
             preview->findChild<QAction *>(QStringLiteral("PdfExportAction"))->trigger();
             preview->reject();
         });
