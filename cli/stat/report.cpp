@@ -50,7 +50,8 @@ int Report(const QStringList &args)
 
     const ReportRenderer renderer(std::move(*report));
     StoreRows rows(store, filter);
-    const RenderOptions options;
+    RenderOptions options;
+    options.scope = ReportScope::Of(filter);
     RenderResult result = RenderResult::Done;
     if (parser.isSet(pdf)) {
         int pages = 0;

@@ -4,13 +4,26 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 namespace vrd::statistic {
 
 namespace {
 
-// Six digit positions; a position not typed shows (and reads) as "0".
-const QString kMask = QStringLiteral("999999;0");
+constexpr int kDigits = 6;
+const QString kNone(kDigits, QLatin1Char('0'));
+
+// Six digit positions filled from the right: the positions not typed come
+// first and read "0", so 4711 is the terminal 004711.
+QString Padded(const QString &digits)
+{
+    QString text = digits;
+    // Zeros in front are the positions not typed: a seventh digit pushes the
+    // first zero out, never a digit typed.
+    while (text.size() > kDigits && text.startsWith(QLatin1Char('0')))
+        text.remove(0, 1);
+    return text.size() > kDigits ? QString() : text.rightJustified(kDigits, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -22,9 +35,12 @@ TInputNumberForm::TInputNumberForm(QWidget *parent) : QDialog(parent, Qt::Tool)
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("NumberMaskEdit"));
-    m_edit->setInputMask(kMask);
+    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_edit));
+    m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_edit->setText(kNone);
     m_edit->setMinimumWidth(68);
     m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::textEdited, this, &TInputNumberForm::Shift);
 
     m_ok = new QPushButton(QStringLiteral("ОК"), this);
     m_ok->setObjectName(QStringLiteral("OKBitBtn"));
@@ -42,13 +58,25 @@ TInputNumberForm::TInputNumberForm(QWidget *parent) : QDialog(parent, Qt::Tool)
 
 QString TInputNumberForm::Text() const
 {
-    return m_edit->displayText();
+    const QString text = Padded(m_edit->text());
+    return text.isEmpty() ? kNone : text;
+}
+
+void TInputNumberForm::Shift(const QString &typed)
+{
+    // Each digit comes in at the right, like on a calculator.
+    const QString text = Padded(typed);
+    m_edit->setText(text.isEmpty() ? m_shown : text);
+    m_edit->setCursorPosition(kDigits);
+    m_shown = m_edit->text();
 }
 
 void TInputNumberForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_edit->setInputMask(kMask);
+    // Every time afresh: no position typed yet.
+    m_shown = kNone;
+    m_edit->setText(m_shown);
     // Typing replaces the previous number.
     m_edit->selectAll();
     m_edit->setFocus();

@@ -7,14 +7,16 @@ class QPushButton;
 
 namespace vrd::statistic {
 
-// Asks for a terminal number: six digits, Enter = OK, Esc = cancel.
+// Asks for a terminal number: six digits typed in from the right, the
+// positions not typed reading "0"; Enter = OK, Esc = cancel.
 class TInputNumberForm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TInputNumberForm(QWidget *parent = nullptr);
 
-    // The number as shown: six characters, positions not typed read "0".
+    // The number as shown: six digits, positions not typed read "0" (4711
+    // reads 004711).
     QString Text() const;
     QLineEdit *Edit() const { return m_edit; }
 
@@ -23,7 +25,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Shift(const QString &typed);
+
     QLineEdit *m_edit;
+    QString m_shown;
     QPushButton *m_ok;
 };
 

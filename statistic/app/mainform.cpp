@@ -4,12 +4,15 @@
 #include "inputnumberform.h"
 #include "loadform.h"
 #include "reportactions.h"
+#include "rowmarkerheader.h"
 #include "searchform.h"
 #include "testsmodel.h"
 #include "ui_mainform.h"
 #include "windowplacement.h"
 
 #include "statistic/core/messages.h"
+#include "statistic/core/oledate.h"
+#include "statistic/core/privatefile.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
 
@@ -22,8 +25,10 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -118,6 +123,8 @@ void TMainForm::SetUpControls()
         edit->setMinimumWidth(qMax(81, edit->sizeHint().width()));
 
     m_grid->setModel(m_model);
+    SetUpRowMarkers();
+    SetUpStatusBar();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     QHeaderView *header = m_grid->horizontalHeader();
@@ -128,6 +135,36 @@ void TMainForm::SetUpControls()
     // No smaller than the controls need: the filter's row decides the width.
     setMinimumSize(layout()->minimumSize().expandedTo(QSize(640, 480)));
     m_placement->SizeToColumns();
+}
+
+void TMainForm::SetUpStatusBar()
+{
+    // Under the grid and the buttons: what the last action did to the view.
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_ui->RootLayout->addWidget(m_statusBar, m_ui->RootLayout->rowCount(), 0, 1, 2);
+}
+
+void TMainForm::SetUpRowMarkers()
+{
+    // The rows to print are ticked in the row header; the grid's own
+    // selection is only the highlighted current row.
+    m_grid->setVerticalHeader(new RowMarkerHeader(m_grid));
+    m_grid->verticalHeader()->setVisible(true);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+bool TMainForm::MarkerKey(const QKeyEvent &key)
+{
+    // Space ticks or clears the current row's marker.
+    if (key.key() != Qt::Key_Space || key.modifiers() != Qt::NoModifier)
+        return false;
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_model->SetMarked(current.row(), !m_model->IsMarked(current.row()));
+    return true;
 }
 
 void TMainForm::ConnectControls()
@@ -182,17 +219,57 @@ bool TMainForm::OpenDatabase(QString *text)
         const QStringList candidates = m_environment.databaseCandidates.isEmpty()
                                            ? SqliteTestStore::Candidates(QCoreApplication::applicationDirPath())
                                            : m_environment.databaseCandidates;
-        // Failures at single places are not reported: only "none at all" is.
-        return m_store->OpenFirst(candidates, nullptr, nullptr);
+        return OpenFirstCandidate(candidates, text);
     }
     QString reason;
     if (m_store->Open(m_location, &reason))
         return true;
-    // A server's refusal is worth its reason (the server, the user, the
-    // database it names); the store never puts the password in it.
-    if (IsServerLocation(m_location) && !reason.isEmpty())
+    if (reason.isEmpty())
+        return false;
+    if (IsServerLocation(m_location)) {
+        // A server's refusal is worth its reason (the server, the user, the
+        // database it names); the store never puts the password in it.
         *text += QLatin1Char('\n') + reason;
+    } else {
+        // The file the user named: which one and why (missing, read-only,
+        // not a test database), as the store puts it.
+        *text = reason;
+    }
     return false;
+}
+
+bool TMainForm::OpenFirstCandidate(const QStringList &candidates, QString *text)
+{
+    // The first place that opens wins, silently over the others. When none
+    // does, a stat.mdb that is there but will not open is named with its
+    // reason; places without one are left unsaid.
+    QStringList reasons;
+    for (const QString &path : candidates) {
+        QString reason;
+        if (m_store->Open(path, &reason))
+            return true;
+        if (QFileInfo(path).isFile() && !reason.isEmpty())
+            reasons << reason;
+    }
+    if (!reasons.isEmpty())
+        *text = reasons.join(QLatin1Char('\n'));
+    return false;
+}
+
+void TMainForm::ShowOpenWarnings()
+{
+    // A file that holds repeated rows was opened as it is: the user hears it
+    // once, over the window that shows those rows.
+    const QString note = m_store->OpenNote();
+    if (!note.isEmpty())
+        Messages().Show(note, InfoCaption(), Icon::Information);
+    // So is a file every account of the computer may read: card numbers and
+    // results are in it.
+    if (!IsServerLocation(m_store->Path())) {
+        const QString warning = ReadableByOthersWarning(m_store->Path());
+        if (!warning.isEmpty())
+            Messages().Show(warning, WarningCaption(), Icon::Warning);
+    }
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -219,11 +296,15 @@ void TMainForm::FormActivate()
     m_ui->DeviceComboBox->setCurrentIndex(0);
     m_ui->FilterSpeedButton->setChecked(true);
     ApplyFilter();
-    // A file that holds repeated rows was opened as it is: the user hears it
-    // once, over the window that shows those rows.
-    const QString note = m_store->OpenNote();
-    if (!note.isEmpty())
-        Messages().Show(note, InfoCaption(), Icon::Information);
+    ShowOpenWarnings();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The grid has its new width by now (the layout goes first).
+    if (m_activated)
+        m_placement->Refit();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -256,6 +337,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             FindButtonClick();
             return true;
         }
+        if (MarkerKey(*key))
+            return true;
     } else if (watched == m_ui->URLLabel) {
         if (event->type() == QEvent::Enter)
             SetMakerLabelHot(true);
@@ -310,15 +393,33 @@ void TMainForm::FillDeviceList()
 void TMainForm::ApplyFilter()
 {
     m_ui->FilterSpeedButton->setToolTip(m_ui->FilterSpeedButton->isChecked() ? kHintPressed : kHintReleased);
+    ShowDateFilterState();
     m_grid->setUpdatesEnabled(false);
     m_sortColumn = -1;
     m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->clearSelection();
+    m_model->ClearMarks();
+    m_statusBar->clearMessage();
     QString error;
     const bool ok = m_model->SetView(CurrentFilter(), QString(), &error);
     m_grid->setUpdatesEnabled(true);
     if (!ok)
         ShowDatabaseError(error);
+}
+
+void TMainForm::ShowDateFilterState()
+{
+    // Dates that do not apply are greyed; the pickers still open, and picking
+    // a date turns the range on again.
+    const bool applies = m_ui->FilterSpeedButton->isChecked();
+    for (QDateEdit *edit : {m_ui->DateTimePicker1, m_ui->DateTimePicker2}) {
+        QPalette palette = edit->parentWidget()->palette();
+        if (!applies) {
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                palette.setColor(group, QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+        }
+        edit->setPalette(palette);
+    }
 }
 
 void TMainForm::ShowRecordCount()
@@ -375,9 +476,66 @@ void TMainForm::DateChange()
 
 void TMainForm::LoadBitBtnClick()
 {
-    if (m_loadForm->Prepare() && m_loadForm->exec() == QDialog::Accepted)
-        SelectDevice(m_loadForm->DeviceID());
+    if (m_loadForm->Prepare()) {
+        const qint64 before = TerminalRowCount(m_loadForm->DeviceID());
+        if (m_loadForm->exec() == QDialog::Accepted)
+            ShowDownloadedRows(m_loadForm->DeviceID(), before);
+    }
     m_grid->setFocus();
+}
+
+qint64 TMainForm::TerminalRowCount(const QString &id)
+{
+    ViewFilter filter;
+    filter.DeviceID = id;
+    qint64 count = 0;
+    QString error;
+    return m_store->CountRows(filter, &count, &error) ? count : -1;
+}
+
+void TMainForm::ShowDownloadedRows(const QString &id, qint64 before)
+{
+    // The terminal's rows, and among them those just stored: they are the
+    // terminal's last ones stored, and their dates are the terminal's, which
+    // may lie before the range shown. The range grows to take them in.
+    const qint64 after = TerminalRowCount(id);
+    const qint64 stored = before >= 0 && after > before ? after - before : 0;
+    QDate oldest, newest;
+    if (stored > 0) {
+        ViewFilter filter;
+        filter.DeviceID = id;
+        qint64 seen = 0;
+        QString error;
+        m_store->ForEachRow(filter, QStringLiteral("Counter DESC"), [&](const TestRow &row) {
+            const QDate day = FromOleDate(row.DateTime).date();
+            if (!oldest.isValid() || day < oldest)
+                oldest = day;
+            if (!newest.isValid() || day > newest)
+                newest = day;
+            return ++seen < stored;
+        }, &error);
+    }
+    bool widened = false;
+    if (oldest.isValid() && m_ui->FilterSpeedButton->isChecked()) {
+        if (oldest < m_ui->DateTimePicker1->date()) {
+            m_ui->DateTimePicker1->setDate(oldest);
+            widened = true;
+        }
+        if (newest > m_ui->DateTimePicker2->date()) {
+            m_ui->DateTimePicker2->setDate(newest);
+            widened = true;
+        }
+    }
+    SelectDevice(id);
+    if (stored > 0) {
+        QString text = QStringLiteral("Загружено записей: %1 (%2 – %3).")
+                           .arg(stored)
+                           .arg(QLocale().toString(oldest, QStringLiteral("dd.MM.yyyy")),
+                                QLocale().toString(newest, QStringLiteral("dd.MM.yyyy")));
+        if (widened)
+            text += QStringLiteral(" Период расширен, чтобы показать их.");
+        m_statusBar->showMessage(text);
+    }
 }
 
 void TMainForm::NumberSpeedButtonClick()

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
+class QStatusBar;
 class QTableView;
 class QUrl;
 
@@ -86,6 +88,7 @@ public:
     ViewFilter CurrentFilter() const;
     TestsModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
+    QStatusBar *StatusBar() const { return m_statusBar; }
     seam::MessageSeam &Messages() const { return *m_environment.messages; }
     TLoadForm *LoadForm() const { return m_loadForm; }
     TInputNumberForm *InputNumberForm() const { return m_inputNumberForm; }
@@ -117,20 +120,35 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // What the form cannot say: glyphs, sizes from fonts, the grid's header.
     void SetUpControls();
     void ConnectControls();
+    void SetUpRowMarkers();
+    void SetUpStatusBar();
+    // All rows of the terminal; -1 when they cannot be counted.
+    qint64 TerminalRowCount(const QString &id);
+    // After a download: the terminal, with the date range grown to the rows
+    // stored since it had `before` rows, and a word on it in the status bar.
+    void ShowDownloadedRows(const QString &id, qint64 before);
+    // The grid's key for the row markers; true when it was one.
+    bool MarkerKey(const QKeyEvent &key);
     void FormActivate();
     // Opens the chosen database; false with what the user is told in `text`.
     bool OpenDatabase(QString *text);
+    bool OpenFirstCandidate(const QStringList &candidates, QString *text);
+    // Once, over the shown window: what the opened database is worth a word about.
+    void ShowOpenWarnings();
     // Puts the terminal in the list, without querying the view.
     void ShowDevice(const QString &id);
     void SortByColumn(int column);
     void ShowDatabaseError(const QString &text);
     void ShowRecordCount();
+    // Greys the date pickers while the range is off.
+    void ShowDateFilterState();
     void SetMakerLabelHot(bool hot);
 
     Environment m_environment;
@@ -145,6 +163,7 @@ private:
     std::unique_ptr<Ui::TMainForm> m_ui;
     TestsModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
+    QStatusBar *m_statusBar = nullptr;
     std::unique_ptr<WindowPlacement> m_placement;
     std::unique_ptr<ReportActions> m_reports;
     std::unique_ptr<ExchangeActions> m_exchange;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
@@ -85,6 +86,8 @@ void ReportActions::PrintCurrentRow()
 PrintJob ReportActions::BuildPrintJob(bool currentRowOnly) const
 {
     PrintJob job;
+    // The heading says what the view holds: period, terminal, results only.
+    job.options.scope = report::ReportScope::Of(m_model.Filter());
     if (currentRowOnly) {
         job.source = PrintJob::Source::CurrentRow;
         job.options.pageFooter = false;
@@ -93,17 +96,19 @@ PrintJob ReportActions::BuildPrintJob(bool currentRowOnly) const
             job.keys = {m_model.Key(current.row())};
         return job;
     }
-    const QModelIndexList selected = m_grid.selectionModel()->selectedRows();
-    if (selected.isEmpty()) {
+    // The marked rows, in the view's order; the current row is not a mark.
+    const QList<std::pair<int, qint64>> marked = m_model.MarkedCount() > 0 ? m_model.MarkedRows()
+                                                                           : QList<std::pair<int, qint64>>();
+    if (marked.isEmpty()) {
         job.source = PrintJob::Source::View;
         job.filter = m_model.Filter();
         job.orderBy = m_model.OrderBy();
         return job;
     }
     job.source = PrintJob::Source::Selection;
-    for (const QModelIndex &index : selected) {
-        job.gridRows << index.row();
-        job.keys << m_model.Key(index.row());
+    for (const auto &[row, key] : marked) {
+        job.gridRows << row;
+        job.keys << key;
     }
     return job;
 }
@@ -184,7 +189,7 @@ void ReportActions::ExportJob(const PrintJob &job, const ExportTarget &target, E
     QString error;
     report::RenderResult result;
     {
-        ProgressRun run(Progress(), target.caption + QStringLiteral("…"));
+        ProgressRun run(Progress(), job.WithScope(target.caption + QStringLiteral("…")));
         result = write(*m_report, path, *rows, job.options, &error, run.Callback());
     }
     if (result == report::RenderResult::Failed) {
@@ -198,7 +203,7 @@ void ReportActions::ExportJob(const PrintJob &job, const ExportTarget &target, E
 }
 
 void ReportActions::PrintPreviewed(const report::ReportRenderer &renderer, report::ReportRows &rows,
-                                   const report::Pagination &pagination)
+                                   const report::Pagination &pagination, const PrintJob &job)
 {
     // The system's default printer; the template decides paper and orientation.
     QPrinter printer(QPrinter::HighResolution);
@@ -223,7 +228,7 @@ void ReportActions::PrintPreviewed(const report::ReportRenderer &renderer, repor
     QString error;
     report::RenderResult result;
     {
-        ProgressRun run(Progress(), QStringLiteral("Печать…"));
+        ProgressRun run(Progress(), job.WithScope(QStringLiteral("Печать…")));
         result = renderer.PaintPages(&printer, rows, pagination, first, last, &error, run.Callback());
     }
     if (result == report::RenderResult::Cancelled)
@@ -245,7 +250,7 @@ void ReportActions::ShowPreview(const PrintJob &job)
     QString error;
     bool laidOut = false;
     {
-        ProgressRun run(Progress(), QStringLiteral("Подготовка отчёта…"));
+        ProgressRun run(Progress(), job.WithScope(QStringLiteral("Подготовка отчёта…")));
         laidOut = m_report->Paginate(*rows, job.options, &pagination, run.Callback(), &error);
     }
     if (!laidOut) {
@@ -254,6 +259,7 @@ void ReportActions::ShowPreview(const PrintJob &job)
         return;   // cancelled or failed: no preview
     }
     ReportPreview dialog(*m_report, *rows, std::move(pagination), &m_window);
+    dialog.setWindowTitle(job.WithScope(dialog.windowTitle()));
     // One message per preview is enough.
     QObject::connect(&dialog, &ReportPreview::PageFailed, &m_window, [this](const QString &text) { ShowError(text); },
                      Qt::QueuedConnection);
@@ -269,11 +275,17 @@ void ReportActions::ShowPreview(const PrintJob &job)
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     };
     add("PrintAction", QStyle::SP_FileDialogDetailedView, QStringLiteral("Печать"), QStringLiteral("Печать"),
-        [&] { PrintPreviewed(*m_report, *rows, dialog.Pages()); });
+        [&] { PrintPreviewed(*m_report, *rows, dialog.Pages(), job); });
     add("PdfExportAction", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"), QStringLiteral("Экспорт в PDF"),
         [&] { ExportJobToPdf(job); });
     add("XlsExportAction", QStyle::SP_FileDialogListView, QStringLiteral("Excel"),
         QStringLiteral("Экспорт в таблицу"), [&] { ExportJobToSpreadsheet(job); });
+    if (!job.Scope().isEmpty()) {
+        // Not the whole view: said where the pages are looked at.
+        auto *scope = new QLabel(QStringLiteral("  ") + job.Scope().left(1).toUpper() + job.Scope().mid(1), bar);
+        scope->setObjectName(QStringLiteral("ScopeLabel"));
+        bar->addWidget(scope);
+    }
     dialog.exec();
 }
 

@@ -25,7 +25,7 @@ class TestStore;
 class TestsModel;
 
 // Printing and exporting the grid's rows: what a print takes (the view, the
-// selection or the current row), the preview with its print, PDF and
+// marked rows or the current row), the preview with its print, PDF and
 // spreadsheet buttons, and the progress of long reports.
 class ReportActions
 {
@@ -48,7 +48,7 @@ public:
     bool ReportLoaded() const { return m_report != nullptr; }
     const report::ReportRenderer *Report() const { return m_report.get(); }
 
-    // The print button: the selection, else the whole view.
+    // The print button: the marked rows, else the whole view.
     void PrintRows();
     // A double click: the row under the cursor alone.
     void PrintCurrentRow();
@@ -83,7 +83,7 @@ private:
     bool OpenUrl(const QUrl &url);
     // Prints pages of the preview's report on a printer the user chooses.
     void PrintPreviewed(const report::ReportRenderer &renderer, report::ReportRows &rows,
-                        const report::Pagination &pagination);
+                        const report::Pagination &pagination, const PrintJob &job);
     // Asks for the file, writes the job there, opens it.
     void ExportJob(const PrintJob &job, const ExportTarget &target, ExportWriter write);
     void ShowError(const QString &text);

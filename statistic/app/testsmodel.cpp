@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -61,6 +62,7 @@ void TestsModel::Clear()
 {
     beginResetModel();
     DropCache();
+    m_marks.clear();
     m_active = false;
     m_count = 0;
     endResetModel();
@@ -176,6 +178,7 @@ bool TestsModel::DeleteRow(int row, QString *error)
     bool deleted = false;
     if (!m_store.DeleteRow(key, &deleted, error))
         return false;
+    m_marks.remove(key);
     beginRemoveRows({}, row, row);
     --m_count;
     // Pages from this one on have shifted; they are read again from the store.
@@ -185,6 +188,44 @@ bool TestsModel::DeleteRow(int row, QString *error)
         it = it.key() >= row / kKeyPageRows ? m_keyPages.erase(it) : std::next(it);
     endRemoveRows();
     return true;
+}
+
+bool TestsModel::IsMarked(int row) const
+{
+    return !m_marks.isEmpty() && m_marks.contains(Key(row));
+}
+
+void TestsModel::SetMarked(int row, bool marked)
+{
+    const qint64 key = Key(row);
+    if (key < 0 || m_marks.contains(key) == marked)
+        return;
+    if (marked)
+        m_marks.insert(key);
+    else
+        m_marks.remove(key);
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void TestsModel::ClearMarks()
+{
+    if (m_marks.isEmpty())
+        return;
+    m_marks.clear();
+    if (m_count > 0)
+        emit headerDataChanged(Qt::Vertical, 0, m_count - 1);
+}
+
+QList<std::pair<int, qint64>> TestsModel::MarkedRows()
+{
+    QList<std::pair<int, qint64>> rows;
+    for (qint64 key : std::as_const(m_marks)) {
+        const int row = RowOfKey(key);
+        if (row >= 0)
+            rows.append({row, key});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 QString TestsModel::DisplayText(const TestRow &row, int column)
@@ -275,11 +316,26 @@ QVariant TestsModel::data(const QModelIndex &index, int role) const
 
 QVariant TestsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= m_count)
+            return {};
+        if (role == Qt::CheckStateRole)
+            return IsMarked(section) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return TitleOf(*ShownColumn(section));
     return {};
+}
+
+bool TestsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Vertical || role != Qt::CheckStateRole || section < 0 || section >= m_count)
+        return QAbstractTableModel::setHeaderData(section, orientation, value, role);
+    SetMarked(section, value.toInt() == Qt::Checked);
+    return true;
 }
 
 } // namespace vrd::statistic

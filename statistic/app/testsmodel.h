@@ -6,8 +6,10 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace vrd::statistic {
 
@@ -46,6 +48,15 @@ public:
     int RowOfKey(qint64 key);
     // Deletes the row from `Tests` and from the view.
     bool DeleteRow(int row, QString *error);
+    // Row markers: the rows the user ticked for printing. They are kept by
+    // row id, so a new order of the view keeps them; a new filter drops them
+    // (ClearMarks). A click or a search moves the current row and marks nothing.
+    bool IsMarked(int row) const;
+    void SetMarked(int row, bool marked);
+    void ClearMarks();
+    int MarkedCount() const { return int(m_marks.size()); }
+    // The marked rows still in the view, in the view's order: (row, id).
+    QList<std::pair<int, qint64>> MarkedRows();
     // The first row after `from` (then from the top again) whose shown text
     // contains `text`, ignoring case; in one column or, with -1, in any.
     // Reads rows as it goes. -1 when there is none.
@@ -56,7 +67,10 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Rows: Qt::CheckStateRole is the row's marker, and no text.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
     // Sorted by the engine: the view runs again with that column's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -81,6 +95,7 @@ private:
     bool m_active = false;
     int m_count = 0;
     mutable QHash<int, QList<qint64>> m_keyPages;
+    QSet<qint64> m_marks;
 
     struct Page {
         QList<std::optional<TestRow>> rows;

@@ -130,7 +130,9 @@ int WindowPlacement::GridWidth() const
 {
     // From the grid's own geometry, which is current even before the window
     // is shown (the viewport's follows only with the resize event).
-    return m_grid.width() - 2 * m_grid.frameWidth()
+    const QHeaderView *rows = m_grid.verticalHeader();
+    const int markers = rows->isHidden() ? 0 : qMax(rows->minimumWidth(), rows->sizeHint().width());
+    return m_grid.width() - 2 * m_grid.frameWidth() - markers
            - m_grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &m_grid);
 }
 
@@ -146,24 +148,28 @@ void WindowPlacement::FitColumnsToWindow()
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         if (header->sectionSize(c) < header->minimumSectionSize() * 2)
             header->resizeSection(c, DefaultColumnWidth(c));
-    // Saved widths from a wider window: every column but the stretching last
-    // one is narrowed alike until the last one is on screen again.
+    // The last column stretches over what is left. It should show its longer
+    // texts (the information: concentration and card code) where the window
+    // has room; short of that, at least its title.
     const int last = header->logicalIndex(TestsModel::ColumnCount - 1);
+    const int lastWanted = qMin(DefaultColumnWidth(last), qMax(TitleWidth(last), available / 2));
     const int lastLeast = qMin(TitleWidth(last), available / 4);
     int others = 0;
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         if (c != last)
             others += header->sectionSize(c);
-    // The event texts give way first, down to their title: the short columns
-    // (number, date, result) are of no use cut.
-    if (others + lastLeast > available && last != TestsModel::EventColumn) {
+    // The event texts give way first, down to their title, so that the last
+    // column gets its share: the short columns (number, date, result) are of
+    // no use cut.
+    if (others + lastWanted > available && last != TestsModel::EventColumn) {
         const int event = header->sectionSize(TestsModel::EventColumn);
-        const int narrower = qMax(TitleWidth(TestsModel::EventColumn), event - (others + lastLeast - available));
+        const int narrower = qMax(TitleWidth(TestsModel::EventColumn), event - (others + lastWanted - available));
         if (narrower < event) {
             header->resizeSection(TestsModel::EventColumn, narrower);
             others -= event - narrower;
         }
     }
+    // Then every column but the last alike, until the last one is on screen.
     if (others + lastLeast > available) {
         const double scale = static_cast<double>(qMax(0, available - lastLeast)) / others;
         for (int c = 0; c < TestsModel::ColumnCount; ++c)

@@ -23,6 +23,8 @@ public:
     void Save() const;
     // The window's width at which every column has its default width.
     int PreferredWidth();
+    // After the window's size has changed: the columns fitted to the grid.
+    void Refit() { FitColumnsToWindow(); }
 
 private:
     // A column's width when nothing was saved: its title and longer values fit.
@@ -31,7 +33,8 @@ private:
     int TitleWidth(int column) const;
     // The width the grid's columns have, with room for its vertical scroll bar.
     int GridWidth() const;
-    // Narrows saved widths that would push the last column off the grid.
+    // Narrows the columns that would push the last one off the grid or cut
+    // its texts: the event column first, then all alike.
     void FitColumnsToWindow();
 
     QWidget &m_window;

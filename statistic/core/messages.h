@@ -10,6 +10,7 @@ namespace vrd::statistic {
 // download's messages about the terminal and its link carry "ВИРДАН!".
 inline QString ErrorCaption() { return QStringLiteral("Ошибка!"); }
 inline QString InfoCaption() { return QStringLiteral("Информация."); }
+inline QString WarningCaption() { return QStringLiteral("Внимание!"); }
 inline QString DeviceCaption() { return QStringLiteral("ВИРДАН!"); }
 inline QString ExitCaption() { return QStringLiteral("Выход"); }
 inline QString ConfirmCaption() { return QStringLiteral("Подтверждение"); }

@@ -3,6 +3,7 @@
 #include "reportformat.h"
 
 #include "statistic/core/privatefile.h"
+#include "statistic/core/teststore.h"
 
 #include <QFile>
 #include <QFont>
@@ -25,6 +26,8 @@ using statistic::TestRow;
 namespace {
 
 constexpr double kPixelsPerMm = 96.0 / 25.4;   // template geometry is in pixels at 96 dpi
+constexpr int kResultAboveThreshold = 5;        // the event code
+const QColor kAboveThresholdColor(255, 0, 0);
 
 QString PdfFault(const QString &path, const QString &fault)
 {
@@ -49,8 +52,27 @@ struct ReportRenderer::Context {
     qint64 line = 0;
     int page = 0;                   // 0: no pages (the workbook)
     int totalPages = 0;
+    qint64 rowCount = 0;
     QDateTime now;
+    const ReportScope *scope = nullptr;
 };
+
+ReportScope ReportScope::Of(const statistic::ViewFilter &filter)
+{
+    ReportScope scope;
+    const auto day = [](const QDate &date) { return date.toString(QStringLiteral("dd.MM.yyyy")); };
+    if (!filter.UseDates || (!filter.From.isValid() && !filter.To.isValid()))
+        scope.period = QStringLiteral("весь период");
+    else if (!filter.To.isValid())
+        scope.period = QStringLiteral("с ") + day(filter.From);
+    else if (!filter.From.isValid())
+        scope.period = QStringLiteral("по ") + day(filter.To);
+    else
+        scope.period = day(filter.From) + QStringLiteral(" – ") + day(filter.To);
+    scope.terminals = filter.DeviceID.isEmpty() ? QStringLiteral("все") : filter.DeviceID;
+    scope.resultsOnly = filter.ResultsOnly;
+    return scope;
+}
 
 ReportRenderer::ReportRenderer(ReportTemplate report)
     : m_template(std::move(report))
@@ -99,6 +121,21 @@ QString ReportRenderer::Text(const ReportObject &object, const Context &context)
             break;
         case TextPart::Kind::Now:
             text += FormatValue(context.now, format);
+            break;
+        case TextPart::Kind::Period:
+            if (context.scope)
+                text += context.scope->period;
+            break;
+        case TextPart::Kind::Terminals:
+            if (context.scope)
+                text += context.scope->terminals;
+            break;
+        case TextPart::Kind::ResultsOnly:
+            if (context.scope && context.scope->resultsOnly)
+                text += QStringLiteral("только результаты");
+            break;
+        case TextPart::Kind::RowCount:
+            text += FormatValue(context.rowCount, format);
             break;
         case TextPart::Kind::Unknown:
             break;   // an expression this engine does not evaluate prints empty
@@ -168,6 +205,8 @@ RenderResult ReportRenderer::Walk(ReportRows &rows, const RenderOptions &options
 
     Context context;
     context.totalPages = totalPages;
+    context.rowCount = range.rowCount;
+    context.scope = &options.scope;
     context.now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
     context.page = range.firstPage - 1;
     context.line = range.rowsBefore;
@@ -275,7 +314,9 @@ bool ReportRenderer::Paginate(ReportRows &rows, const RenderOptions &given, Pagi
         return false;
     CountedRows counted(count);
     laid.rows = count;
-    const RenderResult walked = Walk(counted, laid.options, 0, {}, [&](int, qint64 rowsBefore) {
+    Range all;
+    all.rowCount = count;
+    const RenderResult walked = Walk(counted, laid.options, 0, all, [&](int, qint64 rowsBefore) {
         laid.rowsBefore.push_back(rowsBefore);
     }, {}, {}, nullptr, error);
     if (walked != RenderResult::Done)
@@ -310,7 +351,10 @@ void ReportRenderer::PaintBand(const Canvas &canvas, const ReportBand &band, dou
         const QString text = Text(object, context);
         if (!text.isEmpty()) {
             painter.setFont(canvas.fonts.at(&object));
-            painter.setPen(object.fontColor);
+            // A result above the threshold is printed in the grid's red.
+            const bool above = band.kind == ReportBand::Kind::MasterData && context.row
+                               && context.row->EventCode == kResultAboveThreshold && object.fontColor == Qt::black;
+            painter.setPen(above ? kAboveThresholdColor : object.fontColor);
             QRectF inner = r.adjusted(object.gapX * scale, object.gapY * scale, -object.gapX * scale,
                                       -object.gapY * scale);
             // Long texts wrap within the memo (unless WordWrap is off) and are cut at its
@@ -402,6 +446,7 @@ RenderResult ReportRenderer::PaintPages(QPagedPaintDevice *device, ReportRows &r
     range.rowsBefore = pagination.rowsBefore.empty() ? 0 : pagination.rowsBefore[size_t(first - 1)];
     range.lastPage = last;
     range.rows = pagination.RowsOn(first, last);
+    range.rowCount = pagination.rows;
     const RenderResult result = Walk(rows, pagination.options, pagination.Pages(), range, onPage, onBand, progress,
                                      nullptr, error);
     painter.end();
@@ -433,6 +478,7 @@ RenderResult ReportRenderer::PaintPage(QPainter &painter, double dpi, ReportRows
     range.rowsBefore = pagination.rowsBefore[size_t(page - 1)];
     range.lastPage = page;
     range.seek = true;   // the same reading for every page, the first one too
+    range.rowCount = pagination.rows;
     return Walk(rows, pagination.options, pagination.Pages(), range, {},
                 [&](const ReportBand &band, double top, const Context &context) {
                     PaintBand(canvas, band, top, context);
@@ -483,12 +529,55 @@ QStringList ReportRenderer::DataLine(const TestRow &row, qint64 line, const Rend
     Context context;
     context.row = &row;
     context.line = line;
+    context.scope = &options.scope;
     context.now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
     QStringList cells;
     const ReportBand *data = m_template.MasterData();
     for (int index : m_dataCells)
         cells << Text(data->objects[index], context);
     return cells;
+}
+
+namespace {
+
+// The column a memo shows when its text is that one field and nothing else.
+std::optional<statistic::TestColumn> SoleColumn(const ReportObject &object)
+{
+    if (object.text.size() != 1 || object.text.front().kind != TextPart::Kind::Field)
+        return std::nullopt;
+    return object.text.front().column;
+}
+
+QString Trimmed(const ReportObject &object)
+{
+    QString text;
+    for (const TextPart &part : object.text)
+        if (part.kind == TextPart::Kind::Literal)
+            text += part.text;
+    return text.simplified();
+}
+
+} // namespace
+
+QString ReportRenderer::ColumnTitle(int index) const
+{
+    const ReportObject &memo = m_template.MasterData()->objects[size_t(index)];
+    if (const std::optional<statistic::TestColumn> column = SoleColumn(memo)) {
+        const QString title = statistic::TitleOf(*column);
+        if (!title.isEmpty())
+            return title;
+    }
+    // The column header the template prints above the memo.
+    for (const ReportBand::Kind kind : {ReportBand::Kind::ColumnHeader, ReportBand::Kind::PageHeader})
+        for (const ReportBand &band : m_template.Bands()) {
+            if (band.kind != kind)
+                continue;
+            for (const ReportObject &object : band.objects)
+                if (object.kind == ReportObject::Kind::Memo && std::abs(object.rect.left() - memo.rect.left()) < 1
+                    && !Trimmed(object).isEmpty())
+                    return Trimmed(object);
+        }
+    return memo.name;
 }
 
 RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, const RenderOptions &given,
@@ -535,32 +624,87 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         return fail(QStringLiteral("невозможно создать"));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const ReportBand *data = m_template.MasterData();
+    // Numbers as numbers and dates as dates, so that the sheet sums, sorts
+    // and filters; the first row holds the titles.
+    lxw_format *titleFormat = workbook_add_format(workbook);
+    format_set_bold(titleFormat);
+    lxw_format *dateFormat = workbook_add_format(workbook);
+    format_set_num_format(dateFormat, "dd.mm.yyyy hh:mm:ss");
+    lxw_format *resultFormat = workbook_add_format(workbook);
+    format_set_num_format(resultFormat, "0.00");
+    std::vector<std::optional<statistic::TestColumn>> typed;
+    for (int index : m_dataCells)
+        typed.push_back(SoleColumn(data->objects[size_t(index)]));
     for (int column = 0; column < int(m_dataCells.size()); ++column) {
         // Excel's column width is in characters of about 7 pixels.
         const double pixels = data->objects[m_dataCells[column]].rect.width();
         worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), qMax(4.0, (pixels - 5) / 7.0), nullptr);
     }
+    lxw_error written = LXW_NO_ERROR;
+    for (int column = 0; column < int(m_dataCells.size()) && written == LXW_NO_ERROR; ++column) {
+        const QByteArray title = ColumnTitle(m_dataCells[size_t(column)]).toUtf8();
+        written = worksheet_write_string(sheet, 0, lxw_col_t(column), title.constData(), titleFormat);
+    }
+    if (written == LXW_NO_ERROR && !m_dataCells.empty()) {
+        worksheet_freeze_panes(sheet, 1, 0);
+    }
+    if (written != LXW_NO_ERROR) {
+        workbook_close(workbook);
+        return fail(QString::fromUtf8(lxw_strerror(written)));
+    }
+    // A typed cell: false when the value is null (the cell stays empty).
+    const auto writeTyped = [&](lxw_row_t at, lxw_col_t column, statistic::TestColumn field, const TestRow &row,
+                                bool *done) {
+        *done = true;
+        switch (statistic::InfoOf(field).type) {
+        case statistic::TestColumnInfo::Type::Integer:
+        case statistic::TestColumnInfo::Type::Real: {
+            const QVariant value = statistic::ValueOf(row, field);
+            if (value.isNull())
+                return LXW_NO_ERROR;
+            return worksheet_write_number(sheet, at, column, value.toDouble(),
+                                          field == statistic::TestColumn::Result ? resultFormat : nullptr);
+        }
+        case statistic::TestColumnInfo::Type::DateTime:
+            // Days since 30.12.1899: the spreadsheet's own date numbers.
+            return worksheet_write_number(sheet, at, column, row.DateTime, dateFormat);
+        case statistic::TestColumnInfo::Type::Text:
+            break;
+        }
+        *done = false;
+        return LXW_NO_ERROR;
+    };
 
     qint64 line = 0;
     QString fault;
     bool cancelled = false;
-    lxw_error written = LXW_NO_ERROR;
     const bool ok = rows.ForEach([&](const TestRow &row) {
         if (progress && !progress(line + 1, total)) {
             cancelled = true;
             return false;
         }
-        if (line >= LXW_ROW_MAX) {
-            fault = QStringLiteral("больше %1 строк на одном листе не помещается").arg(LXW_ROW_MAX);
+        if (line + 1 >= LXW_ROW_MAX) {
+            fault = QStringLiteral("больше %1 строк на одном листе не помещается").arg(LXW_ROW_MAX - 1);
             return false;
         }
+        const lxw_row_t at = lxw_row_t(line + 1);   // below the titles
         const QStringList cells = DataLine(row, line + 1, options);
         for (int column = 0; column < cells.size(); ++column) {
+            if (typed[size_t(column)]) {
+                bool done = false;
+                written = writeTyped(at, lxw_col_t(column), *typed[size_t(column)], row, &done);
+                if (written != LXW_NO_ERROR) {
+                    fault = QString::fromUtf8(lxw_strerror(written));
+                    return false;
+                }
+                if (done)
+                    continue;
+            }
             if (cells[column].isEmpty())
                 continue;
             // A cell holds at most 32767 characters.
             const QByteArray utf8 = cells[column].left(32767).toUtf8();
-            written = worksheet_write_string(sheet, lxw_row_t(line), lxw_col_t(column), utf8.constData(), nullptr);
+            written = worksheet_write_string(sheet, at, lxw_col_t(column), utf8.constData(), nullptr);
             if (written != LXW_NO_ERROR) {
                 fault = QString::fromUtf8(lxw_strerror(written));
                 return false;

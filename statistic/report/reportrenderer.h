@@ -14,13 +14,29 @@ class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
 
+namespace vrd::statistic {
+struct ViewFilter;
+}
+
 namespace vrd::report {
+
+// What a report covers, as its heading fields print it.
+struct ReportScope {
+    QString period;      // [Period]: "01.03.2025 – 07.03.2025", "весь период"
+    QString terminals;   // [Terminals]: "012345", "все"
+    bool resultsOnly = false;   // [ResultsOnly]: "только результаты", else empty
+    // The scope of a view under `filter`.
+    static ReportScope Of(const statistic::ViewFilter &filter);
+};
 
 struct RenderOptions {
     // False leaves out the band "ReportPageFooter" (the one-row preview).
     bool pageFooter = true;
     // What [Date], [Time] and [Now] print; invalid: the time the rendering starts.
     QDateTime now;
+    // What [Period], [Terminals] and [ResultsOnly] print; [RowCount] is the
+    // number of data lines of the report.
+    ReportScope scope;
 };
 
 enum class RenderResult {
@@ -80,8 +96,10 @@ public:
 
     RenderResult WritePdf(const QString &path, ReportRows &rows, const RenderOptions &options,
                           QString *error, int *pages = nullptr, const Progress &progress = {}) const;
-    // An .xlsx workbook of the data only: one spreadsheet row per printed data
-    // line, one cell per memo of "MasterData1" from left to right, as text.
+    // An .xlsx workbook of the data: a first row of column titles, then one
+    // spreadsheet row per printed data line, one cell per memo of
+    // "MasterData1" from left to right. A memo that shows one column alone
+    // gives numbers as numbers and the date as a date; others their text.
     // With `progress`, the rows are counted first.
     RenderResult WriteXlsx(const QString &path, ReportRows &rows, const RenderOptions &options,
                            QString *error, qint64 *lines = nullptr, const Progress &progress = {}) const;
@@ -102,6 +120,7 @@ private:
         int lastPage = std::numeric_limits<int>::max();
         qint64 rows = 0;   // the rows in the range, for `progress`
         bool seek = false;  // read with ForEachFrom even from the first row
+        qint64 rowCount = 0;   // all data lines of the report, for [RowCount]
     };
 
     RenderResult Walk(ReportRows &rows, const RenderOptions &options, int totalPages, const Range &range,
@@ -109,6 +128,9 @@ private:
                       QString *error) const;
     void PaintBand(const Canvas &canvas, const ReportBand &band, double top, const Context &context) const;
     static QString Text(const ReportObject &object, const Context &context);
+    // The spreadsheet's title of data memo `index`: its column's title, else
+    // the text of the header memo above it.
+    QString ColumnTitle(int index) const;
 
     ReportTemplate m_template;
     std::vector<int> m_dataCells;   // memos of MasterData1, left to right

@@ -124,6 +124,8 @@ TextPart Expression(QString expr)
         {"Page#", TextPart::Kind::Page}, {"TotalPages#", TextPart::Kind::TotalPages},
         {"Line#", TextPart::Kind::Line}, {"Date", TextPart::Kind::Date},
         {"Time", TextPart::Kind::Time},  {"Now", TextPart::Kind::Now},
+        {"Period", TextPart::Kind::Period}, {"Terminals", TextPart::Kind::Terminals},
+        {"ResultsOnly", TextPart::Kind::ResultsOnly}, {"RowCount", TextPart::Kind::RowCount},
     };
     for (const auto &[name, kind] : system)
         if (expr.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)

@@ -28,7 +28,11 @@ struct DisplayFormat {
 
 // One piece of a memo's text: literal text or one [expression], parsed at load.
 struct TextPart {
-    enum class Kind { Literal, Field, Page, TotalPages, Line, Date, Time, Now, Unknown };
+    enum class Kind {
+        Literal, Field, Page, TotalPages, Line, Date, Time, Now,
+        Period, Terminals, ResultsOnly, RowCount,   // what the report covers (RenderOptions::scope)
+        Unknown
+    };
     Kind kind = Kind::Literal;
     QString text;                                    // the literal text; the column name of a field
     std::optional<statistic::TestColumn> column;     // Field: the `Tests` column; none: prints empty

@@ -128,9 +128,13 @@ QString PdfText(const QString &path)
     return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
-// The first sheet's cells, row by row (the engine writes strings inline).
-QList<QStringList> SheetCells(const QString &path)
+// The first sheet's cells, row by row (the engine writes strings inline,
+// numbers as values); `types` gets each cell's type: "n" for a number, "d"
+// for a number shown as a date, else the sheet's own ("inlineStr").
+QList<QStringList> SheetCells(const QString &path, QList<QStringList> *types = nullptr)
 {
+    // Styles 1.. are the engine's formats in the order made: 1 titles, 2 dates, 3 results.
+    const QStringList styleTypes = {QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("d"), QStringLiteral("n")};
     const QString xml = Run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
     QList<QStringList> rows;
     QXmlStreamReader reader(xml);
@@ -139,11 +143,20 @@ QList<QStringList> SheetCells(const QString &path)
             continue;
         if (reader.name() == u"row") {
             rows.append(QStringList());
+            if (types)
+                types->append(QStringList());
         } else if (reader.name() == u"c" && !rows.isEmpty()) {
             const int index = reader.attributes().value(QLatin1String("r")).at(0).unicode() - 'A';   // A..Z is enough here
             while (rows.last().size() <= index)
                 rows.last().append(QString());
-        } else if (reader.name() == u"t" && !rows.isEmpty() && !rows.last().isEmpty()) {
+            if (types) {
+                while (types->last().size() <= index)
+                    types->last().append(QString());
+                const QString type = reader.attributes().value(QLatin1String("t")).toString();
+                const int style = reader.attributes().value(QLatin1String("s")).toInt();
+                types->last()[index] = !type.isEmpty() ? type : styleTypes.value(style, QStringLiteral("?"));
+            }
+        } else if ((reader.name() == u"t" || reader.name() == u"v") && !rows.isEmpty() && !rows.last().isEmpty()) {
             rows.last().last() = reader.readElementText();
         }
     }
@@ -211,7 +224,7 @@ TEST_F(ReportTest, AllRowsOfTheViewWithFooterOnEveryPage)
     QList<qsizetype> perPage;
     for (const QString &page : text.split(QLatin1Char('\f'), Qt::SkipEmptyParts))
         perPage << DataLines(page).size();
-    EXPECT_EQ(perPage, (QList<qsizetype>{30, 32, 32, 26}));
+    EXPECT_EQ(perPage, (QList<qsizetype>{29, 32, 32, 27}));
     EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
     EXPECT_TRUE(text.contains(QStringLiteral("Журнал событий терминала ВИРДАН")));
     EXPECT_EQ(text.count(QStringLiteral("Журнал событий терминала ВИРДАН")), 1);   // the title: first page only
@@ -231,10 +244,20 @@ TEST_F(ReportTest, AllRowsOfTheViewWithFooterOnEveryPage)
 
     ASSERT_EQ(renderer.WriteXlsx(File(QStringLiteral("all.xlsx")), rows, options, &error), RenderResult::Done)
         << error.toStdString();
-    const QList<QStringList> cells = SheetCells(File(QStringLiteral("all.xlsx")));
-    ASSERT_EQ(cells.size(), kRows);   // data only: no titles, headers or footers
-    EXPECT_EQ(cells[3], (QStringList{"012345", "1003", "07.03.2025 14:08:09", "Результат выше порога.", "0.53", "Карта 3"}));
-    EXPECT_EQ(cells[4], (QStringList{"012345", "1004", "07.03.2025 14:09:09", "Включение."}));
+    QList<QStringList> types;
+    const QList<QStringList> cells = SheetCells(File(QStringLiteral("all.xlsx")), &types);
+    ASSERT_EQ(cells.size(), kRows + 1);   // the titles, then the data: no headers or footers
+    EXPECT_EQ(cells[0], (QStringList{"Зав. №", "№ записи", "Дата/Время", "Событие", "Результат", "Информация"}));
+    EXPECT_EQ(types[0], (QStringList(6, QStringLiteral("inlineStr"))));
+    // Numbers as numbers, the date as the spreadsheet's date number.
+    const QStringList typed = {"inlineStr", "n", "d", "inlineStr", "n", "inlineStr"};
+    EXPECT_EQ(cells[4].mid(0, 2), (QStringList{"012345", "1003"}));
+    EXPECT_NEAR(cells[4][2].toDouble(), ToOleDate(QDate(2025, 3, 7), QTime(14, 8, 9)), 1e-6);
+    EXPECT_EQ(cells[4].mid(3), (QStringList{"Результат выше порога.", "0.53", "Карта 3"}));
+    EXPECT_EQ(types[4], typed);
+    EXPECT_EQ(cells[5].size(), 4);   // null result and info: no cells
+    EXPECT_EQ(cells[5][3], QStringLiteral("Включение."));
+    EXPECT_EQ(types[5], typed.mid(0, 4));
 }
 
 // Hands on another source's rows and counts those it hands on.
@@ -384,10 +407,10 @@ TEST_F(ReportTest, ChosenRowsInTheGivenOrder)
 
     ASSERT_EQ(renderer.WriteXlsx(File(QStringLiteral("chosen.xlsx")), rows, {}, &error), RenderResult::Done);
     const QList<QStringList> cells = SheetCells(File(QStringLiteral("chosen.xlsx")));
-    ASSERT_EQ(cells.size(), 3);
-    EXPECT_EQ(cells[0].value(1), QStringLiteral("1007"));
-    EXPECT_EQ(cells[1].value(1), QStringLiteral("1002"));
-    EXPECT_EQ(cells[2].value(1), QStringLiteral("1005"));
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[1].value(1), QStringLiteral("1007"));
+    EXPECT_EQ(cells[2].value(1), QStringLiteral("1002"));
+    EXPECT_EQ(cells[3].value(1), QStringLiteral("1005"));
 }
 
 TEST_F(ReportTest, OneRowPreviewHasNoFooter)
@@ -446,8 +469,85 @@ TEST_F(ReportTest, MovedColumnMovesTheText)
               QStringList{QStringLiteral("Результат выше порога. №1003 012345")});
 
     ASSERT_EQ(after.WriteXlsx(File(QStringLiteral("after.xlsx")), rows, {}, &error), RenderResult::Done);
+    // Titles from the columns shown; a memo of more than one field keeps its name.
     EXPECT_EQ(SheetCells(File(QStringLiteral("after.xlsx"))),
-              (QList<QStringList>{{"Результат выше порога.", "№1003", "012345"}}));
+              (QList<QStringList>{{"Событие", "S", "Зав. №"}, {"Результат выше порога.", "№1003", "012345"}}));
+}
+
+// The heading says what the report covers: the period, the terminal(s),
+// results only, and how many rows it has.
+TEST_F(ReportTest, HeadingSaysWhatTheReportCovers)
+{
+    MakeStore(10);   // 07.03.2025, terminal 012345; rows 0, 3, 6, 9 are results
+    const ReportRenderer renderer(Parsed(ShippedTemplate()));
+    struct Case {
+        const char *name;
+        vrd::statistic::ViewFilter filter;
+        QString heading;
+    };
+    vrd::statistic::ViewFilter everything;
+    vrd::statistic::ViewFilter chosen;
+    chosen.UseDates = true;
+    chosen.From = QDate(2025, 3, 1);
+    chosen.To = QDate(2025, 3, 7);
+    chosen.DeviceID = QStringLiteral("012345");
+    chosen.ResultsOnly = true;
+    vrd::statistic::ViewFilter openEnd;
+    openEnd.UseDates = true;
+    openEnd.From = QDate(2025, 3, 7);
+    const QList<Case> cases = {
+        {"everything", everything, QStringLiteral("Период: весь период Терминалы: все Записей: 10")},
+        {"one terminal, a week, results", chosen,
+         QStringLiteral("Период: 01.03.2025 – 07.03.2025 Терминалы: 012345 Записей: 4 только результаты")},
+        {"from a day on", openEnd, QStringLiteral("Период: с 07.03.2025 Терминалы: все Записей: 10")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreRows rows(m_store, c.filter);
+        RenderOptions options;
+        options.scope = ReportScope::Of(c.filter);
+        QString error;
+        ASSERT_EQ(renderer.WritePdf(File(QStringLiteral("heading.pdf")), rows, options, &error), RenderResult::Done)
+            << error.toStdString();
+        const QStringList lines = PdfText(File(QStringLiteral("heading.pdf"))).split(QLatin1Char('\n'));
+        const auto heading = std::find_if(lines.begin(), lines.end(),
+                                          [](const QString &line) { return line.contains(QStringLiteral("Период:")); });
+        ASSERT_NE(heading, lines.end());
+        EXPECT_EQ(heading->simplified(), c.heading);
+    }
+}
+
+// Results above the threshold print in the grid's red; other rows in the
+// template's colours.
+TEST_F(ReportTest, ResultsAboveTheThresholdPrintRed)
+{
+    const ReportRenderer renderer(Parsed(ShippedTemplate()));
+    struct Case {
+        const char *name;
+        int row;   // Row(3) is above the threshold, Row(4) is not
+        bool red;
+    };
+    const QList<Case> cases = {{"above the threshold", 3, true}, {"another event", 4, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListRows rows({Row(c.row)});
+        Pagination pagination;
+        QString error;
+        ASSERT_TRUE(renderer.Paginate(rows, {}, &pagination, {}, &error)) << error.toStdString();
+        QImage page(QSize(794, 1123), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            ASSERT_EQ(renderer.PaintPage(painter, 96, rows, pagination, 1, &error), RenderResult::Done);
+        }
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor pixel = page.pixelColor(x, y);
+                red += pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90;
+            }
+        EXPECT_EQ(red > 20, c.red) << red;
+    }
 }
 
 TEST(ReportTemplate, BadTemplatesAreNamedWithTheirFault)

@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -91,6 +94,16 @@ protected:
         for (int r = 0; r < model->rowCount(); ++r)
             serials << model->Row(r).value_or(TestRow{}).SerialNo;
         return serials;
+    }
+
+    // A click on the row's check box in the grid's row header.
+    void ClickMarker(int row) const
+    {
+        QTableView *grid = m_window->Grid();
+        grid->scrollTo(m_window->Model()->index(row, 0));
+        QHeaderView *rows = grid->verticalHeader();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          QPoint(rows->width() / 2, rows->sectionViewportPosition(row) + rows->sectionSize(row) / 2));
     }
 
     void TearDown() override

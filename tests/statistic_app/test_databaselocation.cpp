@@ -4,6 +4,7 @@
 #include "appfixture.h"
 
 #include "statistic/core/messages.h"
+#include "statistic/core/privatefile.h"
 
 using namespace vrd;
 using namespace vrd::statistic;
@@ -70,23 +71,31 @@ TEST_F(DatabaseLocation, VariableThenSettingThenCandidates)
 {
     const QString fromVariable = NewFile(QStringLiteral("variable.mdb"));
     const QString fromSetting = NewFile(QStringLiteral("setting.mdb"));
+    const QString readOnly = NewFile(QStringLiteral("readonly.mdb"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
     const QString missing = m_dir.filePath(QStringLiteral("missing.mdb"));
+    const QString notFound = QStringLiteral("Файл базы данных не найден: ") + missing;
+    const QString notWritable = QStringLiteral("Файл базы данных доступен только для чтения: ") + readOnly;
     struct Case {
         const char *name;
         QString variable;   // null: unset
         QString url;        // null: no such line
         QString opened;     // empty: none, the message instead
+        QString message;
     };
     const QList<Case> cases = {
-        {"neither", {}, {}, m_path},
-        {"empty setting", {}, QStringLiteral(""), m_path},
-        {"setting", {}, fromSetting, fromSetting},
-        {"variable", fromVariable, {}, fromVariable},
-        {"both: the variable wins", fromVariable, fromSetting, fromVariable},
-        {"empty variable leaves the setting", QStringLiteral(""), fromSetting, fromSetting},
-        // A chosen file that is not there is not replaced by a candidate.
-        {"variable names a missing file", missing, fromSetting, {}},
-        {"setting names a missing file", {}, missing, {}},
+        {"neither", {}, {}, m_path, {}},
+        {"empty setting", {}, QStringLiteral(""), m_path, {}},
+        {"setting", {}, fromSetting, fromSetting, {}},
+        {"variable", fromVariable, {}, fromVariable, {}},
+        {"both: the variable wins", fromVariable, fromSetting, fromVariable, {}},
+        {"empty variable leaves the setting", QStringLiteral(""), fromSetting, fromSetting, {}},
+        // A chosen file that will not open is not replaced by a candidate,
+        // and the message says which file it is and why.
+        {"variable names a missing file", missing, fromSetting, {}, notFound},
+        {"setting names a missing file", {}, missing, {}, notFound},
+        {"variable names a read-only file", readOnly, {}, {}, notWritable},
+        {"setting names a read-only file", {}, readOnly, {}, notWritable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +104,8 @@ TEST_F(DatabaseLocation, VariableThenSettingThenCandidates)
         EXPECT_EQ(m_window->DatabaseOpened(), !c.opened.isEmpty());
         if (c.opened.isEmpty()) {
             ASSERT_EQ(m_messages.messages.size(), 1);
-            EXPECT_EQ(m_messages.messages[0].text, DatabaseOpenFailedText());
+            EXPECT_EQ(m_messages.messages[0].text, c.message);
+            EXPECT_EQ(m_messages.messages[0].caption, ErrorCaption());
             EXPECT_FALSE(QFileInfo::exists(missing)) << "opening never creates a database";
         } else {
             EXPECT_EQ(m_window->Store().Path(), c.opened);
@@ -103,6 +113,65 @@ TEST_F(DatabaseLocation, VariableThenSettingThenCandidates)
         }
         m_window.reset();
     }
+}
+
+// Among the places stat.mdb is looked for, one that holds a file that does
+// not open is named with its reason; the general message is for none at all.
+TEST_F(DatabaseLocation, CandidateThatWillNotOpenIsNamed)
+{
+    qunsetenv("VRD_DB");
+    SetUrl({});
+    QDir(m_dir.path()).mkpath(QStringLiteral("user"));
+    const QString readOnly = NewFile(QStringLiteral("user/stat.mdb"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+    const QString missing = m_dir.filePath(QStringLiteral("system/stat.mdb"));
+    struct Case {
+        const char *name;
+        QStringList candidates;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"read-only among missing ones", {missing, readOnly, missing},
+         QStringLiteral("Файл базы данных доступен только для чтения: ") + readOnly},
+        {"none anywhere", {missing, m_dir.filePath(QStringLiteral("stat2.mdb"))}, DatabaseOpenFailedText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.messages.clear();
+        TMainForm::Environment environment;
+        environment.messages = &m_messages;
+        environment.databaseCandidates = c.candidates;
+        TMainForm window(environment);
+        EXPECT_FALSE(window.DatabaseOpened());
+        ASSERT_EQ(m_messages.messages.size(), 1);
+        EXPECT_EQ(m_messages.messages[0].text, c.message);
+    }
+}
+
+// A database every account may read opens, and the window says so once,
+// as vrd-stat does.
+TEST_F(DatabaseLocation, DatabaseReadableByEveryoneIsWarnedAboutOnce)
+{
+    qunsetenv("VRD_DB");
+    SetUrl({});
+    ASSERT_TRUE(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    Window().show();
+    ASSERT_TRUE(m_window->DatabaseOpened());
+    ASSERT_EQ(m_messages.messages.size(), 1);
+    EXPECT_EQ(m_messages.messages[0].text, ReadableByOthersWarning(m_path));
+    EXPECT_TRUE(m_messages.messages[0].text.contains(m_path));
+    EXPECT_EQ(m_messages.messages[0].icon, Icon::Warning);
+    m_window->hide();
+    m_window->show();
+    EXPECT_EQ(m_messages.messages.size(), 1);
+
+    // Closed to others: not a word.
+    m_window.reset();
+    m_messages.messages.clear();
+    ASSERT_TRUE(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    Window().show();
+    EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
 // A server that cannot be reached, or a URI that is no URI: the usual

@@ -6,8 +6,11 @@
 
 #include "link/linuxserialdriver.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QStatusBar>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -180,6 +183,43 @@ TEST_F(StatisticDownload, CompletesAndTheWindowShowsTheTerminal)
     EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Warning);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(StoredRows(), 40);
+}
+
+// The terminal's log is older than the week shown: after the download the
+// range takes in the rows just stored, and the status bar says so.
+TEST_F(StatisticDownload, TheRowsJustStoredAreInViewWhateverTheirDates)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(true);
+    m_window->ApplyFilter();
+    const QDate today = QDate::currentDate();
+    ASSERT_EQ(Control<QDateEdit>("DateTimePicker1")->date(), today.addDays(-6));
+    TLoadForm *dialog = m_window->LoadForm();
+    QObject::connect(dialog, &TLoadForm::DownloadFinished, dialog, [&](bool) {
+        QTimer::singleShot(0, dialog, [&] {
+            dialog->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"))->click();
+        });
+    });
+    QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+
+    QDate oldest, newest;
+    QString error;
+    ASSERT_TRUE(m_window->Store().ForEachRow({}, [&](const TestRow &row) {
+        const QDate day = FromOleDate(row.DateTime).date();
+        oldest = oldest.isValid() ? qMin(oldest, day) : day;
+        newest = newest.isValid() ? qMax(newest, day) : day;
+        return true;
+    }, &error)) << error.toStdString();
+    ASSERT_LT(oldest, today.addDays(-6)) << "the simulated log lies before the week shown";
+    EXPECT_TRUE(Control<QToolButton>("FilterSpeedButton")->isChecked());
+    EXPECT_EQ(Control<QDateEdit>("DateTimePicker1")->date(), oldest);
+    EXPECT_EQ(Control<QDateEdit>("DateTimePicker2")->date(), qMax(today, newest));
+    EXPECT_EQ(Shown().size(), 40);
+    EXPECT_EQ(m_window->StatusBar()->currentMessage(),
+              QStringLiteral("Загружено записей: 40 (%1 – %2). Период расширен, чтобы показать их.")
+                  .arg(oldest.toString(QStringLiteral("dd.MM.yyyy")), newest.toString(QStringLiteral("dd.MM.yyyy"))));
+    // The next change of the filter is the user's: the word goes.
+    Control<QCheckBox>("OnlyResultCheckBox")->click();
+    EXPECT_TRUE(m_window->StatusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(StatisticDownload, StoppingKeepsTheBlocksBeforeOnly)

@@ -166,18 +166,85 @@ TEST_F(StatisticFilter, NewRowsAppearAtTheNextQueryAndSelectDeviceAddsUnknownNum
     EXPECT_EQ(device->count(), 4);
 }
 
-TEST_F(StatisticFilter, EveryQueryEmptiesTheSelection)
+TEST_F(StatisticFilter, RowMarkersAreTheSelectionAndEveryQueryEmptiesThem)
 {
     Control<QToolButton>("FilterSpeedButton")->setChecked(false);
     m_window->ApplyFilter();
     QTableView *grid = m_window->Grid();
-    grid->selectRow(0);
-    grid->selectionModel()->select(m_window->Model()->index(2, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 2);
+    TestsModel *model = m_window->Model();
+    ASSERT_EQ(Shown(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    // Moving the current row by mouse or keyboard marks nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(1, 3)).center());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model->MarkedCount(), 0);
+    // The row header's boxes and the space bar do, and do not move the cursor.
+    const int current = grid->currentIndex().row();
+    ClickMarker(0);
+    ClickMarker(4);
+    ClickMarker(4);   // cleared again
+    ClickMarker(5);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(grid->currentIndex().row(), current);
+    EXPECT_TRUE(model->IsMarked(0));
+    EXPECT_FALSE(model->IsMarked(4));
+    EXPECT_TRUE(model->IsMarked(current));
+    EXPECT_EQ(model->headerData(5, Qt::Vertical, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model->MarkedCount(), 3);
+    // A new order keeps them on their rows.
+    model->sort(TestsModel::SerialNoColumn, Qt::DescendingOrder);
+    QList<qint64> marked;
+    for (const auto &[row, key] : model->MarkedRows())
+        marked << model->Row(row)->SerialNo;
+    EXPECT_EQ(marked, (QList<qint64>{6, qint64(current + 1), 1}));
+
+    EXPECT_TRUE(grid->grab().save(ScreenshotPath(QStringLiteral("statistic_marked_rows.png"))));
+
     Control<QCheckBox>("OnlyResultCheckBox")->click();
-    EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(model->MarkedCount(), 0);
     EXPECT_EQ(Shown(), (QList<qint64>{2, 3, 4, 6}));
+}
+
+// The row Ctrl+End and Ctrl+Home move to is highlighted like any current row.
+TEST_F(StatisticFilter, CtrlEndAndCtrlHomeHighlightTheirRow)
+{
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    m_window->ApplyFilter();
+    QTableView *grid = m_window->Grid();
+    grid->setFocus();
+    grid->setCurrentIndex(m_window->Model()->index(2, 1));
+    const int last = m_window->Model()->rowCount() - 1;
+    struct Case {
+        Qt::Key key;
+        int row;
+    };
+    for (const Case &c : {Case{Qt::Key_End, last}, Case{Qt::Key_Home, 0}}) {
+        SCOPED_TRACE(c.row);
+        QTest::keyClick(grid, c.key, Qt::ControlModifier);
+        EXPECT_EQ(grid->currentIndex().row(), c.row);
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(c.row));
+        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    }
+    EXPECT_EQ(m_window->Model()->MarkedCount(), 0);
+}
+
+// While the range is off its dates are greyed, and still open.
+TEST_F(StatisticFilter, DatesThatDoNotApplyAreGreyed)
+{
+    auto *toggle = Control<QToolButton>("FilterSpeedButton");
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+        SCOPED_TRACE(name);
+        auto *picker = Control<QDateEdit>(name);
+        const QColor grey = picker->palette().color(QPalette::Disabled, QPalette::Text);
+        ASSERT_TRUE(toggle->isChecked());
+        EXPECT_NE(picker->palette().color(QPalette::Active, QPalette::Text), grey);
+        toggle->click();
+        EXPECT_EQ(picker->palette().color(QPalette::Active, QPalette::Text), grey);
+        EXPECT_TRUE(picker->isEnabled());
+        toggle->click();
+        EXPECT_NE(picker->palette().color(QPalette::Active, QPalette::Text), grey);
+    }
+    toggle->click();
+    EXPECT_TRUE(Control<QWidget>("FilterGroupBox")->grab().save(ScreenshotPath(QStringLiteral("statistic_dates_off.png"))));
 }
 
 TEST_F(StatisticFilter, TitleClickSortsInTheDatabaseAndApplyFilterResetsIt)
@@ -297,20 +364,26 @@ TEST_F(StatisticWindow, RowColoursFollowTheEventCode)
 
 TEST_F(StatisticWindow, NumberDialogSelectsAKnownTerminalAndIgnoresOthers)
 {
-    Store({Row("012345", 1, At(2025, 1, 1), 1), Row("777777", 2, At(2025, 1, 1), 1)});
+    Store({Row("012345", 1, At(2025, 1, 1), 1), Row("777777", 2, At(2025, 1, 1), 1),
+           Row("004711", 3, At(2025, 1, 1), 1)});
     Window().show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
     auto *device = Control<QComboBox>("DeviceComboBox");
     struct Case {
         const char *typed;
         Qt::Key key;
         const char *selected;   // afterwards
+        const char *shown;      // as the field shows it before the key
     };
     const QList<Case> cases = {
-        {"777777", Qt::Key_Return, "777777"},
-        {"7", Qt::Key_Return, "777777"},        // reads 700000: not there, ignored
-        {"012345", Qt::Key_Escape, "777777"},   // cancelled
-        {"012345", Qt::Key_Enter, "012345"},
-        {"", Qt::Key_Return, "012345"},         // 000000
+        {"777777", Qt::Key_Return, "777777", "777777"},
+        {"7", Qt::Key_Return, "777777", "000007"},         // not there, ignored
+        {"4711", Qt::Key_Return, "004711", "004711"},      // untyped positions come first
+        {"012345", Qt::Key_Escape, "004711", "012345"},    // cancelled
+        {"012345", Qt::Key_Enter, "012345", "012345"},
+        {"", Qt::Key_Return, "012345", "000000"},
+        {"47x11", Qt::Key_Return, "004711", "004711"},     // only digits
+        {"7777778", Qt::Key_Return, "777777", "777777"},   // a seventh digit is refused
     };
     TInputNumberForm *dialog = m_window->InputNumberForm();
     for (const Case &c : cases) {
@@ -323,9 +396,10 @@ TEST_F(StatisticWindow, NumberDialogSelectsAKnownTerminalAndIgnoresOthers)
         });
         m_window->NumberSpeedButtonClick();
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(shown.size(), 6);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
         EXPECT_EQ(device->currentText(), QString::fromLatin1(c.selected));
         EXPECT_EQ(m_window->Model()->Filter().DeviceID, QString::fromLatin1(c.selected));
+        EXPECT_EQ(Shown().size(), 1);
     }
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
@@ -346,7 +420,7 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     EXPECT_EQ(window.size(), QSize(designWidth, 600));
 
     window.move(40, 50);
-    window.resize(840, 500);   // room for the saved widths: none is narrowed
+    window.resize(1100, 500);   // room for the saved widths: none is narrowed
     window.Grid()->horizontalHeader()->resizeSection(TestsModel::EventColumn, 93);
     m_messages.answers = {Answer::No};
     EXPECT_FALSE(window.close());   // "No" keeps the program running, nothing saved
@@ -364,10 +438,10 @@ TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
     TMainForm &again = Window();
     again.show();
     EXPECT_EQ(again.pos(), QPoint(40, 50));
-    EXPECT_EQ(again.size(), QSize(840, 500));
+    EXPECT_EQ(again.size(), QSize(1100, 500));
     EXPECT_EQ(again.Grid()->horizontalHeader()->sectionSize(TestsModel::EventColumn), 93);
     QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
-    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("840"));
+    EXPECT_EQ(settings.value(QStringLiteral("Position/Width")).toString(), QStringLiteral("1100"));
 }
 
 TEST_F(StatisticWindow, ScreenshotOfTheMainWindow)
@@ -472,6 +546,8 @@ TEST_F(StatisticWindow, ADatabaseWithRepeatedRowsOpensWithANoteOnce)
         database.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("repeats"));
+    // Closed to others, or that would be worth a word too.
+    ASSERT_TRUE(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
     TMainForm &window = Window();
     ASSERT_TRUE(window.DatabaseOpened());
@@ -583,6 +659,44 @@ TEST_F(StatisticWindow, ColumnsUseTheWindow)
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         EXPECT_LE(restored->sectionViewportPosition(c) + restored->sectionSize(c), again.Grid()->viewport()->width())
             << c;
+}
+
+// On a 1024 x 768 screen and at every size the window is given, the
+// information column shows its texts before the event column gets more room
+// than its title; the short columns stay whole.
+TEST_F(StatisticWindow, ColumnsAreFittedAtEveryResize)
+{
+    const QString info = QStringLiteral("Концентрация: 0.27 мг/л. Код карты: 251-52843.");
+    TestRow longest = Row("012345", 1, At(2025, 1, 1), 5, 0.27, info);
+    longest.Event = QStringLiteral("Выход из измерения из-за прерванного выдоха.");
+    Store({longest});
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    TMainForm &window = Window();
+    window.show();
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);
+    window.ApplyFilter();
+    QHeaderView *header = window.Grid()->horizontalHeader();
+    const auto resize = [&](int width) {
+        window.resize(width, 768);
+        QApplication::processEvents();
+    };
+    const QList<int> widths = {1280, 1024, 900, 1024};
+    for (int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        EXPECT_EQ(window.Grid()->horizontalScrollBar()->maximum(), 0);
+        if (width >= 1024) {   // narrower, no room for both: the event column has its title
+            EXPECT_GE(header->sectionSize(TestsModel::InfoColumn), metrics.horizontalAdvance(info) + 6);
+        }
+        EXPECT_GE(header->sectionSize(TestsModel::EventColumn), metrics.horizontalAdvance(QStringLiteral("Событие")));
+        for (int c : {TestsModel::DeviceIDColumn, TestsModel::SerialNoColumn, TestsModel::DateTimeColumn,
+                      TestsModel::ResultColumn})
+            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(window.Model()->index(0, c).data().toString()) + 6)
+                << c;
+    }
+    EXPECT_TRUE(window.grab().save(ScreenshotPath(QStringLiteral("statistic_1024.png"))));
 }
 
 // A click on a title re-sorts the view and leaves the user where they were:

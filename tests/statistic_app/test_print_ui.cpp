@@ -176,32 +176,86 @@ TEST_F(StatisticPrint, WithoutSelectionEveryRowOfTheViewInTheGridsOrderWithFoote
     EXPECT_TRUE(m_window->Grid()->isEnabled());
 }
 
-TEST_F(StatisticPrint, SelectionPrintsExactlyThoseRowsAndTheCursorComesBack)
+TEST_F(StatisticPrint, MarkedRowsPrintExactlyThoseRowsAndTheCursorComesBack)
 {
     UseTemplate();
     Open();
     QTableView *grid = m_window->Grid();
     ASSERT_EQ(Shown(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
     grid->setCurrentIndex(m_window->Model()->index(3, 2));
-    grid->clearSelection();
     for (int row : {4, 0, 2})
-        grid->selectionModel()->select(m_window->Model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ClickMarker(row);
     m_cursorSteps.clear();
 
     m_window->PrintBitBtnClick();
 
     ASSERT_EQ(m_jobs.size(), 1);
     EXPECT_EQ(m_jobs[0].source, PrintJob::Source::Selection);
+    EXPECT_EQ(m_jobs[0].Scope(), QStringLiteral("выделенные записи: 3"));
     const QString text = LastPreviewText();
-    EXPECT_EQ(PrintedTags(text), (QStringList{"tag-5", "tag-1", "tag-3"}));
+    EXPECT_EQ(PrintedTags(text), (QStringList{"tag-1", "tag-3", "tag-5"}));
     EXPECT_TRUE(text.contains(QString::fromUtf8(kFooter)));
-    // The cursor visited the selected rows in the selection's order as they
-    // were painted (counting them does not move it) and went home.
-    EXPECT_EQ(m_cursorWhilePreviewing, (QList<int>{4, 0, 2}));
+    // The cursor visited the marked rows in the view's order as they were
+    // painted (counting them does not move it) and went home.
+    EXPECT_EQ(m_cursorWhilePreviewing, (QList<int>{0, 2, 4}));
     EXPECT_EQ(grid->currentIndex().row(), 3);
     EXPECT_EQ(grid->currentIndex().column(), 2);
-    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(m_window->Model()->MarkedCount(), 3);
+}
+
+// A click or a search hit only moves the current row: the print still covers
+// the whole view, and only marked rows make a print say it is a part.
+TEST_F(StatisticPrint, ClickedOrFoundRowIsNoSelection)
+{
+    UseTemplate();
+    m_realPreview = true;
+    Open();
+    QTableView *grid = m_window->Grid();
+    ASSERT_EQ(Shown().size(), 6);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(m_window->Model()->index(2, TestsModel::EventColumn)).center());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    const QString pdf = m_dir.filePath(QStringLiteral("clicked.pdf"));
+    m_messages.fileAnswers = {pdf};
+    QString title;
+    const auto exportFromPreview = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            title = preview->windowTitle();
+            preview->grab().save(ScreenshotPath(QStringLiteral("statistic_preview_scope.png")));
+            preview->findChild<QAction *>(QStringLiteral("PdfExportAction"))->trigger();
+            preview->reject();
+        });
+        m_window->PrintBitBtnClick();
+    };
+    exportFromPreview();
+    EXPECT_EQ(title, QStringLiteral("Предварительный просмотр"));
+    const QString all = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(PrintedTags(all), (QStringList{"tag-1", "tag-2", "tag-3", "tag-4", "tag-5", "tag-6"}));
+    // The heading says what the view is.
+    const QString week = QStringLiteral("%1 – %2").arg(QDate::currentDate().addDays(-6).toString(QStringLiteral("dd.MM.yyyy")),
+                                                        QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_TRUE(all.simplified().contains(QStringLiteral("Период: %1 Терминалы: все Записей: 6").arg(week)))
+        << all.toStdString();
+    EXPECT_TRUE(m_progress.labels.contains(QStringLiteral("Экспорт в PDF…"))) << m_progress.labels.join(u'|').toStdString();
+    EXPECT_FALSE(m_progress.labels.join(u'|').contains(QStringLiteral("выделенные")));
+
+    // Two rows ticked: the pages, the title and the progress say so.
+    ClickMarker(1);
+    ClickMarker(5);
+    m_progress.labels.clear();
+    m_messages.fileAnswers = {pdf};
+    exportFromPreview();
+    EXPECT_EQ(title, QStringLiteral("Предварительный просмотр (выделенные записи: 2)"));
+    const QString marked = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(PrintedTags(marked), (QStringList{"tag-2", "tag-6"}));
+    EXPECT_TRUE(marked.simplified().contains(QStringLiteral("Записей: 2"))) << marked.toStdString();
+    EXPECT_TRUE(m_progress.labels.contains(QStringLiteral("Экспорт в PDF (выделенные записи: 2)…")))
+        << m_progress.labels.join(u'|').toStdString();
+    for (const QString &label : m_progress.labels)
+        EXPECT_TRUE(label.contains(QStringLiteral("(выделенные записи: 2)"))) << label.toStdString();
+    EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
 TEST_F(StatisticPrint, DoubleClickPreviewsThatRowOnlyWithoutFooter)
@@ -223,10 +277,9 @@ TEST_F(StatisticPrint, DoubleClickPreviewsThatRowOnlyWithoutFooter)
     EXPECT_FALSE(text.contains(QStringLiteral("Страница"))) << text.toStdString();
     EXPECT_EQ(grid->currentIndex().row(), 2);
 
-    // Other rows selected, the cursor on a row of its own: still that one row.
+    // Other rows marked, the cursor on a row of its own: still that one row.
     for (int row : {0, 4})
-        grid->selectionModel()->select(m_window->Model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ClickMarker(row);
     grid->selectionModel()->setCurrentIndex(m_window->Model()->index(5, 0), QItemSelectionModel::NoUpdate);
     m_window->StatDBGridEhDblClick();
     ASSERT_EQ(m_jobs.size(), 2);
@@ -435,7 +488,8 @@ TEST_F(StatisticPrint, CancelledPreparationOpensNoPreview)
     m_realPreview = true;
     Open();
     m_window->Grid()->setCurrentIndex(m_window->Model()->index(7, 1));
-    m_window->Grid()->selectAll();
+    for (int row = 0; row < m_window->Model()->rowCount(); ++row)
+        m_window->Model()->SetMarked(row, true);
     m_progress.cancelAtStep = 1;
     bool previewed = false;
     QTimer::singleShot(0, [&] {
@@ -447,7 +501,7 @@ TEST_F(StatisticPrint, CancelledPreparationOpensNoPreview)
     m_window->PrintBitBtnClick();
     QApplication::processEvents();
     EXPECT_FALSE(previewed);
-    EXPECT_EQ(m_progress.labels, QStringList{QStringLiteral("Подготовка отчёта…")});
+    EXPECT_EQ(m_progress.labels, QStringList{QStringLiteral("Подготовка отчёта (выделенные записи: 1206)…")});
     EXPECT_EQ(m_progress.steps.size(), 1);
     EXPECT_EQ(m_progress.ends, 1);
     EXPECT_TRUE(m_messages.messages.isEmpty());

@@ -7,6 +7,7 @@
 #include "appfixture.h"
 
 #include "statistic/app/loadform.h"
+#include "statistic/app/reportactions.h"
 #include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/storefactory.h"
@@ -274,6 +275,35 @@ TEST_F(ServerWindow, TitleClickSortsLikeAnSqliteFile)
     }
     // Not merely alike: the last order, Event descending, starts with the highest.
     EXPECT_EQ(m_server->Model()->Row(0).value_or(TestRow{}).Event, QStringLiteral("Событие 5"));
+}
+
+// The rows ticked in the row header are what a print takes, in the view's
+// order after a new sort, the same on both engines; a clicked row is not.
+TEST_F(ServerWindow, MarkedRowsPrintInTheViewsOrder)
+{
+    StoreOnBoth(SampleRows());
+    OpenBoth();
+    for (TMainForm *window : {m_server.get(), m_local.get()}) {
+        Control<QToolButton>(*window, "FilterSpeedButton")->setChecked(false);
+        window->ApplyFilter();
+        QTableView *grid = window->Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(window->Model()->index(3, TestsModel::EventColumn)).center());
+        EXPECT_EQ(window->Reports().BuildPrintJob(false).source, PrintJob::Source::View);
+        QHeaderView *rows = grid->verticalHeader();
+        for (int row : {6, 1, 4})   // SerialNo 5, 2, 7
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              QPoint(rows->width() / 2, rows->sectionViewportPosition(row) + rows->sectionSize(row) / 2));
+        window->Model()->sort(TestsModel::SerialNoColumn, Qt::DescendingOrder);
+        const PrintJob job = window->Reports().BuildPrintJob(false);
+        EXPECT_EQ(job.source, PrintJob::Source::Selection);
+        QList<qint64> serials;
+        for (int row : job.gridRows)
+            serials << window->Model()->Row(row).value_or(TestRow{}).SerialNo;
+        EXPECT_EQ(serials, (QList<qint64>{7, 5, 2}));
+        EXPECT_EQ(job.Scope(), QStringLiteral("выделенные записи: 3"));
+    }
+    EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
 TEST_F(ServerWindow, CtrlDelDeletesTheCurrentRowOnTheServer)
