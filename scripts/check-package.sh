@@ -35,7 +35,9 @@ check() { # description command...
 # when the sources have them, and the shared pieces.
 expected=(/usr/share/statisticvrd/report.fr3 /usr/share/icons/hicolor/scalable/apps/vrd.svg
   /usr/lib/udev/rules.d/60-vrd-ftdi.rules /usr/share/doc/vrd/copyright /usr/share/doc/vrd/changelog.gz
-  /usr/share/doc/vrd/behaviour.md)
+  /usr/share/doc/vrd/behaviour.md /usr/lib/systemd/system/vrd-collect@.service
+  /usr/lib/systemd/system/vrd-collect.service /usr/lib/systemd/system/vrd-collect.timer
+  /usr/share/doc/vrd/examples/collect.conf.example)
 for program in StatisticVRD SetupVRD vrd-stat vrd-setup vrd-sim; do
   case $program in
     StatisticVRD | vrd-stat | vrd-sim) ;;
@@ -60,7 +62,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 has_depends() {
   local missing=0
   for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite \
-      libxlsxwriter libsqlite3-0; do
+      libxlsxwriter libsqlite3-0 adduser; do
     grep -q "\b$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; missing=1; }
   done
   return $missing
@@ -102,6 +104,34 @@ rule_ok() {
   return $missing
 }
 check "the udev rule: dialout, ModemManager ignored, latency 1 ms for vendor 0403" rule_ok
+service_rule_ok() {
+  grep -v '^#' "$rule" | grep -Eq 'SUBSYSTEM=="tty".*ATTRS\{idVendor\}=="0403".*TAG\+="systemd".*ENV\{SYSTEMD_WANTS\}\+="vrd-collect@%k\.service"'
+}
+check "the udev rule starts vrd-collect@PORT.service for each FTDI adapter" service_rule_ok
+
+# The collection units: systemd finds nothing wrong in them (checked against
+# the unpacked programs), they wait for the administrator's settings, run as
+# the package's account, sandboxed, and the timer is not enabled by the package.
+units="$root/usr/lib/systemd/system"
+units_ok() {
+  local unit failed=0
+  mkdir -p "$work/verify"
+  for unit in vrd-collect@.service vrd-collect.service vrd-collect.timer; do
+    # The programs' path as the units name it, within the unpacked tree.
+    sed "s#/usr/bin/vrd-stat#$root/usr/bin/vrd-stat#" "$units/$unit" >"$work/verify/$unit"
+  done
+  cp "$work/verify/vrd-collect@.service" "$work/verify/vrd-collect@ttyUSB0.service"
+  (cd "$work/verify" && SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no \
+      ./vrd-collect@ttyUSB0.service ./vrd-collect.service ./vrd-collect.timer) || failed=1
+  for unit in vrd-collect@.service vrd-collect.service; do
+    for line in 'ConditionPathExists=/etc/vrd/collect.conf' 'User=vrd' 'SupplementaryGroups=dialout' \
+        'ProtectSystem=strict' 'PrivateTmp=yes' 'NoNewPrivileges=yes' 'ProtectHome=yes'; do
+      grep -qxF "$line" "$units/$unit" || { echo "$unit lacks $line"; failed=1; }
+    done
+  done
+  return $failed
+}
+check "the collection units pass systemd-analyze verify and are sandboxed" units_ok
 
 links_ok() {
   local program libraries missing=0
@@ -137,9 +167,11 @@ no_hardening_tags() {
 check "lintian shows no hardening tags" no_hardening_tags
 postinst_ok() {
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst >"$work/postinst"
-  sh -n "$work/postinst" && grep -q 'udevadm trigger' "$work/postinst"
+  sh -n "$work/postinst" && grep -q 'udevadm trigger' "$work/postinst" \
+    && grep -q 'adduser --system --group .*vrd' "$work/postinst" && grep -q 'adduser --quiet vrd dialout' "$work/postinst" \
+    && ! grep -q 'systemctl enable' "$work/postinst"
 }
-check "postinst applies the udev rule to an adapter already plugged in" postinst_ok
+check "postinst makes the service's account and applies the udev rule to an adapter already plugged in" postinst_ok
 check "lintian reports no errors" lintian --fail-on error --display-info "$deb"
 # What remains: info tags only (see README, "Install").
 grep -E '^[EWI]:' "$work/out" | sed 's/ \[.*//' | sort | uniq -c | sed 's/^/    /' || true

@@ -270,6 +270,12 @@ void TMainForm::ShowOpenWarnings()
         if (!warning.isEmpty())
             Messages().Show(warning, WarningCaption(), Icon::Warning);
     }
+    // And a server's password in a settings file others may read.
+    if (m_environment.databaseLocation.isEmpty()) {
+        const QString warning = ConfiguredPasswordWarning();
+        if (!warning.isEmpty())
+            Messages().Show(warning, WarningCaption(), Icon::Warning);
+    }
 }
 
 void TMainForm::showEvent(QShowEvent *event)

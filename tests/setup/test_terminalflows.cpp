@@ -493,7 +493,7 @@ TEST(TerminalFlows, ARefusedFieldIsNamedWithWhatItTakes)
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
         const QString line = QString::fromUtf8(c.line) + (c.decimal ? QStringLiteral(", десятичная точка, не запятая") : QString());
         for (Flow flow : {Flow::WriteUnit, Flow::WriteTerminal}) {
-            Rig rig(AllUnits);
+            SimRig rig(AllUnits);
             rig.ReadValidSettings();
             if (c.unit >= 0)
                 rig.units.SetUnit(c.unit);
