@@ -80,15 +80,20 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     QStringList titles;
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         titles << m_model->headerData(c, Qt::Horizontal).toString();
-    m_searchForm = new TSearchForm(titles, [this](const QString &text, int column) {
-        const int from = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() + 1 : 0;
-        const int row = m_model->FindNext(from, text, column);
+    m_searchForm = new TSearchForm(titles, [this](const QString &text, int column,
+                                                  const std::function<bool()> &keepGoing) {
+        using Outcome = TSearchForm::Outcome;
+        const int current = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+        bool stopped = false;
+        const int row = m_model->FindNext(current, text, column, keepGoing, &stopped);
+        if (stopped)
+            return Outcome::Stopped;
         if (row < 0)
-            return false;
+            return Outcome::NotFound;
         const QModelIndex index = m_model->index(row, column < 0 ? qMax(0, m_grid->currentIndex().column()) : column);
         m_grid->setCurrentIndex(index);
         m_grid->scrollTo(index);
-        return true;
+        return Outcome::Found;
     }, this);
 }
 
