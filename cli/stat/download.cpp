@@ -47,11 +47,8 @@ int Download(const QStringList &args)
     Downloader downloader(device, store);
     const Downloader::Preparation prepared = downloader.Prepare();
     if (prepared.outcome != Downloader::Prepared::Ready) {
+        // A link failure's reason is on the message's second line.
         Err() << Downloader::PrepareNotice(prepared).text << "\n";
-        // The connection message carries the reason already; the window's
-        // texts for the other link failures have none, the command line adds it.
-        if (prepared.outcome != Downloader::Prepared::ConnectFailed && !prepared.linkError.isEmpty())
-            Err() << prepared.linkError << "\n";
         return prepared.outcome == Downloader::Prepared::NothingNew ? 0 : 1;
     }
     // From here a Ctrl+C keeps what is stored: before the terminal's number is

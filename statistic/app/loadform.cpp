@@ -112,6 +112,7 @@ TLoadForm::~TLoadForm()
 
 bool TLoadForm::Prepare()
 {
+    m_storedRows = 0;
     setWindowTitle(QStringLiteral("Загрузка данных"));
     m_stopClose->setText(QStringLiteral("Отмена"));
     m_stopClose->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -192,8 +193,12 @@ void TLoadForm::ShowTimerTimer()
     if (!result.completed && !result.stopped && !result.databaseError.isEmpty())
         m_messages.Show(result.databaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
 
+    m_storedRows = result.storedRows;
     emit DownloadFinished(result.completed);
     if (result.stopped) {
+        // The blocks before the stop are kept: the user hears how many rows.
+        m_messages.Show(QStringLiteral("Загрузка остановлена.\nСохранено записей: %1").arg(result.storedRows),
+                        DeviceCaption(), seam::MessageSeam::Icon::Information);
         done(QDialog::Rejected);
         return;
     }
@@ -215,8 +220,11 @@ void TLoadForm::ShowFailure(const Downloader::Result &result)
     m_progress->setValue(qMin(stored, m_progress->maximum()));
     m_elapsedText->setText(QStringLiteral("Не завершено"));
     setWindowTitle(QStringLiteral("Загрузка данных: ошибка"));
-    const QString why = result.databaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
-                                                             : QStringLiteral("Ошибка записи в базу данных.");
+    QString why = result.databaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
+                                                  : QStringLiteral("Ошибка записи в базу данных.");
+    // The link's reason on a line of its own: no answer, cut short, a wrong sum, the port gone.
+    if (result.databaseError.isEmpty() && !result.linkError.isEmpty())
+        why += u'\n' + result.linkError;
     m_state->setText(QStringLiteral("Загрузка не завершена. ") + why
                      + QStringLiteral("\nСохранено записей: ") + QString::number(stored));
     m_state->show();

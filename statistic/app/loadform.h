@@ -41,6 +41,8 @@ public:
     QString DeviceID() const { return m_prepared.deviceId; }
     std::uint32_t NewCount() const { return m_prepared.newCount; }
     bool Downloading() const { return m_downloading; }
+    // Rows the last download stored, however it ended.
+    int StoredRows() const { return m_storedRows; }
     VRD &Device() { return m_device; }
     // What the dialog shows while the terminal's first answers are awaited.
     static QString ConnectingText();
@@ -72,6 +74,7 @@ private:
     Downloader::Preparation m_prepared;   // the last preparation's
     bool m_downloading = false;
     bool m_linkOpen = false;
+    int m_storedRows = 0;
 
     QLabel *m_idText;
     QLabel *m_recordsText;

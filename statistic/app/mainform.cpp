@@ -380,9 +380,31 @@ void TMainForm::DateChange()
 
 void TMainForm::LoadBitBtnClick()
 {
-    if (m_loadForm->Prepare() && m_loadForm->exec() == QDialog::Accepted)
-        SelectDevice(m_loadForm->DeviceID());
+    if (m_loadForm->Prepare()) {
+        if (m_loadForm->exec() == QDialog::Accepted)
+            SelectDevice(m_loadForm->DeviceID());
+        else if (m_loadForm->StoredRows() > 0)
+            ShowNewRows(true);   // a stopped download keeps what it stored
+    }
     m_grid->setFocus();
+}
+
+void TMainForm::ShowNewRows(bool added)
+{
+    // Terminals new to the database join the list (also those whose rows
+    // were all known); the view keeps the terminal it shows and runs again,
+    // so the new rows show under its filter.
+    const QString previous = m_ui->DeviceComboBox->currentText();
+    FillDeviceList();
+    ShowDevice(previous);
+    if (!added)
+        return;
+    QString error;
+    m_grid->setUpdatesEnabled(false);
+    const bool ok = m_model->SetView(m_model->Filter(), m_model->OrderBy(), &error);
+    m_grid->setUpdatesEnabled(true);
+    if (!ok)
+        ShowDatabaseError(error);
 }
 
 void TMainForm::NumberSpeedButtonClick()
@@ -440,20 +462,7 @@ void TMainForm::ImportBitBtnClick()
     const std::optional<qint64> added = m_exchange->Import();
     if (!added)
         return;
-    // Terminals that came only from the file join the list; the view keeps
-    // the terminal it shows.
-    const QString previous = m_ui->DeviceComboBox->currentText();
-    FillDeviceList();
-    ShowDevice(previous);
-    if (*added != 0) {
-        // The same statement again, so the new rows show under the current filter.
-        QString error;
-        m_grid->setUpdatesEnabled(false);
-        const bool ok = m_model->SetView(m_model->Filter(), m_model->OrderBy(), &error);
-        m_grid->setUpdatesEnabled(true);
-        if (!ok)
-            ShowDatabaseError(error);
-    }
+    ShowNewRows(*added != 0);
 }
 
 void TMainForm::ShowDatabaseError(const QString &text)

@@ -215,9 +215,14 @@ TEST_F(StatisticDownload, StoppingKeepsTheBlocksBeforeOnly)
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         EXPECT_FALSE(dialog->Device().Channel().IsOpen());
         EXPECT_EQ(StoredRows(), 15);   // the block read after the stop is dropped
-        // Not OK: the view stays as it was.
+        // Not OK: the view keeps its terminal, but the stored rows are said
+        // and the terminal is in the list at once.
         EXPECT_EQ(Control<QComboBox>("DeviceComboBox")->currentIndex(), before);
-        EXPECT_TRUE(m_messages.messages.isEmpty());
+        EXPECT_GE(Control<QComboBox>("DeviceComboBox")->findText(QStringLiteral("012345")), 0);
+        ASSERT_EQ(m_messages.messages.size(), 1);
+        EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Загрузка остановлена.\nСохранено записей: 15"));
+        EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Information);
+        m_messages.messages.clear();
     }
 }
 
@@ -278,6 +283,9 @@ TEST_F(StatisticDownload, AFailedBlockShowsTheFailureAndWhatWasStored)
         EXPECT_TRUE(title.contains(QStringLiteral("ошибка")));
         EXPECT_TRUE(stateShown);
         EXPECT_TRUE(stateText.contains(QStringLiteral("Сохранено записей: %1").arg(c.stored))) << stateText.toStdString();
+        // The link's reason on a line of its own.
+        EXPECT_TRUE(stateText.contains(QStringLiteral("Блок записей не получен.\nНеверная контрольная сумма ответа")))
+            << stateText.toStdString();
         EXPECT_FALSE(dialog->Device().Channel().IsOpen());
     }
 }
