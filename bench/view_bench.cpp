@@ -216,6 +216,12 @@ int Measure(const QString &location, double limit, const QString &screenshots, s
     std::printf("\nMemory (resident): empty view %.1f MB, view of every row opened and painted %.1f MB: +%.1f MB %s 50 MB\n",
                 emptyRss, viewRss, viewRss - emptyRss, viewRss - emptyRss <= 50 ? "within" : "OVER");
 
+    std::printf("\nBeyond the limits:\n");
+    Print("sort by Event (title click), every row", Time([&] {
+              model->sort(TestsModel::EventColumn, Qt::AscendingOrder);
+              grid->viewport()->repaint();
+          }), 0);
+
     // A title click with a row current a third of the way down: the new order,
     // the same row current again and painted where it now is.
     std::printf("\nSorting with the current row kept, every row:\n");
@@ -253,7 +259,7 @@ int Measure(const QString &location, double limit, const QString &screenshots, s
     // window is asked to paint meanwhile (the longest time between two
     // chances is the longest the window stood still).
     std::printf("\nSearch for a text no row holds, every row:\n");
-    for (const int column : {-1, TestsModel::InfoColumn}) {
+    for (const int column : {-1, int(TestsModel::InfoColumn)}) {
         double stillest = 0;
         int found = 0;
         const Figures f = Time([&] {
@@ -266,6 +272,7 @@ int Measure(const QString &location, double limit, const QString &screenshots, s
                 QApplication::processEvents();
                 return true;
             }, &stopped);
+            stillest = std::max(stillest, still.nsecsElapsed() / 1e6);
             found += row >= 0 || stopped;
         });
         const std::string what = std::string("absent text, ") + (column < 0 ? "every column" : "Информация");

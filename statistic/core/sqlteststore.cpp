@@ -20,6 +20,11 @@ constexpr int kRowIdField = static_cast<int>(kTestColumns.size());
 // (free texts), value by value.
 constexpr int kFewValues = 256;
 
+// A search whose text no more rows than this hold puts those rows in the
+// view's order by their ids; with more, the first of them in that order is
+// near.
+constexpr int kFewRows = 1000;
+
 // `where` (as SqlDialect::View has it) with more conditions.
 QString WhereWith(const QString &where, const QStringList &more)
 {
@@ -57,6 +62,35 @@ bool OnlyOf(const QString &text, QLatin1StringView chars)
         if (!chars.contains(c))
             return false;
     return true;
+}
+
+// Up to three characters of `text`, each as the one or two characters any
+// text holding `text` (ignoring case) must hold one of: a sign, a digit, or
+// a Russian or Latin letter in both cases. Letters that other characters
+// fold into as well (the Kelvin sign into k, the long s into s, ...) are
+// left out.
+QList<QString> FewCharacters(const QString &text)
+{
+    static const QString folded = QStringLiteral("kKsSiIвВдДоОсСтТъЪ");
+    QList<QString> chosen;
+    for (const QChar c : text) {
+        if (chosen.size() == 3)
+            break;
+        QString variants;
+        const ushort u = c.unicode();
+        if (u < 0x80 && !c.isLetter()) {
+            variants = QString(c);
+        } else if (folded.contains(c)) {
+            continue;
+        } else if ((u < 0x80 && c.isLetter()) || (u >= 0x410 && u <= 0x44f) || u == 0x401 || u == 0x451) {
+            variants = QString(c.toLower()) + c.toUpper();
+        } else {
+            continue;
+        }
+        if (!chosen.contains(variants))
+            chosen << variants;
+    }
+    return chosen;
 }
 
 QString SearchStoppedText()
@@ -368,8 +402,24 @@ bool SqlTestStore::MatchOf(const Search &search, SqlDialect::Part *match, QStrin
             values << query.value(0).toString();
         query.finish();
         if (values.size() > kFewValues) {
-            any << m_dialect.holdsText.arg(m_dialect.foldedText.arg(name));
+            // Folding every text costs the engine far more than looking for
+            // a character: a few of the text's characters, in either case,
+            // come first and leave most rows out.
+            QStringList conditions;
+            for (const QString &variants : FewCharacters(text)) {
+                QStringList either;
+                for (const QChar c : variants) {
+                    either << m_dialect.holdsText.arg(name);
+                    match->values << QString(c);
+                }
+                conditions << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            }
+            const QString folded = m_dialect.holdsText.arg(m_dialect.foldedText.arg(name));
             match->values << text.toCaseFolded();
+            // CASE, so that the engine cannot fold before it looks.
+            any << (conditions.isEmpty() ? folded
+                                         : QStringLiteral("(CASE WHEN %1 THEN %2 ELSE FALSE END)")
+                                               .arg(conditions.join(QStringLiteral(" AND ")), folded));
             continue;
         }
         QStringList marks;
@@ -462,6 +512,35 @@ bool SqlTestStore::FindIn(const SqlDialect::View &view, const SqlDialect::Part &
     }
 }
 
+bool SqlTestStore::RowsHolding(const SqlDialect::View &view, const SqlDialect::Part &match, const Search &search,
+                               QList<qint64> *keys, bool *stopped, QString *error)
+{
+    keys->clear();
+    if (search.keepGoing && !search.keepGoing()) {
+        *stopped = true;
+        return Fail(error, SearchStoppedText());
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM Tests").arg(m_dialect.rowId)
+                        + WhereWith(view.where, match.conditions) + QStringLiteral(" LIMIT ?");
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    QString engineText;
+    WatchStatements(search.keepGoing ? &search.keepGoing : nullptr, stopped);
+    const bool ran = m_dialect.Exec(query, sql, &engineText, view.values + match.values + QVariantList{kFewRows + 1});
+    while (ran && query.next())
+        keys->append(query.value(0).toLongLong());
+    WatchStatements(nullptr, nullptr);
+    const QSqlError last = query.lastError();
+    query.finish();
+    if (*stopped)
+        return Fail(error, SearchStoppedText());
+    if (!ran)
+        return Fail(error, DatabaseReadErrorText(engineText));
+    if (last.isValid())
+        return Fail(error, DatabaseReadErrorText(m_dialect.engineText(last)));
+    return true;
+}
+
 bool SqlTestStore::FindRow(const ViewFilter &filter, const QString &orderBy, qint64 from, const Search &search,
                            qint64 *key, bool *stopped, QString *error)
 {
@@ -480,6 +559,20 @@ bool SqlTestStore::FindRow(const ViewFilter &filter, const QString &orderBy, qin
         if (match.conditions.isEmpty())
             return true;   // no column shows such a text
         const SqlDialect::View view = m_dialect.ViewOf(filter, orderBy);
+        // The rows that hold the text, read in the table's own order: a text
+        // no row holds costs one pass over the table, not a walk along the
+        // view's order. Few of them are then put in that order by themselves.
+        QList<qint64> holding;
+        if (!RowsHolding(view, match, search, &holding, stopped, error))
+            return false;
+        if (holding.isEmpty())
+            return true;
+        if (holding.size() <= kFewRows) {
+            match.conditions << QStringLiteral("%1 IN (%2)").arg(
+                m_dialect.rowId, QStringList(holding.size(), m_dialect.keyMark).join(QStringLiteral(", ")));
+            for (const qint64 key : std::as_const(holding))
+                match.values << key;
+        }
         QVariantList start;
         bool held = false;
         if (from >= 0 && !OrderValues(view, from, &start, &held, error))

@@ -84,6 +84,10 @@ private:
     // The search as one condition over the shown texts; no condition when
     // no column can show the text.
     bool MatchOf(const Search &search, SqlDialect::Part *match, QString *error);
+    // The ids of rows of the view that seem to hold the text (`match`), in
+    // no order: a few more than the search orders by their ids, at most.
+    bool RowsHolding(const SqlDialect::View &view, const SqlDialect::Part &match, const Search &search,
+                     QList<qint64> *keys, bool *stopped, QString *error);
     // A search's pass: the first row holding the text among those `bounds`
     // leave, checked against the texts themselves.
     bool FindIn(const SqlDialect::View &view, const SqlDialect::Part &match, SqlDialect::Part bounds,

@@ -289,6 +289,9 @@ TEST(SearchDialog, EscOrCancelStopsARunningSearch)
         QTimer::singleShot(100, &form, [&] {
             searching = form.Searching();
             cancelText = form.CloseButton()->text();
+            if (escape) {
+                EXPECT_TRUE(form.grab().save(ScreenshotPath(QStringLiteral("statistic_search_running.png"))));
+            }
             if (escape)
                 QTest::keyClick(&form, Qt::Key_Escape);
             else
@@ -300,6 +303,9 @@ TEST(SearchDialog, EscOrCancelStopsARunningSearch)
         EXPECT_GT(asked, 0);
         EXPECT_EQ(form.Status(), QStringLiteral("Поиск остановлен."));
         EXPECT_TRUE(form.isVisible());
+        if (escape) {
+            EXPECT_TRUE(form.grab().save(ScreenshotPath(QStringLiteral("statistic_search_stopped.png"))));
+        }
         EXPECT_TRUE(form.FindNextButton()->isEnabled());
         EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Закрыть"));
         QTest::keyClick(&form, Qt::Key_Escape);
