@@ -85,7 +85,8 @@ TLoadForm::TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("StateLabel"));
     m_state->setAlignment(Qt::AlignCenter);
-    m_state->setWordWrap(true);
+    // Its lines are broken where they should be (the link's reason on one
+    // of its own): the dialog grows to them instead.
     m_state->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
     m_state->hide();
 
