@@ -110,10 +110,13 @@ struct Figures {
     double first = 0, median = 0, worst = 0;
 };
 
-Figures Time(const std::function<void()> &run)
+// `prepare`, untimed, before each round of `run`.
+Figures Time(const std::function<void()> &run, const std::function<void()> &prepare = {})
 {
     std::vector<double> ms;
     for (int i = 0; i < kRounds; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         timer.start();
         run();
@@ -201,6 +204,7 @@ int Measure(const QString &location, double limit, const QString &screenshots, s
     const Figures list = Time([&] { window.FillDeviceList(); });
     Print("FillDeviceList", list, 50);
     paints->push_back(list);
+    names->push_back("FillDeviceList");
     std::printf("  %d entries\n", device->count());
 
     dates->setChecked(false);
@@ -217,6 +221,70 @@ int Measure(const QString &location, double limit, const QString &screenshots, s
               model->sort(TestsModel::EventColumn, Qt::AscendingOrder);
               grid->viewport()->repaint();
           }), 0);
+
+    // A title click with a row current a third of the way down: the new order,
+    // the same row current again and painted where it now is.
+    std::printf("\nSorting with the current row kept, every row:\n");
+    for (const int column : {TestsModel::InfoColumn, TestsModel::EventColumn}) {
+        for (const char *direction : {"going up", "going down"}) {
+            QHeaderView *header = grid->horizontalHeader();
+            bool kept = true;
+            qint64 key = -1;
+            const Figures f = Time([&] {
+                emit header->sectionClicked(column);
+                if (qstrcmp(direction, "going down") == 0)
+                    emit header->sectionClicked(column);
+                grid->viewport()->repaint();
+                kept = kept && model->Key(grid->currentIndex().row()) == key;
+            }, [&] {
+                shown();   // unsorted, so that the click sorts going up
+                const QModelIndex current = model->index(model->rowCount() / 3, TestsModel::DeviceIDColumn);
+                grid->setCurrentIndex(current);
+                key = model->Key(current.row());
+            });
+            const std::string what = "sort by " + model->headerData(column, Qt::Horizontal).toString().toStdString()
+                                     + ", " + direction;
+            // Going down is two clicks: the limit is the second one's.
+            Print(what.c_str(), f, qstrcmp(direction, "going down") == 0 ? 2000 : 1000, model->rowCount());
+            paints->push_back(f);
+            names->push_back(what);
+            if (!kept) {
+                std::fprintf(stderr, "the current row was not kept\n");
+                return 1;
+            }
+        }
+    }
+
+    // "Найти далее" for a text no row holds: the whole view searched; the
+    // window is asked to paint meanwhile (the longest time between two
+    // chances is the longest the window stood still).
+    std::printf("\nSearch for a text no row holds, every row:\n");
+    for (const int column : {-1, int(TestsModel::InfoColumn)}) {
+        double stillest = 0;
+        int found = 0;
+        const Figures f = Time([&] {
+            QElapsedTimer still;
+            still.start();
+            bool stopped = false;
+            const int row = model->FindNext(model->rowCount() / 3, QStringLiteral("Нет такого текста"), column, [&] {
+                stillest = std::max(stillest, still.nsecsElapsed() / 1e6);
+                still.restart();
+                QApplication::processEvents();
+                return true;
+            }, &stopped);
+            stillest = std::max(stillest, still.nsecsElapsed() / 1e6);
+            found += row >= 0 || stopped;
+        });
+        const std::string what = std::string("absent text, ") + (column < 0 ? "every column" : "Информация");
+        Print(what.c_str(), f, 1000);
+        std::printf("  the window stood still %.1f ms at most between two chances to paint\n", stillest);
+        paints->push_back(f);
+        names->push_back(what);
+        if (found != 0 || !messages.messages.isEmpty()) {
+            std::fprintf(stderr, "the search found a row or failed\n");
+            return 1;
+        }
+    }
     // Ctrl+End on a freshly opened view: the last row current and painted.
     std::vector<double> ends;
     for (int i = 0; i < kRounds; ++i) {
@@ -311,19 +379,18 @@ int main(int argc, char *argv[])
             return 1;
         std::printf("PostgreSQL, Tests: %lld rows, the same (filled in %.1f s)\n", static_cast<long long>(rows),
                     fill.elapsed() / 1000.0);
-        std::vector<std::string> again;
+        std::vector<std::string> again;   // the same names
         if (Measure(server, 150, {}, &postgres, &again) != 0)
             return 1;
     }
 
-    std::printf("\nFirst paint, worst of %d rounds (load average %.2f before, %.2f after):\n", kRounds, loadBefore,
+    std::printf("\nWorst of %d rounds (load average %.2f before, %.2f after):\n", kRounds, loadBefore,
                 LoadAverage());
     std::printf("%-46s %10s %12s\n", "", "SQLite", postgres.empty() ? "" : "PostgreSQL");
-    names.push_back("FillDeviceList");
     for (std::size_t i = 0; i < names.size() && i < sqlite.size(); ++i) {
         std::printf("%-46s %7.1f ms", names[i].c_str(), sqlite[i].worst);
         if (i < postgres.size())
-            std::printf("   %7.1f ms %s", postgres[i].worst, postgres[i].worst <= 150 ? "" : "(over 150 ms)");
+            std::printf("   %7.1f ms", postgres[i].worst);
         std::printf("\n");
     }
     return 0;

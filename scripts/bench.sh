@@ -111,6 +111,9 @@ FIGURES = {
         ("view_memory_mb", "MB", LOWER, r"^Memory \(resident\): .*: \+" + NUM + r" MB", 0),
         ("sort_by_event_median_ms", "ms", LOWER, r"^sort by Event \(title click\), every row\s+first .* median\s+" + NUM, 0),
         ("ctrl_end_median_ms", "ms", LOWER, r"^Ctrl\+End to the last row, every row\s+first .* median\s+" + NUM, 0),
+        ("sort_info_kept_worst_ms", "ms", LOWER, r"^sort by Информация, going up\s+first .* worst\s+" + NUM, 0),
+        ("sort_event_kept_worst_ms", "ms", LOWER, r"^sort by Событие, going up\s+first .* worst\s+" + NUM, 0),
+        ("search_absent_worst_ms", "ms", LOWER, r"^absent text, every column\s+first .* worst\s+" + NUM, 0),
     ],
     "report_bench": [
         ("pdf_ms", "ms", LOWER, r"^pdf\s+" + NUM + r" ms", 0),

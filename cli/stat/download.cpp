@@ -37,11 +37,9 @@ bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString
     Downloader downloader(device, store);
     const Downloader::Preparation prepared = downloader.Prepare();
     if (prepared.outcome != Downloader::Prepared::Ready) {
-        Err() << lead << Downloader::PrepareNotice(prepared).text << "\n";
-        // The connection message carries the reason already; the window's
-        // texts for the other link failures have none, the command line adds it.
-        if (prepared.outcome != Downloader::Prepared::ConnectFailed && !prepared.linkError.isEmpty())
-            Err() << lead << prepared.linkError << "\n";
+        // A link failure's reason is on the message's second line.
+        QString notice = Downloader::PrepareNotice(prepared).text;
+        Err() << lead << notice.replace(QLatin1Char('\n'), QLatin1Char('\n') + lead) << "\n";
         if (!lead.isEmpty())
             Out() << lead << (prepared.outcome == Downloader::Prepared::NothingNew ? "нет новых записей" : "ошибка")
                   << "\n";

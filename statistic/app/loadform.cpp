@@ -3,9 +3,11 @@
 #include "statistic/core/messages.h"
 #include "statistic/core/teststore.h"
 
+#include "link/serialdriver.h"
 #include "seam/messageseam.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,11 +40,69 @@ QLabel *Caption(const QString &name, const QString &text, QWidget *parent)
 
 } // namespace
 
+// Passes everything to the adapter; while the link waits for bytes, lets the
+// window paint a few times a second, and once told to give up, answers the
+// link's next look at the queue with a failure, so that it stops waiting.
+class TLoadForm::WaitingDriver : public link::SerialDriver
+{
+public:
+    explicit WaitingDriver(link::SerialDriver &real) : m_real(real) { m_sincePaint.start(); }
+
+    void GiveUp(bool giveUp) { m_givenUp = giveUp; }
+    bool GivenUp() const { return m_givenUp; }
+
+    link::DriverStatus Open(int deviceIndex) override { return m_real.Open(deviceIndex); }
+    link::DriverStatus SetBaudRate(std::uint32_t baud) override { return m_real.SetBaudRate(baud); }
+    link::DriverStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override
+    {
+        return m_real.SetTimeouts(readMs, writeMs);
+    }
+    link::DriverStatus SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
+                                              std::uint8_t parity) override
+    {
+        return m_real.SetDataCharacteristics(wordLength, stopBits, parity);
+    }
+    link::DriverStatus Write(const std::uint8_t *data, std::uint32_t count, std::uint32_t *written) override
+    {
+        return m_real.Write(data, count, written);
+    }
+    link::DriverStatus GetQueueStatus(std::uint32_t *queued) override
+    {
+        if (m_givenUp)
+            return link::StatusIoError;
+        return m_real.GetQueueStatus(queued);
+    }
+    link::DriverStatus Read(std::uint8_t *data, std::uint32_t count, std::uint32_t *returned) override
+    {
+        return m_real.Read(data, count, returned);
+    }
+    link::DriverStatus PurgeRx() override { return m_real.PurgeRx(); }
+    link::DriverStatus Close() override { return m_real.Close(); }
+    void WaitForInput(link::Clock &clock, int ms, std::uint32_t wanted) override
+    {
+        m_real.WaitForInput(clock, ms, wanted);
+        if (m_sincePaint.elapsed() >= 40) {
+            QCoreApplication::processEvents();
+            m_sincePaint.restart();
+        }
+    }
+    QString LastError() const override
+    {
+        return m_givenUp ? QStringLiteral("Ожидание ответа отменено") : m_real.LastError();
+    }
+
+private:
+    link::SerialDriver &m_real;
+    bool m_givenUp = false;
+    QElapsedTimer m_sincePaint;
+};
+
 TLoadForm::TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &store,
                      seam::MessageSeam &messages, QWidget *parent)
     : QDialog(parent, Qt::Tool),
       m_messages(messages),
-      m_device(driver, clock),
+      m_waiting(std::make_unique<WaitingDriver>(driver)),
+      m_device(*m_waiting, clock),
       m_downloader(m_device, store)
 {
     setObjectName(QStringLiteral("LoadForm"));
@@ -85,7 +145,8 @@ TLoadForm::TLoadForm(link::SerialDriver &driver, link::Clock &clock, TestStore &
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("StateLabel"));
     m_state->setAlignment(Qt::AlignCenter);
-    m_state->setWordWrap(true);
+    // Its lines are broken where they should be (the link's reason on one
+    // of its own): the dialog grows to them instead.
     m_state->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
     m_state->hide();
 
@@ -112,10 +173,11 @@ TLoadForm::~TLoadForm()
 
 bool TLoadForm::Prepare()
 {
+    m_storedRows = 0;
     setWindowTitle(QStringLiteral("Загрузка данных"));
     m_stopClose->setText(QStringLiteral("Отмена"));
     m_stopClose->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    m_stopClose->setEnabled(false);   // nothing to stop yet: the answers are awaited
+    m_stopClose->setEnabled(true);    // stops the waiting for the first answers
     m_state->clear();
     m_state->hide();
     m_progress->setRange(0, 0);       // busy until the terminal answers
@@ -129,8 +191,19 @@ bool TLoadForm::Prepare()
     show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
+    m_waiting->GiveUp(false);
+    m_preparing = true;
     m_prepared = m_downloader.Prepare();
-    m_stopClose->setEnabled(true);
+    m_preparing = false;
+    if (m_waiting->GivenUp()) {
+        // "Отмена" while the terminal's answers were awaited: nothing to say.
+        m_waiting->GiveUp(false);
+        if (m_prepared.outcome == Downloader::Prepared::Ready)
+            m_downloader.Finish();
+        m_linkOpen = false;
+        hide();
+        return false;
+    }
     if (m_prepared.outcome != Downloader::Prepared::Ready) {
         // The core has closed the link already.
         m_linkOpen = false;
@@ -192,8 +265,12 @@ void TLoadForm::ShowTimerTimer()
     if (!result.completed && !result.stopped && !result.databaseError.isEmpty())
         m_messages.Show(result.databaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
 
+    m_storedRows = result.storedRows;
     emit DownloadFinished(result.completed);
     if (result.stopped) {
+        // The blocks before the stop are kept: the user hears how many rows.
+        m_messages.Show(QStringLiteral("Загрузка остановлена.\nСохранено записей: %1").arg(result.storedRows),
+                        DeviceCaption(), seam::MessageSeam::Icon::Information);
         done(QDialog::Rejected);
         return;
     }
@@ -215,8 +292,11 @@ void TLoadForm::ShowFailure(const Downloader::Result &result)
     m_progress->setValue(qMin(stored, m_progress->maximum()));
     m_elapsedText->setText(QStringLiteral("Не завершено"));
     setWindowTitle(QStringLiteral("Загрузка данных: ошибка"));
-    const QString why = result.databaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
-                                                             : QStringLiteral("Ошибка записи в базу данных.");
+    QString why = result.databaseError.isEmpty() ? QStringLiteral("Блок записей не получен.")
+                                                  : QStringLiteral("Ошибка записи в базу данных.");
+    // The link's reason on a line of its own: no answer, cut short, a wrong sum, the port gone.
+    if (result.databaseError.isEmpty() && !result.linkError.isEmpty())
+        why += u'\n' + result.linkError;
     m_state->setText(QStringLiteral("Загрузка не завершена. ") + why
                      + QStringLiteral("\nСохранено записей: ") + QString::number(stored));
     m_state->show();
@@ -224,6 +304,10 @@ void TLoadForm::ShowFailure(const Downloader::Result &result)
 
 void TLoadForm::StopCloseBitBtnClick()
 {
+    if (m_preparing) {
+        m_waiting->GiveUp(true);
+        return;
+    }
     if (m_downloading) {
         // The loop notices after the block being read; that block is dropped.
         m_downloader.Stop();
@@ -234,6 +318,10 @@ void TLoadForm::StopCloseBitBtnClick()
 
 void TLoadForm::done(int result)
 {
+    if (m_preparing) {
+        m_waiting->GiveUp(true);   // Prepare() hides the dialog when it returns
+        return;
+    }
     if (m_downloading) {
         // Closing the window mid-download stops it like the button: the loop
         // must not go on with nobody watching. The dialog closes when it returns.

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -41,6 +43,8 @@ public:
     QString DeviceID() const { return m_prepared.deviceId; }
     std::uint32_t NewCount() const { return m_prepared.newCount; }
     bool Downloading() const { return m_downloading; }
+    // Rows the last download stored, however it ended.
+    int StoredRows() const { return m_storedRows; }
     VRD &Device() { return m_device; }
     // What the dialog shows while the terminal's first answers are awaited.
     static QString ConnectingText();
@@ -63,15 +67,22 @@ private slots:
     void ShowTimerTimer();
 
 private:
+    class WaitingDriver;
+
     // A download that ended short: what failed and how many rows were stored.
     void ShowFailure(const Downloader::Result &result);
 
     seam::MessageSeam &m_messages;
+    // The adapter as the link sees it: the window paints while the link waits
+    // for the terminal, and "Отмена" ends the waiting for its first answers.
+    std::unique_ptr<WaitingDriver> m_waiting;
     VRD m_device;
     Downloader m_downloader;
     Downloader::Preparation m_prepared;   // the last preparation's
     bool m_downloading = false;
+    bool m_preparing = false;
     bool m_linkOpen = false;
+    int m_storedRows = 0;
 
     QLabel *m_idText;
     QLabel *m_recordsText;

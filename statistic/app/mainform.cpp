@@ -85,15 +85,20 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
     QStringList titles;
     for (int c = 0; c < TestsModel::ColumnCount; ++c)
         titles << m_model->headerData(c, Qt::Horizontal).toString();
-    m_searchForm = new TSearchForm(titles, [this](const QString &text, int column) {
-        const int from = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() + 1 : 0;
-        const int row = m_model->FindNext(from, text, column);
+    m_searchForm = new TSearchForm(titles, [this](const QString &text, int column,
+                                                  const std::function<bool()> &keepGoing) {
+        using Outcome = TSearchForm::Outcome;
+        const int current = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+        bool stopped = false;
+        const int row = m_model->FindNext(current, text, column, keepGoing, &stopped);
+        if (stopped)
+            return Outcome::Stopped;
         if (row < 0)
-            return false;
+            return Outcome::NotFound;
         const QModelIndex index = m_model->index(row, column < 0 ? qMax(0, m_grid->currentIndex().column()) : column);
         m_grid->setCurrentIndex(index);
         m_grid->scrollTo(index);
-        return true;
+        return Outcome::Found;
     }, this);
 }
 
@@ -486,6 +491,8 @@ void TMainForm::LoadBitBtnClick()
         const qint64 before = TerminalRowCount(m_loadForm->DeviceID());
         if (m_loadForm->exec() == QDialog::Accepted)
             ShowDownloadedRows(m_loadForm->DeviceID(), before);
+        else if (m_loadForm->StoredRows() > 0)
+            ShowNewRows(true);   // a stopped download keeps what it stored
     }
     m_grid->setFocus();
 }
@@ -544,6 +551,24 @@ void TMainForm::ShowDownloadedRows(const QString &id, qint64 before)
     }
 }
 
+void TMainForm::ShowNewRows(bool added)
+{
+    // Terminals new to the database join the list (also those whose rows
+    // were all known); the view keeps the terminal it shows and runs again,
+    // so the new rows show under its filter.
+    const QString previous = m_ui->DeviceComboBox->currentText();
+    FillDeviceList();
+    ShowDevice(previous);
+    if (!added)
+        return;
+    QString error;
+    m_grid->setUpdatesEnabled(false);
+    const bool ok = m_model->SetView(m_model->Filter(), m_model->OrderBy(), &error);
+    m_grid->setUpdatesEnabled(true);
+    if (!ok)
+        ShowDatabaseError(error);
+}
+
 void TMainForm::NumberSpeedButtonClick()
 {
     if (m_inputNumberForm->exec() != QDialog::Accepted)
@@ -599,20 +624,7 @@ void TMainForm::ImportBitBtnClick()
     const std::optional<qint64> added = m_exchange->Import();
     if (!added)
         return;
-    // Terminals that came only from the file join the list; the view keeps
-    // the terminal it shows.
-    const QString previous = m_ui->DeviceComboBox->currentText();
-    FillDeviceList();
-    ShowDevice(previous);
-    if (*added != 0) {
-        // The same statement again, so the new rows show under the current filter.
-        QString error;
-        m_grid->setUpdatesEnabled(false);
-        const bool ok = m_model->SetView(m_model->Filter(), m_model->OrderBy(), &error);
-        m_grid->setUpdatesEnabled(true);
-        if (!ok)
-            ShowDatabaseError(error);
-    }
+    ShowNewRows(*added != 0);
 }
 
 void TMainForm::ShowDatabaseError(const QString &text)

@@ -144,6 +144,9 @@ private:
     void ShowOpenWarnings();
     // Puts the terminal in the list, without querying the view.
     void ShowDevice(const QString &id);
+    // After a download or an import: the device list read again, and the
+    // view run again when rows were `added`.
+    void ShowNewRows(bool added);
     void SortByColumn(int column);
     void ShowDatabaseError(const QString &text);
     void ShowRecordCount();

@@ -75,6 +75,8 @@ const QList<qint64> *TestsModel::KeyPage(int row, QString *error) const
     const int page = row / kKeyPageRows;
     auto it = m_keyPages.find(page);
     if (it == m_keyPages.end()) {
+        if (m_searching)
+            return nullptr;
         QList<qint64> keys;
         if (!m_store.ViewKeys(m_filter, m_orderBy, qint64(page) * kKeyPageRows, kKeyPageRows, &keys, error))
             return nullptr;
@@ -108,6 +110,8 @@ const std::optional<TestRow> *TestsModel::CachedRow(int row) const
     const int pageIndex = row / kPageRows;
     auto it = m_pages.find(pageIndex);
     if (it == m_pages.end()) {
+        if (m_searching)
+            return nullptr;   // shown blank; painted again when the search ends
         if (m_pages.size() >= kCachedPages) {
             auto oldest = m_pages.begin();
             for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
@@ -150,17 +154,15 @@ int TestsModel::RowOfKey(qint64 key)
         if (at >= 0)
             return it.key() * kKeyPageRows + static_cast<int>(at);
     }
-    // Not on a page seen yet: the whole view's ids in one query (a few
-    // megabytes for a million rows), kept as pages for the scrolling to come.
-    QList<qint64> keys;
+    // Not on a page seen yet: the engine counts the rows before it.
+    qint64 position = 0;
+    bool found = false;
     QString error;
-    if (!m_store.ViewKeys(m_filter, m_orderBy, 0, m_count, &keys, &error)) {
+    if (!m_store.KeyPosition(m_filter, m_orderBy, key, &position, &found, &error)) {
         emit DatabaseFailed(error);
         return -1;
     }
-    for (qsizetype first = 0; first < keys.size(); first += kKeyPageRows)
-        m_keyPages.insert(static_cast<int>(first / kKeyPageRows), keys.mid(first, kKeyPageRows));
-    return static_cast<int>(keys.indexOf(key));
+    return found && position < m_count ? static_cast<int>(position) : -1;
 }
 
 qint64 TestsModel::Key(int row) const
@@ -234,27 +236,30 @@ QString TestsModel::DisplayText(const TestRow &row, int column)
     return shown ? TextOf(row, *shown) : QString();
 }
 
-int TestsModel::FindNext(int from, const QString &text, int column)
+int TestsModel::FindNext(int current, const QString &text, int column, const std::function<bool()> &keepGoing,
+                         bool *stopped)
 {
+    *stopped = false;
     if (text.isEmpty() || !m_active)
         return -1;
-    const auto matches = [&](int row) {
-        const std::optional<TestRow> r = Row(row);
-        if (!r)
-            return false;
-        for (int c = 0; c < ColumnCount; ++c)
-            if ((column < 0 || c == column) && DisplayText(*r, c).contains(text, Qt::CaseInsensitive))
-                return true;
-        return false;
-    };
-    const int start = qMax(0, from);
-    for (int row = start; row < m_count; ++row)
-        if (matches(row))
-            return row;
-    for (int row = 0; row < qMin(start, m_count); ++row)
-        if (matches(row))
-            return row;
-    return -1;
+    TestStore::Search search;
+    search.text = text;
+    search.column = ShownColumn(column);
+    search.keepGoing = keepGoing;
+    const qint64 from = current >= 0 ? Key(current) : -1;
+    qint64 key = -1;
+    QString error;
+    m_searching = true;
+    const bool ok = m_store.FindRow(m_filter, m_orderBy, from, search, &key, stopped, &error);
+    m_searching = false;
+    if (m_count > 0)   // rows left blank meanwhile are read now
+        emit dataChanged(index(0, 0), index(m_count - 1, ColumnCount - 1));
+    if (!ok) {
+        if (!*stopped)
+            emit DatabaseFailed(error);
+        return -1;
+    }
+    return key < 0 ? -1 : RowOfKey(key);
 }
 
 int TestsModel::rowCount(const QModelIndex &parent) const

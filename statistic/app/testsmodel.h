@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -57,10 +58,14 @@ public:
     int MarkedCount() const { return int(m_marks.size()); }
     // The marked rows still in the view, in the view's order: (row, id).
     QList<std::pair<int, qint64>> MarkedRows();
-    // The first row after `from` (then from the top again) whose shown text
-    // contains `text`, ignoring case; in one column or, with -1, in any.
-    // Reads rows as it goes. -1 when there is none.
-    int FindNext(int from, const QString &text, int column);
+    // The first row after `current` (then from the top again, `current`
+    // last) whose shown text contains `text`, ignoring case; in one column
+    // or, with -1, in any. The store searches; `keepGoing` is asked now and
+    // then meanwhile (it may let the window paint: rows not read yet stay
+    // blank until the search ends) and false stops the search, which then
+    // returns -1 with `stopped` set. -1 when no row holds the text.
+    int FindNext(int current, const QString &text, int column, const std::function<bool()> &keepGoing,
+                 bool *stopped);
     // The text a cell shows.
     static QString DisplayText(const TestRow &row, int column);
 
@@ -103,6 +108,8 @@ private:
     };
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_useCounter = 0;
+    // While the store searches, painting reads nothing from it.
+    bool m_searching = false;
 };
 
 } // namespace vrd::statistic

@@ -46,21 +46,21 @@ Downloader::Downloader(VRD &device, TestStore &store) : m_device(device), m_stor
 Downloader::Notice Downloader::PrepareNotice(const Preparation &prepared)
 {
     const QString caption = DeviceCaption();
+    // A failure of the link says why on a second line.
+    const auto withReason = [&prepared](const QString &text) {
+        return prepared.linkError.isEmpty() ? text : text + u'\n' + prepared.linkError;
+    };
     switch (prepared.outcome) {
     case Prepared::Ready:
         return {};
-    case Prepared::ConnectFailed: {
-        QString text = ConnectFailedText();
-        if (!prepared.linkError.isEmpty())
-            text += u'\n' + prepared.linkError;
-        return {text, caption, Icon::Warning};
-    }
+    case Prepared::ConnectFailed:
+        return {withReason(ConnectFailedText()), caption, Icon::Warning};
     case Prepared::IdentityFailed:
-        return {IdentityFailedText(), caption, Icon::Error};
+        return {withReason(IdentityFailedText()), caption, Icon::Error};
     case Prepared::DatabaseFailed:
         return {QStringLiteral("Ошибка базы данных!\n") + prepared.databaseError, caption, Icon::Error};
     case Prepared::RangeFailed:
-        return {QStringLiteral("Ошибка получения параметров БД устройства!"), caption, Icon::Error};
+        return {withReason(QStringLiteral("Ошибка получения параметров БД устройства!")), caption, Icon::Error};
     case Prepared::NothingNew:
         return {QStringLiteral("Нет новых записей!"), caption, Icon::Warning};
     }

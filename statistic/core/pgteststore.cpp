@@ -193,7 +193,28 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // known when a store opens its database
     .keepsStatements = false,
     .engineText = EngineText,
+    .holdsText = QStringLiteral("strpos(%1, ?) > 0"),
+    // Texts compare byte by byte ("C"); ignoring case needs the Unicode rules.
+    .foldedText = QStringLiteral("lower(%1 COLLATE \"und-x-icu\")"),
+    // Rounded to the millisecond, as the grid does, then the seconds cut.
+    .dateTimeText = QStringLiteral("to_char(TIMESTAMP '1899-12-30' + round(%1 * 86400000) * INTERVAL '1 millisecond',"
+                                   " 'DD.MM.YYYY HH24:MI:SS')"),
+    .resultText = QStringLiteral("round(%1::numeric, 2)::text"),
+    // Ties in the grid's order are broken by the row id.
+    .indexTail = QStringLiteral("RowId"),
 };
+
+// The grid's order by each column it shows: a page and the place of the
+// current row are read along it. Made with the table, and added when a
+// store opens a database made before.
+QStringList OrderIndexes()
+{
+    QStringList list;
+    for (const TestColumnInfo &column : kTestColumns)
+        if (column.title[0] != '\0')
+            list << kDialect.OrderIndexSql(column.id);
+    return list;
+}
 
 // The kept number of rows (databases made by CreateTables), so that the
 // view of every row need not count.
@@ -275,7 +296,7 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error, bool *already
                 *alreadyThere = true;
             failure = QStringLiteral("В базе данных %1 уже есть таблица Tests; она оставлена как есть.").arg(shown);
         } else {
-            for (const QString &statement : CreateStatements())
+            for (const QString &statement : CreateStatements() + OrderIndexes())
                 ok = ok && kDialect.Exec(query, statement, &engineText);
             query.finish();
             ok = ok && db.commit();
@@ -372,6 +393,23 @@ bool PgTestStore::Open(const QString &uri, QString *error)
                                  &engineText, {kRowCountTable.toLower()})
                          && query.next() && query.value(0).toBool();
         m_dialect.keptRowCount = kept ? kKeptRowCountSql : QString();
+        // A database made before they were has no order indexes yet. An
+        // account that may not make them still gets its rows, sorted slower.
+        if (failure.isEmpty()) {
+            for (const TestColumnInfo &column : kTestColumns) {
+                if (column.title[0] == '\0')
+                    continue;
+                const QString name = SqlDialect::OrderIndexName(column.id).toLower();
+                bool exists = false;
+                if (kDialect.Exec(query, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), &engineText, {name})
+                    && query.next())
+                    exists = query.value(0).toBool();
+                query.finish();
+                if (!exists)
+                    kDialect.Exec(query, kDialect.OrderIndexSql(column.id), &engineText);
+                query.finish();
+            }
+        }
     }
     if (!failure.isEmpty()) {
         DropConnection(m_connectionName);

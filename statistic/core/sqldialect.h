@@ -1,10 +1,13 @@
 #pragma once
 
+#include "testcolumns.h"
 #include "teststore.h"
 
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+
+#include <utility>
 
 class QSqlError;
 
@@ -21,6 +24,17 @@ struct SqlDialect {
         QString where;        // " WHERE ..." (with its leading blank), or empty
         QVariantList values;  // bound to `where`, in order
         QString order;        // "Column, Column DESC, ...", never empty
+        // The order's columns, each going down or not.
+        QList<std::pair<TestColumn, bool>> terms;
+        // `order` with ties broken by row id, in the direction of the last
+        // column: one index then serves either direction.
+        QString keyOrder;
+    };
+
+    // Conditions that hold for some rows only, each with its bound values.
+    struct Part {
+        QStringList conditions;
+        QVariantList values;
     };
 
     // The column that keys a row for the grid: not one the program shows.
@@ -46,16 +60,39 @@ struct SqlDialect {
     // The engine's own word on a failure, one line, never empty.
     EngineTextOf engineText;
 
+    // How the search looks at the texts the grid shows ("%1" is an
+    // expression): whether it holds the bound text...
+    QString holdsText;
+    // ...a text as compared ignoring case, against QString::toCaseFolded()...
+    QString foldedText;
+    // ...and the date-time and the result as the grid writes them.
+    QString dateTimeText;
+    QString resultText;
+    // What an index for a column's order lists after the column (the row
+    // id, where the engine does not add it by itself).
+    QString indexTail;
+
     // `orderBy` as TestStore::ForEachRow takes it; anything but a list of
     // `Tests` columns falls back to the view's own order.
     View ViewOf(const ViewFilter &filter, const QString &orderBy = {}) const;
     // The view's conditions as counting them takes them (no planner hint).
     View CountedView(const ViewFilter &filter) const;
 
+    // Where the row whose order values are `orderValues` (the view's terms,
+    // as stored) and whose id is `key` stands in the view: the rows before it
+    // (`before`) or after it, as parts that never share a row.
+    QList<Part> Beside(const View &view, const QVariantList &orderValues, qint64 key, bool before) const;
+    // An index for the grid's order by `column`, and its name.
+    QString OrderIndexSql(TestColumn column) const;
+    static QString OrderIndexName(TestColumn column);
+
     // The statements of the reads both stores run.
     QString ViewSql(const View &view) const;   // the view's rows, in its order
     QString LastRowSql() const;
     static QString DeviceIdsSql();
+    // The column's distinct values going up, read along its index; with
+    // `limited`, as many as the bound value says at most.
+    static QString DistinctSql(TestColumn column, bool limited);
 
     // Runs `sql`, prepared with `values` bound when there are any; on a
     // failure `engineText` (when given) says why.

@@ -93,17 +93,6 @@ const QString kInsertNewSql =
              }(),
              IdentityColumns(QStringLiteral("t.%1 = v.%1")).join(QStringLiteral(" AND ")));
 
-// The indexes every file gets besides the identity's.
-const QStringList kIndexes = {
-    // newest row of a terminal, the highest counter, and the view's order for
-    // one terminal or all
-    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
-    // the date range of the view
-    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
-    // the size of a results-only view, counted without reading the rows
-    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_EventCode ON Tests (EventCode)"),
-};
-
 // Every store has a connection name of its own: two stores in one program
 // (a window and a test, an export's source and target) never share one.
 std::atomic<int> g_storeCount{0};
@@ -139,7 +128,51 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // every count is counted
     .keepsStatements = true,
     .engineText = EngineText,
+    .holdsText = QStringLiteral("instr(%1, ?) > 0"),
+    // The connection's own function (FoldCase), as the grid compares.
+    .foldedText = QStringLiteral("vrd_fold(%1)"),
+    // Days since 30.12.1899 as a Julian day; the engine rounds to the
+    // millisecond as the grid does, then cuts the seconds.
+    .dateTimeText = QStringLiteral("strftime('%d.%m.%Y %H:%M:%S', %1 + 2415018.5)"),
+    .resultText = QStringLiteral("printf('%.2f', %1)"),
+    .indexTail = {},   // every index ends in the row id by itself
 };
+
+// The indexes every file gets besides the identity's.
+QStringList Indexes()
+{
+    QStringList list = {
+        // newest row of a terminal, the highest counter, and the view's order
+        // for one terminal or all
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
+        // the date range of the view, and the grid's order by date
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
+        // the size of a results-only view, counted without reading the rows
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_EventCode ON Tests (EventCode)"),
+    };
+    // The grid's order by any other column it shows, a page and the place of
+    // the current row read along it; the search reads the distinct events
+    // and texts along them.
+    for (const TestColumn column :
+         {TestColumn::DeviceID, TestColumn::SerialNo, TestColumn::Event, TestColumn::Info, TestColumn::Result})
+        list << kDialect.OrderIndexSql(column);
+    return list;
+}
+
+// vrd_fold(text): the text as QString::toCaseFolded() makes it, so that the
+// search ignores case in every alphabet, as the grid's own comparison does.
+void FoldCase(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const void *data = sqlite3_value_text16(values[0]);
+    if (!data) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int bytes = sqlite3_value_bytes16(values[0]);
+    const QString folded =
+        QString::fromRawData(static_cast<const QChar *>(data), bytes / 2).toCaseFolded();
+    sqlite3_result_text16(context, folded.utf16(), static_cast<int>(folded.size() * 2), SQLITE_TRANSIENT);
+}
 
 // Connection settings whose failure only costs speed: run them, read nothing.
 void RunSettings(QSqlQuery &query, std::initializer_list<const char *> statements)
@@ -248,7 +281,7 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
         }
         indexed = indexed && kDialect.Exec(query, QStringLiteral("RELEASE identity"), &engineText);
     }
-    for (const QString &statement : kIndexes)
+    for (const QString &statement : Indexes())
         indexed = indexed && kDialect.Exec(query, statement, &engineText);
     indexed = indexed && kDialect.Exec(query, QStringLiteral("COMMIT"), &engineText);
     if (!indexed) {
@@ -349,7 +382,7 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error, const 
             ok = kDialect.Exec(query, QStringLiteral("BEGIN"), &engineText);
             ok = ok && kDialect.Exec(query, CreateTestsSql(), &engineText);
             ok = ok && kDialect.Exec(query, kIdentityIndex, &engineText);
-            for (const QString &statement : kIndexes)
+            for (const QString &statement : Indexes())
                 ok = ok && kDialect.Exec(query, statement, &engineText);
             ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), &engineText);
         }
@@ -432,6 +465,15 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
 
     m_path = path;
     QString engineText;
+    sqlite3 *handle = Handle();
+    if (!handle
+        || sqlite3_create_function_v2(handle, "vrd_fold", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, FoldCase,
+                                      nullptr, nullptr, nullptr)
+               != SQLITE_OK) {
+        Close();
+        return Fail(error, QStringLiteral("Ошибка подготовки запроса к базе данных %1: %2")
+                               .arg(path, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : NoEngineText()));
+    }
     const bool prepared =
         Prepare(m_begin, QStringLiteral("BEGIN IMMEDIATE"), error)
         && Prepare(m_commit, QStringLiteral("COMMIT"), error)
@@ -635,6 +677,27 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
     if (stored)
         *stored = count;
     return true;
+}
+
+void SqliteTestStore::WatchStatements(const std::function<bool()> *keepGoing, bool *stopped)
+{
+    sqlite3 *db = Handle();
+    if (!db)
+        return;
+    m_keepGoing = keepGoing;
+    m_stopped = stopped;
+    if (!keepGoing) {
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        return;
+    }
+    // About every millisecond or two of the engine's work.
+    sqlite3_progress_handler(db, 20000, [](void *store) -> int {
+        auto *self = static_cast<SqliteTestStore *>(store);
+        if ((*self->m_keepGoing)())
+            return 0;
+        *self->m_stopped = true;
+        return 1;   // the statement ends as interrupted
+    }, this);
 }
 
 bool SqliteTestStore::ReadChanges(qint64 *changes, qint64 *version)

@@ -60,6 +60,9 @@ public:
     // index, never by reading the whole table (checked by the tests).
     static QStringList HotStatements();
 
+protected:
+    void WatchStatements(const std::function<bool()> *keepGoing, bool *stopped) override;
+
 private:
     bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
     void RestoreRollbackJournal();
@@ -99,6 +102,8 @@ private:
     // engine reads the texts where they are.
     std::vector<QVariant> m_bound;
     std::unique_ptr<QSqlQuery> m_maxCounter;
+    const std::function<bool()> *m_keepGoing = nullptr;   // see WatchStatements
+    bool *m_stopped = nullptr;
 };
 
 } // namespace vrd::statistic

@@ -43,6 +43,10 @@ public:
     bool CountRows(const ViewFilter &filter, qint64 *count, QString *error) override;
     bool ViewKeys(const ViewFilter &filter, const QString &orderBy, qint64 offset, int limit,
                   QList<qint64> *keys, QString *error) override;
+    bool KeyPosition(const ViewFilter &filter, const QString &orderBy, qint64 key, qint64 *position, bool *found,
+                     QString *error) override;
+    bool FindRow(const ViewFilter &filter, const QString &orderBy, qint64 from, const Search &search, qint64 *key,
+                 bool *stopped, QString *error) override;
     bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;
     bool DeleteRow(qint64 key, bool *deleted, QString *error) override;
 
@@ -59,6 +63,10 @@ protected:
     bool PrepareKept(QString *engineText);
     // Lets go of the statements kept prepared; before the connection closes.
     void ForgetStatements();
+    // While a statement runs, asks `keepGoing` now and then and stops the
+    // statement when it answers false, setting `*stopped`; null: no more.
+    // An engine that cannot ask in the middle of a statement does nothing.
+    virtual void WatchStatements(const std::function<bool()> *keepGoing, bool *stopped);
 
     const QString m_connectionName;
     SqlDialect m_dialect;
@@ -70,6 +78,20 @@ private:
     // or where the dialect keeps statements, on the one an earlier call
     // prepared: `query` then points to that one.
     bool ExecKept(const QString &sql, const QVariantList &values, QSqlQuery *&query, QString *engineText);
+    // The row's values of the view's order terms; `found` false when the
+    // view does not hold the row.
+    bool OrderValues(const SqlDialect::View &view, qint64 key, QVariantList *values, bool *found, QString *error);
+    // The search as one condition over the shown texts; no condition when
+    // no column can show the text.
+    bool MatchOf(const Search &search, SqlDialect::Part *match, QString *error);
+    // The ids of rows of the view that seem to hold the text (`match`), in
+    // no order: a few more than the search orders by their ids, at most.
+    bool RowsHolding(const SqlDialect::View &view, const SqlDialect::Part &match, const Search &search,
+                     QList<qint64> *keys, bool *stopped, QString *error);
+    // A search's pass: the first row holding the text among those `bounds`
+    // leave, checked against the texts themselves.
+    bool FindIn(const SqlDialect::View &view, const SqlDialect::Part &match, SqlDialect::Part bounds,
+                const Search &search, qint64 *key, bool *stopped, QString *error);
     // `sql` kept prepared; null with the engine's text.
     QSqlQuery *Kept(const QString &sql, QString *engineText);
 

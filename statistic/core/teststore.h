@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testcolumns.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -86,6 +88,28 @@ public:
     // How many rows the view holds, so that a grid knows its size before it
     // has fetched any of them.
     virtual bool CountRows(const ViewFilter &filter, qint64 *count, QString *error) = 0;
+    // Where the row with this id stands in the view (`orderBy` as for
+    // ViewKeys): how many of the view's rows come before it, counted by the
+    // engine. `found` is false when the view does not hold the row.
+    virtual bool KeyPosition(const ViewFilter &filter, const QString &orderBy, qint64 key, qint64 *position,
+                             bool *found, QString *error) = 0;
+
+    // What the grid's search looks for: `text` in the texts the grid shows,
+    // ignoring case, in `column` or (none) in any shown column. `keepGoing`,
+    // when given, is asked now and then while the engine reads; false stops
+    // the search.
+    struct Search {
+        QString text;
+        std::optional<TestColumn> column;
+        std::function<bool()> keepGoing;
+    };
+    // The first row of the view (`orderBy` as for ViewKeys) after the row
+    // `from` that holds the text, then from the top again up to and including
+    // `from` itself; from the top when `from` is not in the view. `key` is -1
+    // when no row holds it; a stopped search fails with `stopped` set.
+    virtual bool FindRow(const ViewFilter &filter, const QString &orderBy, qint64 from, const Search &search,
+                         qint64 *key, bool *stopped, QString *error) = 0;
+
     // The rows with these ids; an id that is no longer stored is left out.
     virtual bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) = 0;
     // Deletes one row by its id; `deleted` tells whether it was still there.

@@ -1,4 +1,5 @@
 #include "statistic/core/downloader.h"
+#include "statistic/core/messages.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/vrd.h"
 
@@ -332,16 +333,21 @@ TEST_F(DownloadFixture, PreparationFailuresCloseTheLink)
 
     auto silent = driver.responder;
     driver.responder = {};
-    EXPECT_EQ(downloader.Prepare().outcome, Downloader::Prepared::IdentityFailed);
+    prepared = downloader.Prepare();
+    EXPECT_EQ(prepared.outcome, Downloader::Prepared::IdentityFailed);
     EXPECT_FALSE(driver.isOpen);
+    EXPECT_FALSE(prepared.linkError.isEmpty());
+    EXPECT_EQ(Downloader::PrepareNotice(prepared).text, IdentityFailedText() + u'\n' + prepared.linkError);
 
     driver.responder = [&](const QByteArray &frame) {
         return static_cast<std::uint8_t>(frame[4]) == VRD::CountRecordsCommand ? QByteArray() : silent(frame);
     };
     prepared = downloader.Prepare();
     EXPECT_EQ(prepared.outcome, Downloader::Prepared::RangeFailed);
+    // The link's reason on a second line, as for every link failure.
+    EXPECT_FALSE(prepared.linkError.isEmpty());
     EXPECT_EQ(Downloader::PrepareNotice(prepared).text,
-              QStringLiteral("Ошибка получения параметров БД устройства!"));
+              QStringLiteral("Ошибка получения параметров БД устройства!\n") + prepared.linkError);
     EXPECT_FALSE(driver.isOpen);
 
     driver.responder = silent;

@@ -23,6 +23,7 @@
 
 using namespace storetest;
 using vrd::statistic::SqliteTestStore;
+using vrd::statistic::TestColumn;
 
 namespace {
 
@@ -374,6 +375,147 @@ TEST_P(StoreContract, UnassignedValuesSortFirstGoingUp)
     EXPECT_EQ(serials(QStringLiteral("Result")), (std::vector<qint64>{2, 3, 1}));
     EXPECT_EQ(serials(QStringLiteral("Result DESC")), (std::vector<qint64>{1, 3, 2}));
     EXPECT_EQ(serials(QStringLiteral("Info DESC, SerialNo")), (std::vector<qint64>{1, 3, 2}));
+}
+
+// The grid keeps its current row through a new order by asking where the row
+// now stands; the engine counts, and must agree with the pages it hands out,
+// NULLs, ties and going down included.
+TEST_P(StoreContract, KeyPositionAgreesWithThePagesInEveryOrder)
+{
+    QList<TestRow> rows;
+    for (int i = 0; i < 30; ++i) {
+        const QString device = QStringLiteral("%1").arg(1 + i % 3, 6, 10, QLatin1Char('0'));
+        if (i % 4 == 0) {
+            rows << Row(device, i, 45000 + i % 5);   // no Info, no Result
+        } else {
+            TestRow row = Result(device, i, 45000 + i % 5, (i % 6) / 10.0, i % 2 == 1);
+            row.Info = QStringLiteral("карта %1").arg(i % 7);   // ties
+            rows << row;
+        }
+    }
+    ASSERT_EQ(Store(rows), 30);
+    const ViewFilter results{{}, false, {}, {}, true};
+    const ViewFilter device{QStringLiteral("000002"), false, {}, {}, false};
+    QString error;
+    for (const ViewFilter &filter : {ViewFilter{}, results, device}) {
+        for (const QString order : {QString(), QStringLiteral("Info ASC"), QStringLiteral("Info DESC"),
+                                    QStringLiteral("Result DESC"), QStringLiteral("Event ASC"),
+                                    QStringLiteral("DeviceID DESC"), QStringLiteral("DateTime ASC"),
+                                    QStringLiteral("Info DESC, SerialNo")}) {
+            SCOPED_TRACE(order.toStdString() + (filter.ResultsOnly ? " results" : "")
+                         + filter.DeviceID.toStdString());
+            QList<qint64> keys;
+            ASSERT_TRUE(m_store->ViewKeys(filter, order, 0, 100, &keys, &error)) << error.toStdString();
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                qint64 position = -1;
+                bool found = false;
+                ASSERT_TRUE(m_store->KeyPosition(filter, order, keys[i], &position, &found, &error))
+                    << error.toStdString();
+                EXPECT_TRUE(found);
+                EXPECT_EQ(position, i);
+            }
+        }
+    }
+    // A row the view does not hold, and one no longer stored.
+    QList<qint64> all;
+    ASSERT_TRUE(m_store->ViewKeys({}, {}, 0, 100, &all, &error));
+    QList<qint64> held;
+    ASSERT_TRUE(m_store->ViewKeys(device, {}, 0, 100, &held, &error));
+    const qint64 outside = *std::find_if(all.begin(), all.end(), [&](qint64 key) { return !held.contains(key); });
+    bool deleted = false;
+    ASSERT_TRUE(m_store->DeleteRow(all[0], &deleted, &error));
+    for (const auto &[filter, key] : {std::pair{device, outside}, std::pair{ViewFilter{}, all[0]}}) {
+        qint64 position = -1;
+        bool found = true;
+        ASSERT_TRUE(m_store->KeyPosition(filter, QStringLiteral("Info"), key, &position, &found, &error));
+        EXPECT_FALSE(found);
+    }
+}
+
+// The search compares the texts the grid shows, ignoring case in any
+// alphabet, from the row after the current one in the view's order and then
+// from the top again.
+TEST_P(StoreContract, FindRowSearchesTheShownTextsInTheViewsOrder)
+{
+    const double day = ToOleDate(QDateTime(QDate(2025, 3, 8), QTime(14, 5, 9)));
+    QList<TestRow> rows = {
+        Row(QStringLiteral("000001"), 17, day, QStringLiteral("Включение."), 0),
+        Result(QStringLiteral("000001"), 18, day + 1, 0.61, true),
+        Row(QStringLiteral("000002"), 5, day + 2, QStringLiteral("Неисправность датчика."), 2),
+        Result(QStringLiteral("000002"), 6, day + 3, 0.05, false),
+    };
+    rows[1].Info = QStringLiteral("Карта Ёж");
+    // Free texts: more distinct ones than the search lists one by one.
+    for (int i = 0; i < 300; ++i) {
+        TestRow row = Result(QStringLiteral("000003"), 100 + i, day + 10, 0.2, false);
+        row.Info = QStringLiteral("код %1").arg(i);
+        rows << row;
+    }
+    rows[4 + 150].Info = QStringLiteral("ПРОПУСК Ёлка");
+    ASSERT_EQ(Store(rows), 304);
+    QString error;
+    QList<qint64> keys;   // the view's order: terminal, then counter
+    ASSERT_TRUE(m_store->ViewKeys({}, {}, 0, 400, &keys, &error));
+    ASSERT_EQ(keys.size(), 304);
+    const auto at = [&](qint64 key) { return key < 0 ? -1 : static_cast<int>(keys.indexOf(key)); };
+
+    struct Case {
+        const char *text;
+        std::optional<TestColumn> column;
+        int from;       // index in the view; -1: none
+        int expected;   // -1: not found
+    };
+    const std::vector<Case> cases = {
+        {"датчика", {}, -1, 2},
+        {"ДАТЧИКА", {}, 2, 2},                     // only the current row holds it: found last
+        {"ВКЛЮЧЕНИЕ", {}, 1, 0},                    // few distinct events: listed
+        {"ёж", {}, -1, 1},                          // many distinct texts: compared one by one
+        {"ёлка", {}, -1, 154},
+        {"пропуск", TestColumn::Info, 200, 154},    // from the top again
+        {"пропуск", TestColumn::Event, -1, -1},
+        {"000002", {}, 0, 2},
+        {"18", TestColumn::SerialNo, -1, 1},
+        {"0.61", {}, -1, 1},
+        {"0.05", TestColumn::Result, 1, 3},
+        {"08.03.2025 14:05", {}, -1, 0},
+        {"10.03.2025 14:05:09", {}, -1, 2},
+        {"14:05:09", TestColumn::DateTime, 3, 4},
+        {"нет такого текста", {}, 5, -1},
+        {"12345678", {}, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        TestStore::Search search;
+        search.text = QString::fromUtf8(c.text);
+        search.column = c.column;
+        qint64 key = 0;
+        bool stopped = true;
+        ASSERT_TRUE(m_store->FindRow({}, {}, c.from < 0 ? -1 : keys[c.from], search, &key, &stopped, &error))
+            << error.toStdString();
+        EXPECT_FALSE(stopped);
+        EXPECT_EQ(at(key), c.expected);
+    }
+
+    // In a sorted, filtered view: after the current row in that order.
+    const ViewFilter results{{}, false, {}, {}, true};
+    QList<qint64> sorted;
+    ASSERT_TRUE(m_store->ViewKeys(results, QStringLiteral("Result DESC"), 0, 400, &sorted, &error));
+    TestStore::Search search;
+    search.text = QStringLiteral("0.2");
+    qint64 key = 0;
+    bool stopped = false;
+    ASSERT_TRUE(m_store->FindRow(results, QStringLiteral("Result DESC"), sorted[0], search, &key, &stopped, &error));
+    EXPECT_EQ(key, sorted[1]);
+    ASSERT_TRUE(m_store->FindRow(results, QStringLiteral("Result DESC"), sorted.last(), search, &key, &stopped,
+                                 &error));
+    EXPECT_EQ(key, sorted[1]) << "from the top again";
+
+    // Stopped by the caller: a failure that says so, no row.
+    search.text = QStringLiteral("нет такого текста");
+    search.keepGoing = [] { return false; };
+    EXPECT_FALSE(m_store->FindRow({}, {}, -1, search, &key, &stopped, &error));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(key, -1);
 }
 
 // Export writes the same SQLite exchange file whatever the engine; importing

@@ -255,9 +255,14 @@ TEST_F(StatisticDownload, StoppingKeepsTheBlocksBeforeOnly)
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         EXPECT_FALSE(dialog->Device().Channel().IsOpen());
         EXPECT_EQ(StoredRows(), 15);   // the block read after the stop is dropped
-        // Not OK: the view stays as it was.
+        // Not OK: the view keeps its terminal, but the stored rows are said
+        // and the terminal is in the list at once.
         EXPECT_EQ(Control<QComboBox>("DeviceComboBox")->currentIndex(), before);
-        EXPECT_TRUE(m_messages.messages.isEmpty());
+        EXPECT_GE(Control<QComboBox>("DeviceComboBox")->findText(QStringLiteral("012345")), 0);
+        ASSERT_EQ(m_messages.messages.size(), 1);
+        EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Загрузка остановлена.\nСохранено записей: 15"));
+        EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Information);
+        m_messages.messages.clear();
     }
 }
 
@@ -318,8 +323,55 @@ TEST_F(StatisticDownload, AFailedBlockShowsTheFailureAndWhatWasStored)
         EXPECT_TRUE(title.contains(QStringLiteral("ошибка")));
         EXPECT_TRUE(stateShown);
         EXPECT_TRUE(stateText.contains(QStringLiteral("Сохранено записей: %1").arg(c.stored))) << stateText.toStdString();
+        // The link's reason on a line of its own.
+        EXPECT_TRUE(stateText.contains(QStringLiteral("Блок записей не получен.\nНеверная контрольная сумма ответа")))
+            << stateText.toStdString();
         EXPECT_FALSE(dialog->Device().Channel().IsOpen());
     }
+}
+
+// A terminal that does not answer: the window goes on painting while the link
+// waits, and "Отмена" or Esc ends the waiting without a message.
+TEST_F(StatisticDownload, CancelEndsTheWaitForASilentTerminal)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Отмена");
+        StartSim({QStringLiteral("--fault"), QStringLiteral("none@C2#1")});
+        TLoadForm *dialog = m_window->LoadForm();
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"));
+        bool waiting = false, enabled = false;
+        QString id;
+        // Runs only if the window's events are handled while the link waits.
+        QTimer::singleShot(300, dialog, [&] {
+            waiting = dialog->isVisible();
+            enabled = button->isEnabled();
+            id = Text("IDStaticText");
+            if (escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                button->click();
+        });
+        QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+
+        EXPECT_TRUE(waiting);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(id, TLoadForm::ConnectingText());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(dialog->Device().Channel().IsOpen());
+        EXPECT_TRUE(m_messages.messages.isEmpty()) << m_messages.messages.value(0).text.toStdString();
+        EXPECT_EQ(StoredRows(), 0);
+    }
+    // A healthy terminal afterwards downloads as usual.
+    StartSim({});
+    QTimer::singleShot(0, m_window->LoadForm(), [this] {
+        QObject::connect(m_window->LoadForm(), &TLoadForm::DownloadFinished, m_window->LoadForm(), [this](bool) {
+            QTimer::singleShot(0, m_window->LoadForm(), [this] {
+                m_window->LoadForm()->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"))->click();
+            });
+        }, Qt::SingleShotConnection);
+    });
+    QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+    EXPECT_EQ(StoredRows(), 40);
 }
 
 // A block the database refuses to store: one message, its prefix once, the

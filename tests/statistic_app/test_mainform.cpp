@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -326,6 +327,56 @@ TEST_F(StatisticFilter, SearchMovesToTheNextMatchInAnyOrOneColumn)
     for (int i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(rows[i], steps[i].row) << steps[i].text;
         EXPECT_EQ(found[i], steps[i].found) << steps[i].text;
+    }
+}
+
+// A search over a large view keeps the dialog answering: Esc or "Отмена"
+// stops it and the dialog stays for another try; Esc then closes it.
+TEST(SearchDialog, EscOrCancelStopsARunningSearch)
+{
+    using Outcome = TSearchForm::Outcome;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "Отмена");
+        int asked = 0;
+        TSearchForm form({QStringLiteral("Зав. №")}, [&](const QString &, int, const std::function<bool()> &keepGoing) {
+            // As the store asks while the engine reads, until told to stop.
+            QElapsedTimer timer;
+            timer.start();
+            while (keepGoing()) {
+                ++asked;
+                if (timer.elapsed() > 10000)
+                    return Outcome::NotFound;
+            }
+            return Outcome::Stopped;
+        });
+        form.show();
+        form.TextEdit()->setText(QStringLiteral("нет такого"));
+        bool searching = false;
+        QString cancelText;
+        QTimer::singleShot(100, &form, [&] {
+            searching = form.Searching();
+            cancelText = form.CloseButton()->text();
+            if (escape) {
+                EXPECT_TRUE(form.grab().save(ScreenshotPath(QStringLiteral("statistic_search_running.png"))));
+            }
+            if (escape)
+                QTest::keyClick(&form, Qt::Key_Escape);
+            else
+                QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(form.FindNextButton(), Qt::LeftButton);
+        EXPECT_TRUE(searching);
+        EXPECT_EQ(cancelText, QStringLiteral("Отмена"));
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(form.Status(), QStringLiteral("Поиск остановлен."));
+        EXPECT_TRUE(form.isVisible());
+        if (escape) {
+            EXPECT_TRUE(form.grab().save(ScreenshotPath(QStringLiteral("statistic_search_stopped.png"))));
+        }
+        EXPECT_TRUE(form.FindNextButton()->isEnabled());
+        EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Закрыть"));
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
     }
 }
 

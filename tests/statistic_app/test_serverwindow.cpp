@@ -8,6 +8,7 @@
 
 #include "statistic/app/loadform.h"
 #include "statistic/app/reportactions.h"
+#include "statistic/app/searchform.h"
 #include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/storefactory.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -302,6 +304,51 @@ TEST_F(ServerWindow, MarkedRowsPrintInTheViewsOrder)
             serials << window->Model()->Row(row).value_or(TestRow{}).SerialNo;
         EXPECT_EQ(serials, (QList<qint64>{7, 5, 2}));
         EXPECT_EQ(job.Scope(), QStringLiteral("выделенные записи: 3"));
+    }
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+}
+
+// "Найти далее" is answered by the engine: the server's window moves to the
+// rows the file's window moves to, in a sorted view too.
+TEST_F(ServerWindow, SearchMovesToTheRowsAnSqliteFileMovesTo)
+{
+    StoreOnBoth(SampleRows());
+    OpenBoth();
+    struct Step {
+        const char *text;
+        int column;   // -1: any
+        int sortClicks;   // on "Результат" before the search, to sort the view
+    };
+    const Step steps[] = {
+        {"0.12", -1, 0}, {"0.12", -1, 0}, {"0.12", -1, 0}, {"КАРТА", TestsModel::InfoColumn, 0},
+        {"777777", -1, 1}, {"08.03.2025 00:00", -1, 2}, {"08.03.2025 00:00", -1, 0}, {"нет такого", -1, 0},
+    };
+    for (TMainForm *window : {m_server.get(), m_local.get()}) {
+        Control<QToolButton>(*window, "FilterSpeedButton")->setChecked(false);
+        window->ApplyFilter();
+    }
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        QList<qint64> current;
+        for (TMainForm *window : {m_server.get(), m_local.get()}) {
+            QHeaderView *header = window->Grid()->horizontalHeader();
+            for (int i = 0; i < step.sortClicks; ++i)
+                emit header->sectionClicked(TestsModel::ResultColumn);
+            TSearchForm *search = window->SearchForm();
+            QTimer::singleShot(0, search, [&] {
+                search->TextEdit()->setText(QString::fromUtf8(step.text));
+                search->ColumnBox()->setCurrentIndex(step.column + 1);
+                QTest::mouseClick(search->FindNextButton(), Qt::LeftButton);
+                current << window->Model()->Row(window->Grid()->currentIndex().row()).value_or(TestRow{}).SerialNo;
+                current << (search->Status().isEmpty() ? 1 : 0);
+                search->reject();
+            });
+            window->FindButtonClick();
+        }
+        ASSERT_EQ(current.size(), 4);
+        EXPECT_EQ(current[0], current[2]);
+        EXPECT_EQ(current[1], current[3]);
+        EXPECT_EQ(current[1], qstrcmp(step.text, "нет такого") == 0 ? 0 : 1);
     }
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
