@@ -1,4 +1,5 @@
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/exchangeguard.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/sqliteteststore.h"
 
@@ -376,7 +377,8 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
     const std::vector<Case> cases = {
         {"a text file", {}, "not a database"},
         {"a database without TestsExport",
-         {QStringLiteral("CREATE TABLE Tests (") + columns + QStringLiteral(", Counter INTEGER)")}, "no such table"},
+         {QStringLiteral("CREATE TABLE Tests (") + columns + QStringLiteral(", Counter INTEGER)")},
+         "В файле нет таблицы TestsExport."},
         {"TestsExport without Counter",
          {QStringLiteral("CREATE TABLE TestsExport (") + columns + QStringLiteral(")")}, "TestsExport"},
         {"TestsExport with a column more",
@@ -385,9 +387,9 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
          "TestsExport"},
         // One bad row among good ones: none of them goes in, wherever it sorts.
         {"a row without a terminal number, sorting first", amid(QStringLiteral("NULL, 2, 46000.6, 'x', 4, NULL, 0.5, 8")),
-         "NOT NULL"},
+         "Запись 2 таблицы TestsExport (DeviceID NULL, SerialNo 2): DeviceID не задан."},
         {"a row without an event, sorting last", amid(QStringLiteral("'999999', 2, 46000.6, NULL, 4, NULL, 0.5, 8")),
-         "NOT NULL"},
+         "Запись 2 таблицы TestsExport (DeviceID 999999, SerialNo 2): Event не задан."},
         // Values no conversion may see: refused before anything is written.
         {"a record number that is no number", amid(QStringLiteral("'000002', 'два', 46000.6, 'x', 4, NULL, 0.5, 8")),
          "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo два): SerialNo не число"},
@@ -407,7 +409,7 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
         {"a date-time before the first showable day", amid(QStringLiteral("'000002', 2, -657435, 'x', 4, NULL, 0.5, 8")),
          "SerialNo 2): DateTime не дата"},
         {"a missing date-time", amid(QStringLiteral("'000002', 2, NULL, 'x', 4, NULL, 0.5, 8")),
-         "SerialNo 2): DateTime не дата"},
+         "SerialNo 2): DateTime не задан"},
         {"a missing counter", amid(QStringLiteral("'000002', 2, 46000.6, 'x', 4, NULL, 0.5, NULL")),
          "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): Counter не задан"},
         {"a missing file", {QStringLiteral("-")}, "не найден"},
@@ -561,6 +563,52 @@ TEST_F(ExchangeFixture, ImportKilledHalfWayIsAllOrNothing)
     EXPECT_EQ(imported.total, kFile);
     EXPECT_EQ(imported.added, kBase + kFile - kOverlap - count);
     EXPECT_EQ(Count(store), kBase + kFile - kOverlap);
+}
+
+// The limits a connection reads someone else's file under: work without
+// end is stopped when the time is up and said so, no value grows past the
+// limit, SQL cannot switch the file's safety off; and all of it ends with
+// the guard, for the store's own connection goes on.
+TEST(ExchangeGuard, StopsEndlessWorkAndHugeValuesThenSetsTheConnectionBack)
+{
+    const QString name = QStringLiteral("guarded");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (a)")));
+        const QString endless = QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+                                               " SELECT COUNT(*) FROM r");
+        const QString huge = QStringLiteral("SELECT length(zeroblob(%1))").arg(ExchangeGuard::kMaxValueBytes + 1);
+        const auto value = [&query](const QString &sql) {
+            return query.exec(sql) && query.next() ? query.value(0).toString() : query.lastError().databaseText();
+        };
+        {
+            const ExchangeGuard guard(db, 0);
+            ASSERT_TRUE(guard.Active());
+            EXPECT_FALSE(query.exec(endless));
+            EXPECT_TRUE(guard.Expired());
+            EXPECT_EQ(guard.Worded(query.lastError().databaseText()),
+                      QStringLiteral("Чтение файла заняло больше 0 с и прервано: файл слишком велик или устроен не так,"
+                                     " как файл обмена."));
+        }
+        {
+            const ExchangeGuard guard(db);
+            EXPECT_EQ(value(huge), QStringLiteral("string or blob too big"));
+            EXPECT_EQ(value(QStringLiteral("PRAGMA trusted_schema")), QStringLiteral("0"));
+            ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+            EXPECT_FALSE(query.exec(QStringLiteral("UPDATE sqlite_master SET sql = sql"))) << "defensive mode";
+            query.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+            EXPECT_EQ(guard.Worded(QStringLiteral("x")), QStringLiteral("x"));
+        }
+        EXPECT_EQ(value(huge), QString::number(ExchangeGuard::kMaxValueBytes + 1));
+        EXPECT_EQ(value(QStringLiteral("PRAGMA trusted_schema")), QStringLiteral("1"));
+        EXPECT_EQ(value(QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000)"
+                                       " SELECT COUNT(*) FROM r")),
+                  QStringLiteral("100000"));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace
