@@ -46,13 +46,6 @@ QString FileText(const QSqlError &error)
     return text.isEmpty() ? NoEngineText() : text;
 }
 
-SqlDialect FileDialect(const SqlDialect &engine)
-{
-    SqlDialect dialect = engine;
-    dialect.engineText = FileText;
-    return dialect;
-}
-
 // What is wrong with a value; with the column's index, the row check's
 // result: index * kFaultKinds + kind.
 enum FaultKind { Missing = 1, NotText, HasNul, TooLong, NotWholeNumber, NotDate, NotNumber, kFaultKinds };
@@ -152,6 +145,13 @@ QString RowFault(const QSqlQuery &query, const QString &table)
 }
 
 } // namespace
+
+SqlDialect ExchangeFile::FileDialect(const SqlDialect &engine)
+{
+    SqlDialect dialect = engine;
+    dialect.engineText = FileText;
+    return dialect;
+}
 
 QString ExchangeFile::TableStatement(const QString &table)
 {

@@ -70,6 +70,9 @@ public:
     // the table's rows.
     static bool CheckTable(QSqlQuery &query, const QString &schema, const QString &table, const SqlDialect &dialect,
                            qint64 *rows, QString *failure);
+    // `engine` with the engine's texts worded as for a file being read:
+    // alike whichever store reads it.
+    static SqlDialect FileDialect(const SqlDialect &engine);
     // The part of CheckTable that reads the schema only: a plain table with
     // the columns of `Tests`.
     static bool CheckSchema(QSqlQuery &query, const QString &schema, const QString &table, const SqlDialect &dialect,

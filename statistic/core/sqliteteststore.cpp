@@ -271,13 +271,14 @@ void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
 // The schema name an exchange file is attached under while it is in use.
 const QString kExchangeAlias = QStringLiteral("vrd_exchange");
 
-bool Attach(QSqlDatabase db, const QString &path, const char *mode, QString *engineText)
+bool Attach(QSqlDatabase db, const QString &path, const char *mode, QString *engineText,
+            const SqlDialect &dialect = kDialect)
 {
     QSqlQuery query(db);
     // A leftover from a run that could not detach would block the name.
     query.exec(QStringLiteral("DETACH DATABASE ") + kExchangeAlias);
     query.finish();
-    return kDialect.Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
+    return dialect.Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
                 {UriFor(path, mode)});
 }
 
@@ -734,7 +735,8 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
         *engineText = ExchangeGuard::NotGuardedText();
         return false;
     }
-    if (!AttachExchangeFile(file, "ro", engineText)) {
+    // Worded as the server store words the same file.
+    if (!Attach(db, file, "ro", engineText, ExchangeFile::FileDialect(kDialect))) {
         *engineText = guard.Worded(*engineText);
         return false;
     }

@@ -613,11 +613,12 @@ TEST_P(StoreContract, HostileExchangeFilesAreRefusedAlikeAndUnusualOnesGoIn)
 
     struct Case {
         const char *name;
-        QStringList sql;
+        QStringList sql;   // empty: a text file
         QString refused;   // the text after the first line; empty: the file goes in
         bool wal = false;  // the rows are left in the file's log
     };
     const std::vector<Case> cases = {
+        {"a text file", {}, QStringLiteral("file is not a database")},
         {"a view that never ends",
          {QStringLiteral("CREATE VIEW TestsExport AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
                          " SELECT ") + viewRow + QStringLiteral(" FROM r")},
@@ -706,10 +707,15 @@ TEST_P(StoreContract, HostileExchangeFilesAreRefusedAlikeAndUnusualOnesGoIn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = m_dir.filePath(QStringLiteral("hostile%1.mdb").arg(++n));
-        if (c.wal)
+        if (c.sql.isEmpty()) {
+            QFile text(file);
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+            text.write(QByteArray("DeviceID;SerialNo\n000002;1\n").repeated(200));
+        } else if (c.wal) {
             MakeFile(m_dir.filePath(QStringLiteral("writer%1.mdb").arg(n)), c.sql, file);
-        else
+        } else {
             MakeFile(file, c.sql);
+        }
         const ExchangeFile::ImportResult imported = ExchangeFile::Import(*m_store, file);
         if (c.refused.isEmpty()) {
             ASSERT_TRUE(imported.ok) << imported.error.toStdString();
