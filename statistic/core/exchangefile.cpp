@@ -353,6 +353,8 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
 
     result.ok = true;
     result.rows = rows;
+    // The new file took the mode of the one it replaced.
+    result.warning = ReadableByOthersWarning(path);
     return result;
 }
 

@@ -21,6 +21,7 @@ public:
         QString error;             // the message for the user when !ok
         QString detail;            // why, from the system or the engine (may be empty)
         bool cannotCreate = false; // the file could not be replaced or created (warning icon)
+        QString warning;           // after a success: the file is open to every account (it replaced such a file)
     };
 
     struct ImportResult {

@@ -33,7 +33,9 @@ int CreateFileWithMode(const QString &path, mode_t mode, QString *why);
 // the owner, group and mode of the file it replaces, or leaves it private
 // when there is none, flushes it and renames it over the target. Until then
 // an existing target stays as it was; the temporary file is removed when the
-// object goes without a commit.
+// object goes without a commit. A temporary left by a writer that was killed
+// is removed by the next Create() for the same target: each writer holds a
+// lock on its temporary until it commits or discards it.
 class ReplacementFile
 {
 public:
@@ -56,7 +58,10 @@ public:
 private:
     QString m_target;
     QString m_temporary;
+    void ReleaseLock();
+
     int m_fd = -1;
+    int m_lock = -1;   // the temporary's lock, held beyond Close()
     bool m_committed = false;
 };
 

@@ -16,6 +16,8 @@
 
 #include <csignal>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -452,6 +454,43 @@ TEST_F(ExchangeFixture, RepeatedRowsInsideAFileGoInOnce)
     EXPECT_EQ(imported.added, 2);
     EXPECT_EQ(Snapshot(store), QStringList({QStringLiteral("000002|1|46000.5|x|4|first|0.5|7"),
                                             QStringLiteral("000002|2|46000.5|x|4|<null>|0.5|8")}));
+}
+
+// A temporary left by an export that was killed goes with the next export
+// of that name; one an export still writes (it holds its lock), and those
+// of other names, stay. Replacing a file every account could read keeps it
+// so, and says so.
+TEST_F(ExchangeFixture, ExportClearsLeftTemporariesAndWarnsOfAFileOpenToAll)
+{
+    Store(store, {Row(QStringLiteral("000001"), 1, QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
+    const auto make = [this](const QString &name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half an export");
+    };
+    const QString left = QStringLiteral(".out.mdb.0123abcd.part");
+    const QString busy = QStringLiteral(".out.mdb.89abcdef.part");
+    const QString other = QStringLiteral(".other.mdb.0123abcd.part");
+    for (const QString &name : {left, busy, other})
+        make(name);
+    const int held = ::open(QFile::encodeName(dir.filePath(busy)).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QString out = dir.filePath(QStringLiteral("out.mdb"));
+    ExchangeFile::ExportResult exported = ExchangeFile::Export(store, out, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString();
+    EXPECT_TRUE(exported.warning.isEmpty()) << exported.warning.toStdString();
+    ::close(held);
+    EXPECT_EQ(FolderEntries(), QStringList({other, busy, QStringLiteral("out.mdb"), QStringLiteral("stat.mdb")}));
+
+    ASSERT_TRUE(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    exported = ExchangeFile::Export(store, out, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString();
+    EXPECT_TRUE(exported.warning.contains(out)) << exported.warning.toStdString();
+    EXPECT_TRUE(QFileInfo(out).permissions().testFlag(QFile::ReadOther));
+    // The busy one is free now: gone too.
+    EXPECT_EQ(FolderEntries(), QStringList({other, QStringLiteral("out.mdb"), QStringLiteral("stat.mdb")}));
 }
 
 // A full disk, played by a file-size limit in a child process: the export
