@@ -1,3 +1,4 @@
+#include "exchangefiles.h"
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/exchangeguard.h"
 #include "statistic/core/oledate.h"
@@ -60,20 +61,6 @@ void ReadFile(const QString &path, const QString &sql, const std::function<void(
             while (query.next())
                 each(query);
         }
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-void RunSql(const QString &path, const QStringList &statements)
-{
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString &sql : statements)
-            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(name);
 }
@@ -425,7 +412,7 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
             text.write(QByteArray("DeviceID;SerialNo\n000002;1\n").repeated(200));
         } else if (c.sql != QStringList{QStringLiteral("-")}) {
-            RunSql(file, c.sql);
+            exchangetest::BuildFile(file, c.sql);
         }
         const ExchangeFile::ImportResult imported = ExchangeFile::Import(store, file);
         EXPECT_FALSE(imported.ok);
@@ -443,11 +430,12 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
 TEST_F(ExchangeFixture, RepeatedRowsInsideAFileGoInOnce)
 {
     const QString file = dir.filePath(QStringLiteral("twice.mdb"));
-    RunSql(file, {QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
-                                 " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)"),
-                  QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'x', 4, 'first', 0.5, 7),"
-                                 " ('000002', 1, 46000.5, 'x', 4, 'second', 0.5, 9),"
-                                 " ('000002', 2, 46000.5, 'x', 4, NULL, 0.5, 8)")});
+    exchangetest::BuildFile(
+        file, {QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
+                              " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)"),
+               QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'x', 4, 'first', 0.5, 7),"
+                              " ('000002', 1, 46000.5, 'x', 4, 'second', 0.5, 9),"
+                              " ('000002', 2, 46000.5, 'x', 4, NULL, 0.5, 8)")});
     const ExchangeFile::ImportResult imported = ExchangeFile::Import(store, file);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     EXPECT_EQ(imported.total, 3);

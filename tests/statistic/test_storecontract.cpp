@@ -1,6 +1,7 @@
 // The store's contract: every case runs unchanged on an SQLite file and on
 // the throw-away PostgreSQL server, through TestStore alone.
 
+#include "exchangefiles.h"
 #include "storetestfixture.h"
 
 #include "statistic/core/sqliteteststore.h"
@@ -567,28 +568,6 @@ TEST_P(StoreContract, AwkwardValuesCrossExchangeFilesUnchanged)
     }
 }
 
-// Builds a file from `statements` on one connection of its own; a file
-// kept in write-ahead mode keeps its rows in its log (copied as the log
-// holds them, before the writer closes).
-void MakeFile(const QString &path, const QStringList &statements, const QString &walCopy = {})
-{
-    const QString name = QStringLiteral("test-exchange-maker");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString &sql : statements)
-            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
-        query.finish();
-        if (!walCopy.isEmpty()) {
-            ASSERT_TRUE(QFile::copy(path, walCopy));
-            ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), walCopy + QStringLiteral("-wal")));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // Exchange files made by someone else, built to make the import run their
 // author's SQL, run without end, take all memory, or store what the other
 // engine would refuse: both engines refuse each of them in the same words,
@@ -709,12 +688,11 @@ TEST_P(StoreContract, HostileExchangeFilesAreRefusedAlikeAndUnusualOnesGoIn)
         const QString file = m_dir.filePath(QStringLiteral("hostile%1.mdb").arg(++n));
         if (c.sql.isEmpty()) {
             QFile text(file);
-            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-            text.write(QByteArray("DeviceID;SerialNo\n000002;1\n").repeated(200));
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write(QByteArray(4096, ';')) == 4096);
         } else if (c.wal) {
-            MakeFile(m_dir.filePath(QStringLiteral("writer%1.mdb").arg(n)), c.sql, file);
+            exchangetest::BuildFile(m_dir.filePath(QStringLiteral("writer%1.mdb").arg(n)), c.sql, file);
         } else {
-            MakeFile(file, c.sql);
+            exchangetest::BuildFile(file, c.sql);
         }
         const ExchangeFile::ImportResult imported = ExchangeFile::Import(*m_store, file);
         if (c.refused.isEmpty()) {
