@@ -13,6 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <unistd.h>
 
 namespace vrd::statistic {
 
@@ -323,8 +327,27 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     QString why;
     if (!file.Create(&why))
         return cannotCreate(why);
-    file.Close();   // the engine opens it by name; it takes the empty file as an empty database
-    const QString temporary = file.TemporaryPath();
+    // The engine opens its file by name; it takes an empty file as an empty
+    // database. In a folder where other accounts may replace files, it
+    // builds the file in a private folder of the user's own instead, and the
+    // file reaches the target's folder only through the temporary's
+    // descriptor.
+    const bool shared = OthersCanReplaceIn(target.absolutePath());
+    std::optional<QTemporaryDir> privateFolder;
+    QString building;
+    if (shared) {
+        privateFolder.emplace();
+        if (!privateFolder->isValid())
+            return cannotCreate(privateFolder->errorString());
+        building = privateFolder->filePath(QStringLiteral("export.mdb"));
+        const int made = CreateFileWithMode(building, kPrivateFileMode, &why);
+        if (made < 0)
+            return cannotCreate(why);
+        ::close(made);
+    } else {
+        file.Close();
+        building = file.TemporaryPath();
+    }
 
     const auto fail = [&](const QString &message, const QString &detail, bool creating) {
         file.Discard();
@@ -341,11 +364,13 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     qint64 rows = 0;
     bool created = false;
     QString engineText;
-    if (!store.ExportRows(temporary, kTable, filter, &rows, &created, &engineText)) {
+    if (!store.ExportRows(building, kTable, filter, &rows, &created, &engineText)) {
         if (!created)
             return fail(CannotCreateMessage(), engineText, true);
         return fail(ExportErrorMessage(engineText), engineText, false);
     }
+    if (shared && !file.Fill(building, &why))
+        return fail(CannotCreateMessage(), why, true);
 
     // Flushed before the rename: the store writes it without a journal.
     if (!file.Commit(&why))

@@ -183,6 +183,45 @@ bool ReplacementFile::Create(QString *why)
     return false;
 }
 
+bool ReplacementFile::Fill(const QString &source, QString *why)
+{
+    if (m_fd < 0) {
+        *why = SystemText(EBADF);
+        return false;
+    }
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        *why = SystemText(errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *why = SystemText(errno);
+            ::close(in);
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(m_fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                *why = SystemText(errno);
+                ::close(in);
+                return false;
+            }
+            done += put;
+        }
+    }
+    ::close(in);
+    return true;
+}
+
 void ReplacementFile::Close()
 {
     if (m_fd >= 0)
@@ -216,11 +255,24 @@ bool ReplacementFile::Commit(QString *why)
     // target's name that looks complete and is not.
     if (::fsync(m_fd) != 0)
         return fail(SystemText(errno));
+    struct stat made {};
+    if (::fstat(m_fd, &made) != 0)
+        return fail(SystemText(errno));
     Close();
     if (std::rename(temporary.constData(), target.constData()) != 0)
         return fail(SystemText(errno));
     m_committed = true;
     ReleaseLock();
+    // In a folder others may write, the name may have been given to another
+    // file meanwhile: the target is then not what was made.
+    struct stat placed {};
+    if (::lstat(target.constData(), &placed) != 0 || placed.st_dev != made.st_dev || placed.st_ino != made.st_ino) {
+        if (why)
+            *why = QStringLiteral("Файл %1 подменён другой учётной записью во время записи; проверьте папку.")
+                       .arg(m_target);
+        m_temporary.clear();
+        return false;
+    }
     SyncFolder(QFileInfo(m_target).absolutePath());
     return true;
 }
@@ -240,6 +292,14 @@ void ReplacementFile::ReleaseLock()
     if (m_lock >= 0)
         ::close(m_lock);
     m_lock = -1;
+}
+
+bool OthersCanReplaceIn(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
 }
 
 bool PrepareFileForWriter(const QString &path, QString *why)

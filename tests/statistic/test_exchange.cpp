@@ -19,6 +19,8 @@
 #include <set>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -479,6 +481,80 @@ TEST_F(ExchangeFixture, ExportClearsLeftTemporariesAndWarnsOfAFileOpenToAll)
     EXPECT_TRUE(QFileInfo(out).permissions().testFlag(QFile::ReadOther));
     // The busy one is free now: gone too.
     EXPECT_EQ(FolderEntries(), QStringList({other, QStringLiteral("out.mdb"), QStringLiteral("stat.mdb")}));
+}
+
+// A shared exchange folder, writable by every account and not sticky:
+// another account, watching it, swaps each temporary an export makes for a
+// link to a file of its own. The card data never goes into that file, and an
+// export the swap spoiled says so instead of reporting success.
+TEST_F(ExchangeFixture, ExportIntoAFolderOthersWriteCannotBeTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as a second account needs root";
+    Store(store, {Row(QStringLiteral("000001"), 1, QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const QByteArray folder = QFile::encodeName(shared);
+    const QByteArray bait = folder + "/theirs.mdb";
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            _exit(2);
+        const int own = ::open(bait.constData(), O_CREAT | O_WRONLY, 0666);
+        if (own < 0 || ::fchmod(own, 0666) != 0)
+            _exit(3);
+        ::close(own);
+        const int watch = ::inotify_init1(0);
+        if (watch < 0 || ::inotify_add_watch(watch, folder.constData(), IN_CREATE) < 0)
+            _exit(4);
+        if (::write(ready[1], "x", 1) != 1)
+            _exit(5);
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                const QByteArray name(event->len ? event->name : "");
+                if (name.startsWith(".out.mdb.") && name.endsWith(".part")) {
+                    const QByteArray path = folder + '/' + name;
+                    ::unlink(path.constData());
+                    ::symlink(bait.constData(), path.constData());
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+
+    const QString out = shared + QStringLiteral("/out.mdb");
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const ExchangeFile::ExportResult exported = ExchangeFile::Export(store, out, {});
+        EXPECT_EQ(QFileInfo(QFile::decodeName(bait)).size(), 0) << "the rows went into the other account's file";
+        if (exported.ok) {
+            struct stat placed {};
+            ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &placed), 0);
+            EXPECT_TRUE(S_ISREG(placed.st_mode));
+            EXPECT_EQ(placed.st_uid, 0u);
+            EXPECT_EQ(FileRows(out).size(), 1u);
+        } else {
+            // Replaced ("подменён") or taken away before the rename.
+            EXPECT_TRUE(exported.cannotCreate);
+            EXPECT_FALSE(exported.detail.isEmpty());
+        }
+    }
+    ::kill(other, SIGKILL);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A full disk, played by a file-size limit in a child process: the export
