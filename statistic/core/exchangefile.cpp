@@ -74,7 +74,7 @@ QString RowCheckSql(const QString &source, QVariantList *values)
         switch (column.type) {
         case TestColumnInfo::Type::Text:
             when(QStringLiteral("typeof(%1) NOT IN ('text', 'null')"), NotText);
-            when(QStringLiteral("instr(CAST(%1 AS BLOB), x'00') > 0"), HasNul);
+            when(QStringLiteral("instr(%1, char(0)) > 0"), HasNul);
             when(QStringLiteral("length(CAST(%1 AS BLOB)) > ?"), TooLong);
             *values << (column.identity ? ExchangeFile::kMaxIdentityBytes : ExchangeFile::kMaxTextBytes);
             break;
