@@ -87,6 +87,8 @@ int Export(const QStringList &args)
         return 1;
     }
     Out() << ExchangeFile::ExportedMessage(result.rows) << "\n";
+    if (!result.warning.isEmpty())
+        Err() << result.warning << "\n";
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "statcommon.h"
 
+#include "statistic/core/messages.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/testcolumns.h"
 
@@ -8,6 +9,22 @@ namespace vrd::cli {
 using namespace vrd::statistic;
 
 namespace {
+
+// A spreadsheet runs a cell that begins with one of these as a formula (a
+// tab or a carriage return first hides one from some of them): a text
+// stored from a terminal or imported from someone's file must not.
+bool LooksLikeFormula(const QString &text)
+{
+    static const QString kStarts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && kStarts.contains(text.front());
+}
+
+// A text column's cell in CSV: one that would run as a formula starts with
+// an apostrophe, which a spreadsheet shows the rest as text for.
+QString CsvText(const QString &text)
+{
+    return LooksLikeFormula(text) ? QLatin1Char('\'') + text : text;
+}
 
 QString CsvField(const QString &text)
 {
@@ -76,10 +93,16 @@ int List(const QStringList &args)
     QString error;
     const bool ok = store.ForEachRow(filter, [&](const TestRow &row) {
         const auto text = [&row](TestColumn column) { return TextOf(row, column); };
-        if (asCsv)
-            Out() << CsvLine([&text](TestColumn column) { return CsvField(text(column)); });
-        else
-            Out() << TableLine(text);
+        if (asCsv) {
+            Out() << CsvLine([&text](TestColumn column) {
+                const bool isText = InfoOf(column).type == TestColumnInfo::Type::Text;
+                return CsvField(isText ? CsvText(text(column)) : text(column));
+            });
+        } else {
+            // A stored text reaches the terminal with its control characters
+            // written out: an escape sequence in it never acts.
+            Out() << TableLine([&text](TestColumn column) { return EscapedText(text(column)); });
+        }
         return true;
     }, &error);
     Out().flush();

@@ -63,6 +63,11 @@ void ExchangeActions::Export(const ViewFilter &shown, const ViewFilter &controls
         m_messages.Show(text, ErrorCaption(), result.cannotCreate ? Icon::Warning : Icon::Error);
         return;
     }
+    if (!result.warning.isEmpty()) {
+        m_messages.Show(ExchangeFile::ExportedMessage(result.rows) + QLatin1Char('\n') + result.warning, InfoCaption(),
+                        Icon::Warning);
+        return;
+    }
     m_messages.Show(ExchangeFile::ExportedMessage(result.rows), InfoCaption(), Icon::Information);
 }
 

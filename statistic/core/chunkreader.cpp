@@ -1,5 +1,8 @@
 #include "chunkreader.h"
 
+#include "exchangefile.h"
+#include "exchangeguard.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -66,10 +69,17 @@ void ChunkReader::Run(const QString &file, const QString &table)
         QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         source.setDatabaseName(file);
         source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!source.open())
+        if (!source.open()) {
             failure = m_dialect.engineText(source.lastError());
-        else
-            failure = Read(source, table);
+        } else {
+            // The file was checked whole before; it is read under the same
+            // guard, and its table is checked again as the reader found it.
+            const ExchangeGuard guard(source);
+            if (!guard.Active())
+                failure = ExchangeGuard::NotGuardedText();
+            else
+                failure = guard.Worded(Read(source, table));
+        }
         source.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -86,7 +96,10 @@ QString ChunkReader::Read(const QSqlDatabase &source, const QString &table)
     QSqlQuery read(source);
     read.setForwardOnly(true);
     QString failure;
-    if (!m_dialect.Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY rowid").arg(ColumnList(), table), &failure))
+    if (!ExchangeFile::CheckSchema(read, QStringLiteral("main"), table, m_dialect, &failure))
+        return failure;
+    if (!m_dialect.Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 NOT INDEXED ORDER BY rowid").arg(ColumnList(), table),
+                        &failure))
         return failure;
     std::array<ArrayText, kTestColumns.size()> arrays;
     int pending = 0;

@@ -13,6 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <unistd.h>
 
 namespace vrd::statistic {
 
@@ -38,49 +42,120 @@ bool IsStoreFile(const TestStore &store, const QString &target)
     return false;
 }
 
-// The first row whose SerialNo is no whole number, whose DateTime is no date
-// the program can show, or whose Counter is missing, and why (field 5). The
-// query binds the lowest date and the end of the dates, in that order.
-QString RowCheckSql(const QString &table)
+// The file is read by SQLite whatever the store: its texts are worded
+// alike for both, the engine's own words only.
+QString FileText(const QSqlError &error)
 {
-    return QStringLiteral("SELECT r, DeviceID, SerialNo, DateTime, Counter, fault FROM ("
-                          " SELECT rowid AS r, DeviceID, SerialNo, DateTime, Counter, CASE"
-                          "  WHEN typeof(SerialNo) <> 'integer' THEN 1"
-                          "  WHEN typeof(DateTime) NOT IN ('integer', 'real') OR DateTime < ? OR DateTime >= ? THEN 2"
-                          "  WHEN Counter IS NULL THEN 3"
-                          "  WHEN typeof(Counter) <> 'integer' THEN 4 END AS fault"
-                          " FROM %1)"
+    const QString text = error.databaseText().simplified();
+    return text.isEmpty() ? NoEngineText() : text;
+}
+
+// What is wrong with a value; with the column's index, the row check's
+// result: index * kFaultKinds + kind.
+enum FaultKind { Missing = 1, NotText, HasNul, TooLong, NotWholeNumber, NotDate, NotNumber, kFaultKinds };
+
+// The first row with a value `Tests` cannot take as it is, on either engine:
+// a missing value where one is required, a value of another type, a text
+// holding a NUL character or longer than allowed, a date-time the program
+// cannot show. Every bound value in `values`, in the order of the marks.
+QString RowCheckSql(const QString &source, QVariantList *values)
+{
+    QStringList cases;
+    QStringList columns;
+    for (std::size_t i = 0; i < kTestColumns.size(); ++i) {
+        const TestColumnInfo &column = kTestColumns[i];
+        const QString name = QLatin1String(column.name);
+        columns << name;
+        const auto when = [&](const QString &condition, FaultKind kind) {
+            cases << QStringLiteral("WHEN %1 THEN %2").arg(condition.arg(name)).arg(int(i) * kFaultKinds + kind);
+        };
+        if (!column.nullable)
+            when(QStringLiteral("%1 IS NULL"), Missing);
+        switch (column.type) {
+        case TestColumnInfo::Type::Text:
+            when(QStringLiteral("typeof(%1) NOT IN ('text', 'null')"), NotText);
+            when(QStringLiteral("instr(%1, char(0)) > 0"), HasNul);
+            when(QStringLiteral("length(CAST(%1 AS BLOB)) > ?"), TooLong);
+            *values << (column.identity ? ExchangeFile::kMaxIdentityBytes : ExchangeFile::kMaxTextBytes);
+            break;
+        case TestColumnInfo::Type::Integer:
+            when(QStringLiteral("typeof(%1) NOT IN ('integer', 'null')"), NotWholeNumber);
+            break;
+        case TestColumnInfo::Type::Real:
+            when(QStringLiteral("typeof(%1) NOT IN ('integer', 'real', 'null')"), NotNumber);
+            break;
+        case TestColumnInfo::Type::DateTime:
+            when(QStringLiteral("typeof(%1) NOT IN ('integer', 'real', 'null') OR %1 < ? OR %1 >= ?"), NotDate);
+            *values << kOleDateMin << kOleDateEnd;
+            break;
+        }
+    }
+    return QStringLiteral("SELECT r, fault, %1 FROM ("
+                          " SELECT rowid AS r, %1, CASE %2 END AS fault FROM %3 NOT INDEXED)"
                           " WHERE fault IS NOT NULL ORDER BY r LIMIT 1")
-        .arg(table);
+        .arg(columns.join(QStringLiteral(", ")), cases.join(QLatin1Char(' ')), source);
+}
+
+// A value of a file as a message shows it: NULL for none, control characters
+// escaped, a long text cut short.
+QString Shown(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    constexpr int kShownChars = 40;
+    const QString text = value.toString();
+    QString shown = EscapedText(text.left(kShownChars));
+    if (text.size() > kShownChars)
+        shown += QStringLiteral("…");
+    return shown;
 }
 
 // The message naming the row the check found (`query` stands on it); `table`
 // is the table's name as the user knows it.
 QString RowFault(const QSqlQuery &query, const QString &table)
 {
-    const auto shown = [&query](int field) {
-        return query.isNull(field) ? QStringLiteral("NULL") : query.value(field).toString();
-    };
+    constexpr int kFirstColumn = 2;
+    const int code = query.value(1).toInt();
+    const int index = code / kFaultKinds;
+    const QString name = QLatin1String(kTestColumns[std::size_t(index)].name);
+    const QString value = Shown(query.value(kFirstColumn + index));
     QString fault;
-    switch (query.value(5).toInt()) {
-    case 1:
-        fault = QStringLiteral("SerialNo не число: %1").arg(shown(2));
+    switch (code % kFaultKinds) {
+    case Missing:
+        fault = QStringLiteral("%1 не задан").arg(name);
         break;
-    case 2:
-        fault = QStringLiteral("DateTime не дата: %1").arg(shown(3));
+    case NotText:
+        fault = QStringLiteral("%1 не текст: %2").arg(name, value);
         break;
-    case 3:
-        fault = QStringLiteral("Counter не задан");
+    case HasNul:
+        fault = QStringLiteral("%1 содержит символ NUL").arg(name);
+        break;
+    case TooLong:
+        fault = QStringLiteral("%1 длиннее %2 байт")
+                    .arg(name)
+                    .arg(kTestColumns[std::size_t(index)].identity ? ExchangeFile::kMaxIdentityBytes
+                                                                   : ExchangeFile::kMaxTextBytes);
+        break;
+    case NotDate:
+        fault = QStringLiteral("%1 не дата: %2").arg(name, value);
         break;
     default:
-        fault = QStringLiteral("Counter не число: %1").arg(shown(4));
+        fault = QStringLiteral("%1 не число: %2").arg(name, value);
         break;
     }
+    const auto shown = [&query](TestColumn column) { return Shown(query.value(kFirstColumn + int(IndexOf(column)))); };
     return QStringLiteral("Запись %1 таблицы %2 (DeviceID %3, SerialNo %4): %5.")
-        .arg(query.value(0).toString(), table, shown(1), shown(2), fault);
+        .arg(query.value(0).toString(), table, shown(TestColumn::DeviceID), shown(TestColumn::SerialNo), fault);
 }
 
 } // namespace
+
+SqlDialect ExchangeFile::FileDialect(const SqlDialect &engine)
+{
+    SqlDialect dialect = engine;
+    dialect.engineText = FileText;
+    return dialect;
+}
 
 QString ExchangeFile::TableStatement(const QString &table)
 {
@@ -90,11 +165,75 @@ QString ExchangeFile::TableStatement(const QString &table)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
 }
 
-bool ExchangeFile::CheckTable(QSqlQuery &query, const QString &schema, const QString &table,
-                              const SqlDialect &dialect, qint64 *rows, QString *failure)
+bool ExchangeFile::CheckSchema(QSqlQuery &query, const QString &schema, const QString &table,
+                               const SqlDialect &engine, QString *failure)
 {
-    // Also the check that the file is a database and holds the table.
-    if (!dialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(schema, table), failure))
+    const SqlDialect dialect = FileDialect(engine);
+    // Only a plain table: a view or a virtual table would run the SQL of the
+    // file's author while it is read, and a table without row ids cannot be
+    // read in the file's order. Also the check that the file is a database.
+    // Schema and table are the callers' constants, never outside input. The
+    // pragmas name their schema: they read no other, and an import that
+    // checks its file inside its transaction does not hold the store's
+    // snapshot while it waits for the store's write lock.
+    if (!dialect.Exec(query, QStringLiteral("PRAGMA %1.table_list('%2')").arg(schema, table), failure))
+        return false;
+    if (!query.next()) {
+        query.finish();
+        *failure = QStringLiteral("В файле нет таблицы %1.").arg(table);
+        return false;
+    }
+    const QString type = query.value(2).toString();
+    const bool withoutRowId = query.value(4).toInt() != 0;
+    query.finish();
+    if (type != QLatin1String("table") || withoutRowId) {
+        *failure = QStringLiteral("%1 в файле не обычная таблица (%2).")
+                       .arg(table, withoutRowId ? QStringLiteral("without rowid") : type);
+        return false;
+    }
+
+    // Exactly the columns of Tests, in any order, none of them computed: a
+    // file of another layout is not an exchange file of ours.
+    if (!dialect.Exec(query, QStringLiteral("PRAGMA %1.table_xinfo('%2')").arg(schema, table), failure))
+        return false;
+    QSet<QString> found;
+    bool computed = false;
+    while (query.next()) {   // cid, name, type, notnull, dflt_value, pk, hidden
+        found.insert(query.value(1).toString().toLower());
+        computed = computed || query.value(6).toInt() != 0;
+    }
+    query.finish();
+    QSet<QString> wanted;
+    for (const TestColumnInfo &column : kTestColumns)
+        wanted.insert(QString::fromLatin1(column.name).toLower());
+    if (found != wanted || computed) {
+        *failure = QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, ColumnList());
+        return false;
+    }
+    return true;
+}
+
+bool ExchangeFile::CheckTable(QSqlQuery &query, const QString &schema, const QString &table,
+                              const SqlDialect &engine, qint64 *rows, QString *failure)
+{
+    const SqlDialect dialect = FileDialect(engine);
+    if (!CheckSchema(query, schema, table, dialect, failure))
+        return false;
+
+    // A damaged file is refused before its rows are read. The schema's name
+    // is the caller's constant.
+    if (!dialect.Exec(query, QStringLiteral("PRAGMA %1.quick_check(1)").arg(schema), failure))
+        return false;
+    const QString verdict = query.next() ? query.value(0).toString() : dialect.engineText(query.lastError());
+    query.finish();
+    if (verdict != QLatin1String("ok")) {
+        *failure = QStringLiteral("Файл повреждён: %1").arg(verdict);
+        return false;
+    }
+
+    // The table's own rows, never an index's copy of them.
+    const QString source = schema + QLatin1Char('.') + table;
+    if (!dialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM %1 NOT INDEXED").arg(source), failure))
         return false;
     if (!query.next()) {
         *failure = dialect.engineText(query.lastError());
@@ -102,29 +241,24 @@ bool ExchangeFile::CheckTable(QSqlQuery &query, const QString &schema, const QSt
     }
     *rows = query.value(0).toLongLong();
     query.finish();
-
-    // Exactly the columns of Tests, in any order: a file of another layout is
-    // not an exchange file of ours.
-    if (!dialect.Exec(query, QStringLiteral("PRAGMA %1table_info(%2)").arg(schema, table), failure))
-        return false;
-    QSet<QString> found;
-    while (query.next())
-        found.insert(query.value(1).toString().toLower());
-    query.finish();
-    QSet<QString> wanted;
-    for (const TestColumnInfo &column : kTestColumns)
-        wanted.insert(QString::fromLatin1(column.name).toLower());
-    if (found != wanted) {
-        *failure = QStringLiteral("Столбцы таблицы %1 не совпадают со столбцами Tests (%2).").arg(table, ColumnList());
+    if (*rows > kMaxRows) {
+        *failure = QStringLiteral("В таблице %1 больше %2 записей.").arg(table).arg(kMaxRows);
         return false;
     }
 
-    // Values the program could not match or show are refused before anything
-    // is written, naming the first such row: the file goes in whole or not at all.
-    if (!dialect.Exec(query, RowCheckSql(schema + table), failure, {kOleDateMin, kOleDateEnd}))
+    // Values neither engine could store as they are, or the program could
+    // not match or show, are refused before anything is written, naming the
+    // first such row: the file goes in whole or not at all.
+    QVariantList values;
+    if (!dialect.Exec(query, RowCheckSql(source, &values), failure, values))
         return false;
     if (query.next()) {
         *failure = RowFault(query, table);
+        query.finish();
+        return false;
+    }
+    if (query.lastError().isValid()) {
+        *failure = dialect.engineText(query.lastError());
         return false;
     }
     query.finish();
@@ -193,8 +327,27 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     QString why;
     if (!file.Create(&why))
         return cannotCreate(why);
-    file.Close();   // the engine opens it by name; it takes the empty file as an empty database
-    const QString temporary = file.TemporaryPath();
+    // The engine opens its file by name; it takes an empty file as an empty
+    // database. In a folder where other accounts may replace files, it
+    // builds the file in a private folder of the user's own instead, and the
+    // file reaches the target's folder only through the temporary's
+    // descriptor.
+    const bool shared = OthersCanReplaceIn(target.absolutePath());
+    std::optional<QTemporaryDir> privateFolder;
+    QString building;
+    if (shared) {
+        privateFolder.emplace();
+        if (!privateFolder->isValid())
+            return cannotCreate(privateFolder->errorString());
+        building = privateFolder->filePath(QStringLiteral("export.mdb"));
+        const int made = CreateFileWithMode(building, kPrivateFileMode, &why);
+        if (made < 0)
+            return cannotCreate(why);
+        ::close(made);
+    } else {
+        file.Close();
+        building = file.TemporaryPath();
+    }
 
     const auto fail = [&](const QString &message, const QString &detail, bool creating) {
         file.Discard();
@@ -211,11 +364,13 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     qint64 rows = 0;
     bool created = false;
     QString engineText;
-    if (!store.ExportRows(temporary, kTable, filter, &rows, &created, &engineText)) {
+    if (!store.ExportRows(building, kTable, filter, &rows, &created, &engineText)) {
         if (!created)
             return fail(CannotCreateMessage(), engineText, true);
         return fail(ExportErrorMessage(engineText), engineText, false);
     }
+    if (shared && !file.Fill(building, &why))
+        return fail(CannotCreateMessage(), why, true);
 
     // Flushed before the rename: the store writes it without a journal.
     if (!file.Commit(&why))
@@ -223,6 +378,8 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
 
     result.ok = true;
     result.rows = rows;
+    // The new file took the mode of the one it replaced.
+    result.warning = ReadableByOthersWarning(path);
     return result;
 }
 

@@ -21,6 +21,7 @@ public:
         QString error;             // the message for the user when !ok
         QString detail;            // why, from the system or the engine (may be empty)
         bool cannotCreate = false; // the file could not be replaced or created (warning icon)
+        QString warning;           // after a success: the file is open to every account (it replaced such a file)
     };
 
     struct ImportResult {
@@ -52,15 +53,31 @@ public:
     // (the import checks the rows). The name is the exchange file's own
     // constant, never outside input.
     static QString TableStatement(const QString &table);
-    // Checks the table `schema``table` of a file about to be imported, on
-    // `query`'s connection (`schema` is empty, or an attached file's name
-    // and a dot): that the file is a database and holds the table, with
-    // exactly the columns of `Tests` in any order, and no row whose SerialNo
-    // is no whole number, whose DateTime is no date the program can show, or
-    // whose Counter is missing. False with the reason in `failure` (the
-    // engine's texts as `dialect` words them); `rows` counts the table's rows.
+    // The most rows a file may hold.
+    static constexpr qint64 kMaxRows = 10'000'000;
+    // The longest text a row may hold, in bytes of UTF-8: in an identity
+    // column (the server keeps those in one index entry) and elsewhere.
+    static constexpr int kMaxIdentityBytes = 1000;
+    static constexpr int kMaxTextBytes = 65536;
+
+    // Checks the table `table` of the file attached as `schema` (the
+    // caller's constant: "main" on a connection of the file's own), on
+    // `query`'s connection, which an ExchangeGuard guards: that the file is a
+    // database and holds the table as a plain table with exactly the columns
+    // of `Tests` in any order, that it is not damaged, holds no more than
+    // kMaxRows rows, and no row any engine would refuse, the program could
+    // not match or show (named in the message). False with the reason in
+    // `failure` (the engine's own words, alike for both stores); `rows` counts
+    // the table's rows.
     static bool CheckTable(QSqlQuery &query, const QString &schema, const QString &table, const SqlDialect &dialect,
                            qint64 *rows, QString *failure);
+    // `engine` with the engine's texts worded as for a file being read:
+    // alike whichever store reads it.
+    static SqlDialect FileDialect(const SqlDialect &engine);
+    // The part of CheckTable that reads the schema only: a plain table with
+    // the columns of `Tests`.
+    static bool CheckSchema(QSqlQuery &query, const QString &schema, const QString &table, const SqlDialect &dialect,
+                            QString *failure);
 
     // Texts shared by the program and vrd-stat.
     static QString NoDataMessage();                          // "Нет данных для экспорта!"

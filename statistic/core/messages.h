@@ -31,6 +31,30 @@ inline QString DatabaseWriteErrorText(const QString &engineText)
     return QStringLiteral("Ошибка записи в базу данных: %1").arg(engineText);
 }
 
+// `text` with its control characters written out (\n, \r, \t, \xNN),
+// for a terminal or a message: stored text comes from terminals and from
+// other people's files, and an escape sequence in it must not act.
+inline QString EscapedText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f)) {
+            shown += c;
+        } else if (u == u'\n') {
+            shown += QStringLiteral("\\n");
+        } else if (u == u'\r') {
+            shown += QStringLiteral("\\r");
+        } else if (u == u'\t') {
+            shown += QStringLiteral("\\t");
+        } else {
+            shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return shown;
+}
+
 inline QString ConnectFailedText() { return QStringLiteral("Ошибка подключения!"); }
 inline QString IdentityFailedText() { return QStringLiteral("Ошибка получения параметров подключенного устройства!"); }
 

@@ -151,6 +151,20 @@ bool PgLocation::Parse(const QString &uri, PgLocation *location, QString *error)
     return true;
 }
 
+bool PgLocation::IsHarmless(QStringView key)
+{
+    // Settings of the connection that tell nothing about how to log in.
+    static const char *const kHarmless[] = {
+        "sslmode", "sslrootcert", "sslcrl", "sslcert", "sslkey", "connect_timeout", "application_name",
+        "target_session_attrs", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+        "tcp_user_timeout", "gssencmode", "channel_binding", "client_encoding",
+    };
+    for (const char *harmless : kHarmless)
+        if (key == QLatin1String(harmless))
+            return true;
+    return false;
+}
+
 QString PgLocation::Shown() const
 {
     QString text = QStringLiteral("postgresql://");
@@ -162,7 +176,8 @@ QString PgLocation::Shown() const
     text += QLatin1Char('/') + Encode(database);
     QStringList pairs;
     for (const auto &[key, value] : options)
-        pairs << key + QLatin1Char('=') + Encode(value);
+        if (IsHarmless(key))
+            pairs << key + QLatin1Char('=') + Encode(value);
     if (!pairs.isEmpty())
         text += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
     return text;
@@ -251,14 +266,17 @@ void PgLocation::MaskPassword(char *argument)
             if (char *colon = static_cast<char *>(std::memchr(start, ':', static_cast<std::size_t>(at - start))))
                 mask(colon + 1, at);
         }
-        // A password given as a parameter.
+        // A password given as a parameter, and every parameter not known
+        // to be harmless (sslpassword, and whatever libpq learns next).
         char *query = std::strchr(end, '?');
         if (!query)
             continue;
         for (char *pair = query + 1; *pair;) {
             char *next = pair + std::strcspn(pair, "&");
-            if (qstrnicmp(pair, "password=", 9) == 0)
-                mask(pair + 9, next);
+            char *equals = static_cast<char *>(std::memchr(pair, '=', static_cast<std::size_t>(next - pair)));
+            if (equals
+                && !IsHarmless(QString::fromLatin1(pair, static_cast<qsizetype>(equals - pair))))
+                mask(equals + 1, next);
             pair = *next ? next + 1 : next;
         }
     }

@@ -29,16 +29,22 @@ struct PgLocation {
     // False, with the reason in `error` (never quoting the password), for
     // anything that is not such a URI.
     static bool Parse(const QString &uri, PgLocation *location, QString *error);
-    // The URI again, without the password: what messages show.
+    // The URI again, without the password and without every option that
+    // is not harmless (IsHarmless): what messages show.
     QString Shown() const;
+    // Whether an option may be shown: one of a short list that says nothing
+    // about how to log in. Every other one is left out of messages and
+    // masked in program arguments.
+    static bool IsHarmless(QStringView key);
     // The parameters as the driver takes them ("key='value';...").
     QString ConnectOptions() const;
     // A connection of Qt's PostgreSQL driver named `name`, with everything
     // above set, not yet opened.
     QSqlDatabase AddConnection(const QString &name) const;
     // Overwrites with '*' the password of every such URI in a program
-    // argument (also "--db=postgresql://..."), in place, so that it does not
-    // show in the process list.
+    // argument (also "--db=postgresql://..."), and the value of every option
+    // that is not harmless, in place, so that it does not show in the
+    // process list.
     static void MaskPassword(char *argument);
 };
 

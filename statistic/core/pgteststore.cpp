@@ -2,6 +2,7 @@
 
 #include "chunkreader.h"
 #include "exchangefile.h"
+#include "exchangeguard.h"
 #include "messages.h"
 #include "pglocation.h"
 #include "storesql.h"
@@ -631,11 +632,22 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
                 failure = EngineText(source.lastError());
                 return;
             }
-            QSqlQuery read(source);
-            read.setForwardOnly(true);
-            if (!ExchangeFile::CheckTable(read, {}, table, kDialect, &rows, &failure))
-                return;
-            read.finish();
+            // The whole file is checked before the writer lock is taken,
+            // under guard as everywhere a file from elsewhere is read.
+            {
+                const ExchangeGuard guard(source);
+                if (!guard.Active()) {
+                    failure = ExchangeGuard::NotGuardedText();
+                    return;
+                }
+                QSqlQuery read(source);
+                read.setForwardOnly(true);
+                const bool checked = ExchangeFile::CheckTable(read, QStringLiteral("main"), table, kDialect, &rows, &failure);
+                read.finish();
+                failure = guard.Worded(failure);
+                if (!checked)
+                    return;
+            }
 
             // All rows or none; rows whose identity is stored, or comes
             // earlier in the file, are skipped (the file's first row wins).

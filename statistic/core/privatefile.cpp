@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <vector>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +57,50 @@ bool TakeOver(int fd, const struct stat &old, QString *why)
         return false;
     }
     return true;
+}
+
+// The hidden temporary name of a replacement of `fileName`.
+QString TemporaryName(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8)
+           + QStringLiteral(".part");
+}
+
+// Removes the temporaries of `fileName` in `folder` that a writer killed
+// half-way left behind: ours, and locked by nobody (a writer holds the lock
+// on its temporary until it is done). Others' files and files in use stay.
+void RemoveLeftTemporaries(const QString &folder, const QString &fileName)
+{
+    const QRegularExpression pattern(QLatin1String("^\\.") + QRegularExpression::escape(fileName)
+                                     + QLatin1String("\\.[0-9a-f]{8}\\.part$"));
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const int scan = ::dup(dir);
+    DIR *entries = scan >= 0 ? ::fdopendir(scan) : nullptr;
+    if (!entries) {
+        if (scan >= 0)
+            ::close(scan);
+        ::close(dir);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        if (!pattern.match(QFile::decodeName(entry->d_name)).hasMatch())
+            continue;
+        const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            ::unlinkat(dir, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(entries);
+    ::close(dir);
 }
 
 } // namespace
@@ -117,20 +164,62 @@ bool ReplacementFile::Create(QString *why)
     Discard();
     const QFileInfo target(m_target);
     const QDir folder(target.absolutePath());
+    RemoveLeftTemporaries(folder.path(), target.fileName());
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const QString name = folder.filePath(QLatin1Char('.') + target.fileName() + QLatin1Char('.')
-                                             + QUuid::createUuid().toString(QUuid::Id128).left(8)
-                                             + QStringLiteral(".part"));
+        const QString name = folder.filePath(TemporaryName(target.fileName()));
         m_fd = CreateFileWithMode(name, kPrivateFileMode, why);
         if (m_fd >= 0) {
             m_temporary = name;
             m_committed = false;
+            // Held until the file is committed or discarded, also after
+            // Close(): the next writer of the same name leaves it alone.
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+            m_lock = ::dup(m_fd);
             return true;
         }
         if (errno != EEXIST)
             return false;   // not a clash of names: the folder is missing or closed
     }
     return false;
+}
+
+bool ReplacementFile::Fill(const QString &source, QString *why)
+{
+    if (m_fd < 0) {
+        *why = SystemText(EBADF);
+        return false;
+    }
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        *why = SystemText(errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *why = SystemText(errno);
+            ::close(in);
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(m_fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                *why = SystemText(errno);
+                ::close(in);
+                return false;
+            }
+            done += put;
+        }
+    }
+    ::close(in);
+    return true;
 }
 
 void ReplacementFile::Close()
@@ -166,10 +255,24 @@ bool ReplacementFile::Commit(QString *why)
     // target's name that looks complete and is not.
     if (::fsync(m_fd) != 0)
         return fail(SystemText(errno));
+    struct stat made {};
+    if (::fstat(m_fd, &made) != 0)
+        return fail(SystemText(errno));
     Close();
     if (std::rename(temporary.constData(), target.constData()) != 0)
         return fail(SystemText(errno));
     m_committed = true;
+    ReleaseLock();
+    // In a folder others may write, the name may have been given to another
+    // file meanwhile: the target is then not what was made.
+    struct stat placed {};
+    if (::lstat(target.constData(), &placed) != 0 || placed.st_dev != made.st_dev || placed.st_ino != made.st_ino) {
+        if (why)
+            *why = QStringLiteral("Файл %1 подменён другой учётной записью во время записи; проверьте папку.")
+                       .arg(m_target);
+        m_temporary.clear();
+        return false;
+    }
     SyncFolder(QFileInfo(m_target).absolutePath());
     return true;
 }
@@ -179,8 +282,24 @@ void ReplacementFile::Discard()
     Close();
     if (!m_committed && !m_temporary.isEmpty())
         ::unlink(QFile::encodeName(m_temporary).constData());
+    ReleaseLock();
     m_temporary.clear();
     m_committed = false;
+}
+
+void ReplacementFile::ReleaseLock()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
+}
+
+bool OthersCanReplaceIn(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
 }
 
 bool PrepareFileForWriter(const QString &path, QString *why)

@@ -33,7 +33,11 @@ int CreateFileWithMode(const QString &path, mode_t mode, QString *why);
 // the owner, group and mode of the file it replaces, or leaves it private
 // when there is none, flushes it and renames it over the target. Until then
 // an existing target stays as it was; the temporary file is removed when the
-// object goes without a commit.
+// object goes without a commit. A temporary left by a writer that was killed
+// is removed by the next Create() for the same target: each writer holds a
+// lock on its temporary until it commits or discards it. Commit() fails when
+// the name it renamed was not its temporary any more (another account
+// replaced it in a shared folder): never reported as a success.
 class ReplacementFile
 {
 public:
@@ -49,6 +53,10 @@ public:
     int Descriptor() const { return m_fd; }
     // Closes the descriptor, for writers that open the file by its name.
     void Close();
+    // Writes the whole of the file `source` into the temporary file through
+    // its descriptor: for a writer that opens its file by name, which builds
+    // it where nobody else can reach it first.
+    bool Fill(const QString &source, QString *why);
     bool Commit(QString *why);
     // Removes the temporary file (also done by the destructor).
     void Discard();
@@ -56,9 +64,18 @@ public:
 private:
     QString m_target;
     QString m_temporary;
+    void ReleaseLock();
+
     int m_fd = -1;
+    int m_lock = -1;   // the temporary's lock, held beyond Close()
     bool m_committed = false;
 };
+
+// Whether other accounts may remove, rename or replace files in `folder`:
+// its group or everybody may write it and it is not sticky (a shared
+// exchange folder). A file there that is opened by name may not be the one
+// that was made.
+bool OthersCanReplaceIn(const QString &folder);
 
 // For a writer that opens `path` by name itself and truncates it (a printer
 // printing to a file): creates the file empty with kPrivateFileMode when it

@@ -1,6 +1,7 @@
 #include "sqliteteststore.h"
 
 #include "exchangefile.h"
+#include "exchangeguard.h"
 #include "messages.h"
 #include "oledate.h"
 #include "privatefile.h"
@@ -303,13 +304,14 @@ void BindRow(QSqlQuery &query, const TestRow &row, qint64 counter)
 // The schema name an exchange file is attached under while it is in use.
 const QString kExchangeAlias = QStringLiteral("vrd_exchange");
 
-bool Attach(QSqlDatabase db, const QString &path, const char *mode, QString *engineText)
+bool Attach(QSqlDatabase db, const QString &path, const char *mode, QString *engineText,
+            const SqlDialect &dialect = kDialect)
 {
     QSqlQuery query(db);
     // A leftover from a run that could not detach would block the name.
     query.exec(QStringLiteral("DETACH DATABASE ") + kExchangeAlias);
     query.finish();
-    return kDialect.Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
+    return dialect.Exec(query, QStringLiteral("ATTACH DATABASE ? AS ") + kExchangeAlias, engineText,
                 {UriFor(path, mode)});
 }
 
@@ -785,9 +787,22 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
                                  QString *engineText)
 {
     *total = *added = 0;
-    if (!AttachExchangeFile(file, "ro", engineText))
+    if (!IsOpen()) {
+        *engineText = DatabaseNotOpenText();
         return false;
+    }
     QSqlDatabase db = Database();
+    // From the attach on, the file's schema is the engine's: under guard.
+    const ExchangeGuard guard(db);
+    if (!guard.Active()) {
+        *engineText = ExchangeGuard::NotGuardedText();
+        return false;
+    }
+    // Worded as the server store words the same file.
+    if (!Attach(db, file, "ro", engineText, ExchangeFile::FileDialect(kDialect))) {
+        *engineText = guard.Worded(*engineText);
+        return false;
+    }
     QSqlQuery query(db);
     const auto abandon = [&](const QString &text, bool inTransaction) {
         query.finish();
@@ -795,28 +810,31 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
             query.exec(QStringLiteral("ROLLBACK"));
         query.finish();
         Detach(db, nullptr);
-        *engineText = text;
+        *engineText = guard.Worded(text);
         return false;
     };
 
-    // The write lock first, so that nothing changes `Tests` between the
-    // look-ups and the insert.
+    // The file is checked before the store's write lock is taken, inside
+    // the transaction: its read lock keeps it as checked until the rows are
+    // in. The insert takes the write lock, so nothing changes `Tests`
+    // between its look-ups and its writes.
     QString text;
-    if (!kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), &text))
+    if (!kDialect.Exec(query, QStringLiteral("BEGIN DEFERRED"), &text))
         return abandon(text, false);
 
     qint64 rows = 0;
-    if (!ExchangeFile::CheckTable(query, kExchangeAlias + QLatin1Char('.'), table, kDialect, &rows, &text))
+    if (!ExchangeFile::CheckTable(query, kExchangeAlias, table, kDialect, &rows, &text))
         return abandon(text, true);
 
     // Rows with an identity already in Tests are skipped; so are repeats of
     // one identity inside the file (its first row wins), which would
     // otherwise all go in. The probe is answered from Tests_Identity; only
-    // the new rows are grouped, so a file imported again costs little.
+    // the new rows are grouped, so a file imported again costs little. The
+    // file's own indexes are never read: only its table was checked.
     const QString insert =
         QStringLiteral("INSERT INTO main.Tests (%3)"
                        " SELECT %3 FROM ("
-                       "  SELECT %3, MIN(f.rowid) FROM %1.%2 AS f"
+                       "  SELECT %3, MIN(f.rowid) FROM %1.%2 AS f NOT INDEXED"
                        "  WHERE NOT EXISTS (SELECT 1 FROM main.Tests AS t WHERE %4)"
                        "  GROUP BY %5)")
             .arg(kExchangeAlias, table, kColumns,

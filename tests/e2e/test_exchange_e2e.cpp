@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -259,6 +262,62 @@ TEST_F(ExchangeE2E, WithoutDbTheConfiguredDatabaseIsOpened)
             EXPECT_FALSE(list.err.contains(QStringLiteral("S3cret"))) << list.err.toStdString();
         }
     }
+}
+
+// Texts imported from someone else's file reach the terminal and a
+// spreadsheet as texts: an escape sequence is shown written out and never
+// acts, a cell that would be a formula is not one.
+TEST(ListE2E, StoredTextsNeverActOnTheTerminalOrTheSpreadsheet)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("stat.mdb"));
+    ASSERT_EQ(VrdStat({QStringLiteral("init-db"), db}).exitCode, 0);
+    const QString file = dir.filePath(QStringLiteral("foreign.mdb"));
+    {
+        QSqlDatabase exchange = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        exchange.setDatabaseName(file);
+        ASSERT_TRUE(exchange.open());
+        QSqlQuery query(exchange);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INTEGER,"
+                                              " DateTime REAL, Event TEXT, EventCode INTEGER, Info TEXT,"
+                                              " Result REAL, Counter INTEGER)")));
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO TestsExport VALUES (?, ?, 46082.5, ?, 4, ?, -0.25, ?)")));
+        const QStringList events = {QStringLiteral("Ok\x1b[1A\x1b[2KПодделка"), QStringLiteral("=HYPERLINK(\"x\")"),
+                                    QStringLiteral("+1+cmd|' /C calc'!A0"), QStringLiteral("@SUM(A1)")};
+        for (int i = 0; i < events.size(); ++i) {
+            query.bindValue(0, i == 3 ? QStringLiteral("-000001") : QStringLiteral("000001"));
+            query.bindValue(1, i + 1);
+            query.bindValue(2, events[i]);
+            query.bindValue(3, i == 0 ? QStringLiteral("строка\r\nвторая\x07") : QStringLiteral("\t=1"));
+            query.bindValue(4, i + 1);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    const ProgramRun imported = VrdStat({QStringLiteral("import"), file, QStringLiteral("--db"), db});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+
+    const ProgramRun table = VrdStat({QStringLiteral("list"), QStringLiteral("--db"), db});
+    ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+    for (const QChar c : table.out)
+        EXPECT_TRUE(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f)) << int(c.unicode());
+    EXPECT_TRUE(table.out.contains(QStringLiteral("Ok\\x1b[1A\\x1b[2KПодделка"))) << table.out.toStdString();
+    EXPECT_TRUE(table.out.contains(QStringLiteral("строка\\r\\nвторая\\x07"))) << table.out.toStdString();
+    EXPECT_EQ(table.out.count(QLatin1Char('\n')), 5) << "a heading and one line a row";
+
+    const ProgramRun csv = VrdStat({QStringLiteral("list"), QStringLiteral("--csv"), QStringLiteral("--db"), db});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    const QStringList lines = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList expected = {
+        QStringLiteral("DeviceID,SerialNo,DateTime,Event,EventCode,Info,Result"),
+        QStringLiteral("'-000001,4,01.03.2026 12:00:00,'@SUM(A1),4,'\t=1,-0.25"),   // '-' sorts before '0'
+        QStringLiteral("000001,1,01.03.2026 12:00:00,Ok\x1b[1A\x1b[2KПодделка,4,\"строка\r\nвторая\x07\",-0.25"),
+        QStringLiteral("000001,2,01.03.2026 12:00:00,\"'=HYPERLINK(\"\"x\"\")\",4,'\t=1,-0.25"),
+        QStringLiteral("000001,3,01.03.2026 12:00:00,'+1+cmd|' /C calc'!A0,4,'\t=1,-0.25"),
+    };
+    // The CSV's lines split at CR LF, so the one inside the quoted cell too.
+    EXPECT_EQ(csv.out.split(QStringLiteral("\r\n")).size(), expected.size() + 2) << csv.out.toStdString();
+    EXPECT_EQ(csv.out, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")) << csv.out.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Arbitrary files offered for import: never a crash, and either the whole
-// file's new rows go in or Tests stays as it was.
+// Arbitrary files offered for import: never a crash, never endless work
+// (views, virtual tables and the like are in the seed corpus), and either
+// the whole file's new rows go in or Tests stays as it was.
 
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/sqliteteststore.h"
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static QCoreApplication app(argc, argv);
     static Harness harness;
 
+    // Each input alone: no log or journal of an earlier one beside it.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(harness.file + QLatin1String(suffix));
     QFile file(harness.file);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();

@@ -1,4 +1,6 @@
+#include "exchangefiles.h"
 #include "statistic/core/exchangefile.h"
+#include "statistic/core/exchangeguard.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/sqliteteststore.h"
 
@@ -15,6 +17,10 @@
 
 #include <csignal>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -57,20 +63,6 @@ void ReadFile(const QString &path, const QString &sql, const std::function<void(
             while (query.next())
                 each(query);
         }
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-void RunSql(const QString &path, const QStringList &statements)
-{
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString &sql : statements)
-            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(name);
 }
@@ -376,7 +368,8 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
     const std::vector<Case> cases = {
         {"a text file", {}, "not a database"},
         {"a database without TestsExport",
-         {QStringLiteral("CREATE TABLE Tests (") + columns + QStringLiteral(", Counter INTEGER)")}, "no such table"},
+         {QStringLiteral("CREATE TABLE Tests (") + columns + QStringLiteral(", Counter INTEGER)")},
+         "В файле нет таблицы TestsExport."},
         {"TestsExport without Counter",
          {QStringLiteral("CREATE TABLE TestsExport (") + columns + QStringLiteral(")")}, "TestsExport"},
         {"TestsExport with a column more",
@@ -385,9 +378,9 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
          "TestsExport"},
         // One bad row among good ones: none of them goes in, wherever it sorts.
         {"a row without a terminal number, sorting first", amid(QStringLiteral("NULL, 2, 46000.6, 'x', 4, NULL, 0.5, 8")),
-         "NOT NULL"},
+         "Запись 2 таблицы TestsExport (DeviceID NULL, SerialNo 2): DeviceID не задан."},
         {"a row without an event, sorting last", amid(QStringLiteral("'999999', 2, 46000.6, NULL, 4, NULL, 0.5, 8")),
-         "NOT NULL"},
+         "Запись 2 таблицы TestsExport (DeviceID 999999, SerialNo 2): Event не задан."},
         // Values no conversion may see: refused before anything is written.
         {"a record number that is no number", amid(QStringLiteral("'000002', 'два', 46000.6, 'x', 4, NULL, 0.5, 8")),
          "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo два): SerialNo не число"},
@@ -407,7 +400,7 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
         {"a date-time before the first showable day", amid(QStringLiteral("'000002', 2, -657435, 'x', 4, NULL, 0.5, 8")),
          "SerialNo 2): DateTime не дата"},
         {"a missing date-time", amid(QStringLiteral("'000002', 2, NULL, 'x', 4, NULL, 0.5, 8")),
-         "SerialNo 2): DateTime не дата"},
+         "SerialNo 2): DateTime не задан"},
         {"a missing counter", amid(QStringLiteral("'000002', 2, 46000.6, 'x', 4, NULL, 0.5, NULL")),
          "Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): Counter не задан"},
         {"a missing file", {QStringLiteral("-")}, "не найден"},
@@ -421,7 +414,7 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
             text.write(QByteArray("DeviceID;SerialNo\n000002;1\n").repeated(200));
         } else if (c.sql != QStringList{QStringLiteral("-")}) {
-            RunSql(file, c.sql);
+            exchangetest::BuildFile(file, c.sql);
         }
         const ExchangeFile::ImportResult imported = ExchangeFile::Import(store, file);
         EXPECT_FALSE(imported.ok);
@@ -439,17 +432,129 @@ TEST_F(ExchangeFixture, BadFilesAreRefusedAndTestsStaysAsItWas)
 TEST_F(ExchangeFixture, RepeatedRowsInsideAFileGoInOnce)
 {
     const QString file = dir.filePath(QStringLiteral("twice.mdb"));
-    RunSql(file, {QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
-                                 " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)"),
-                  QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'x', 4, 'first', 0.5, 7),"
-                                 " ('000002', 1, 46000.5, 'x', 4, 'second', 0.5, 9),"
-                                 " ('000002', 2, 46000.5, 'x', 4, NULL, 0.5, 8)")});
+    exchangetest::BuildFile(
+        file, {QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INTEGER, DateTime REAL,"
+                              " Event TEXT, EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER)"),
+               QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'x', 4, 'first', 0.5, 7),"
+                              " ('000002', 1, 46000.5, 'x', 4, 'second', 0.5, 9),"
+                              " ('000002', 2, 46000.5, 'x', 4, NULL, 0.5, 8)")});
     const ExchangeFile::ImportResult imported = ExchangeFile::Import(store, file);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     EXPECT_EQ(imported.total, 3);
     EXPECT_EQ(imported.added, 2);
     EXPECT_EQ(Snapshot(store), QStringList({QStringLiteral("000002|1|46000.5|x|4|first|0.5|7"),
                                             QStringLiteral("000002|2|46000.5|x|4|<null>|0.5|8")}));
+}
+
+// A temporary left by an export that was killed goes with the next export
+// of that name; one an export still writes (it holds its lock), and those
+// of other names, stay. Replacing a file every account could read keeps it
+// so, and says so.
+TEST_F(ExchangeFixture, ExportClearsLeftTemporariesAndWarnsOfAFileOpenToAll)
+{
+    Store(store, {Row(QStringLiteral("000001"), 1, QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
+    const auto make = [this](const QString &name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half an export");
+    };
+    const QString left = QStringLiteral(".out.mdb.0123abcd.part");
+    const QString busy = QStringLiteral(".out.mdb.89abcdef.part");
+    const QString other = QStringLiteral(".other.mdb.0123abcd.part");
+    for (const QString &name : {left, busy, other})
+        make(name);
+    const int held = ::open(QFile::encodeName(dir.filePath(busy)).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QString out = dir.filePath(QStringLiteral("out.mdb"));
+    ExchangeFile::ExportResult exported = ExchangeFile::Export(store, out, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString();
+    EXPECT_TRUE(exported.warning.isEmpty()) << exported.warning.toStdString();
+    ::close(held);
+    EXPECT_EQ(FolderEntries(), QStringList({other, busy, QStringLiteral("out.mdb"), QStringLiteral("stat.mdb")}));
+
+    ASSERT_TRUE(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    exported = ExchangeFile::Export(store, out, {});
+    ASSERT_TRUE(exported.ok) << exported.error.toStdString();
+    EXPECT_TRUE(exported.warning.contains(out)) << exported.warning.toStdString();
+    EXPECT_TRUE(QFileInfo(out).permissions().testFlag(QFile::ReadOther));
+    // The busy one is free now: gone too.
+    EXPECT_EQ(FolderEntries(), QStringList({other, QStringLiteral("out.mdb"), QStringLiteral("stat.mdb")}));
+}
+
+// A shared exchange folder, writable by every account and not sticky:
+// another account, watching it, swaps each temporary an export makes for a
+// link to a file of its own. The card data never goes into that file, and an
+// export the swap spoiled says so instead of reporting success.
+TEST_F(ExchangeFixture, ExportIntoAFolderOthersWriteCannotBeTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as a second account needs root";
+    Store(store, {Row(QStringLiteral("000001"), 1, QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const QByteArray folder = QFile::encodeName(shared);
+    const QByteArray bait = folder + "/theirs.mdb";
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            _exit(2);
+        const int own = ::open(bait.constData(), O_CREAT | O_WRONLY, 0666);
+        if (own < 0 || ::fchmod(own, 0666) != 0)
+            _exit(3);
+        ::close(own);
+        const int watch = ::inotify_init1(0);
+        if (watch < 0 || ::inotify_add_watch(watch, folder.constData(), IN_CREATE) < 0)
+            _exit(4);
+        if (::write(ready[1], "x", 1) != 1)
+            _exit(5);
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                const QByteArray name(event->len ? event->name : "");
+                if (name.startsWith(".out.mdb.") && name.endsWith(".part")) {
+                    const QByteArray path = folder + '/' + name;
+                    ::unlink(path.constData());
+                    ::symlink(bait.constData(), path.constData());
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+
+    const QString out = shared + QStringLiteral("/out.mdb");
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const ExchangeFile::ExportResult exported = ExchangeFile::Export(store, out, {});
+        EXPECT_EQ(QFileInfo(QFile::decodeName(bait)).size(), 0) << "the rows went into the other account's file";
+        if (exported.ok) {
+            struct stat placed {};
+            ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &placed), 0);
+            EXPECT_TRUE(S_ISREG(placed.st_mode));
+            EXPECT_EQ(placed.st_uid, 0u);
+            EXPECT_EQ(FileRows(out).size(), 1u);
+        } else {
+            // Replaced ("подменён") or taken away before the rename.
+            EXPECT_TRUE(exported.cannotCreate);
+            EXPECT_FALSE(exported.detail.isEmpty());
+        }
+    }
+    ::kill(other, SIGKILL);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A full disk, played by a file-size limit in a child process: the export
@@ -561,6 +666,52 @@ TEST_F(ExchangeFixture, ImportKilledHalfWayIsAllOrNothing)
     EXPECT_EQ(imported.total, kFile);
     EXPECT_EQ(imported.added, kBase + kFile - kOverlap - count);
     EXPECT_EQ(Count(store), kBase + kFile - kOverlap);
+}
+
+// The limits a connection reads someone else's file under: work without
+// end is stopped when the time is up and said so, no value grows past the
+// limit, SQL cannot switch the file's safety off; and all of it ends with
+// the guard, for the store's own connection goes on.
+TEST(ExchangeGuard, StopsEndlessWorkAndHugeValuesThenSetsTheConnectionBack)
+{
+    const QString name = QStringLiteral("guarded");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (a)")));
+        const QString endless = QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+                                               " SELECT COUNT(*) FROM r");
+        const QString huge = QStringLiteral("SELECT length(zeroblob(%1))").arg(ExchangeGuard::kMaxValueBytes + 1);
+        const auto value = [&query](const QString &sql) {
+            return query.exec(sql) && query.next() ? query.value(0).toString() : query.lastError().databaseText();
+        };
+        {
+            const ExchangeGuard guard(db, 0);
+            ASSERT_TRUE(guard.Active());
+            EXPECT_FALSE(query.exec(endless));
+            EXPECT_TRUE(guard.Expired());
+            EXPECT_EQ(guard.Worded(query.lastError().databaseText()),
+                      QStringLiteral("Чтение файла заняло больше 0 с и прервано: файл слишком велик или устроен не так,"
+                                     " как файл обмена."));
+        }
+        {
+            const ExchangeGuard guard(db);
+            EXPECT_EQ(value(huge), QStringLiteral("string or blob too big"));
+            EXPECT_EQ(value(QStringLiteral("PRAGMA trusted_schema")), QStringLiteral("0"));
+            ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+            EXPECT_FALSE(query.exec(QStringLiteral("UPDATE sqlite_master SET sql = sql"))) << "defensive mode";
+            query.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+            EXPECT_EQ(guard.Worded(QStringLiteral("x")), QStringLiteral("x"));
+        }
+        EXPECT_EQ(value(huge), QString::number(ExchangeGuard::kMaxValueBytes + 1));
+        EXPECT_EQ(value(QStringLiteral("PRAGMA trusted_schema")), QStringLiteral("1"));
+        EXPECT_EQ(value(QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000)"
+                                       " SELECT COUNT(*) FROM r")),
+                  QStringLiteral("100000"));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace

@@ -527,6 +527,10 @@ TEST(PgLocation, ParsesLibpqUris)
          QStringLiteral("postgresql://%D0%BA%D0%B0%D1%81%D1%81%D0%B0@host:1/%D1%81%D1%82%D0%B0%D1%82?sslmode=verify-full&connect_timeout=3")},
         {"postgresql://u:@[::1]:65535/vrd", true, QStringLiteral("u"), {}, QStringLiteral("::1"), 65535,
          QStringLiteral("vrd"), timeout, QStringLiteral("postgresql://u@[::1]:65535/vrd")},
+        {"postgresql://host/vrd?sslpassword=key%20pass&sslmode=verify-full&sslkey=/k", true, {}, {},
+         QStringLiteral("host"), 0, QStringLiteral("vrd"),
+         QStringLiteral("sslpassword='key pass';sslmode='verify-full';sslkey='/k';") + timeout,
+         QStringLiteral("postgresql://host/vrd?sslmode=verify-full&sslkey=%2Fk")},
         {"postgresql:///vrd?application_name=it%27s", true, {}, {}, {}, 0, QStringLiteral("vrd"),
          QStringLiteral("application_name='it\\'s';") + timeout, QStringLiteral("postgresql:///vrd?application_name=it%27s")},
         // The URI's own keepalive setting and server options win over ours.
@@ -584,7 +588,9 @@ TEST(PgLocation, MaskPasswordHidesItInProgramArguments)
     const std::vector<Case> cases = {
         {"postgresql://stat:secret@host/vrd", "postgresql://stat:******@host/vrd"},
         {"--db=POSTGRES://u:p%40ss@h:5432/d?sslmode=require", "--db=POSTGRES://u:******@h:5432/d?sslmode=require"},
-        {"postgresql://u@h/d?sslmode=require&password=pw&x=1", "postgresql://u@h/d?sslmode=require&password=**&x=1"},
+        {"postgresql://u@h/d?sslmode=require&password=pw&x=1", "postgresql://u@h/d?sslmode=require&password=**&x=*"},
+        {"postgresql://u@h/d?sslpassword=key-pass&sslkey=/k&Sslpassword=p", "postgresql://u@h/d?sslpassword=********&sslkey=/k&Sslpassword=*"},
+        {"postgresql://u@h/d?%73slpassword=kp&sslmode=verify-full", "postgresql://u@h/d?%73slpassword=**&sslmode=verify-full"},
         {"postgresql://stat@host/vrd", "postgresql://stat@host/vrd"},
         {"http://u:keep@host/", "http://u:keep@host/"},
         {"/home/u:x@y/stat.mdb", "/home/u:x@y/stat.mdb"},

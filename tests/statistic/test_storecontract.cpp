@@ -1,9 +1,11 @@
 // The store's contract: every case runs unchanged on an SQLite file and on
 // the throw-away PostgreSQL server, through TestStore alone.
 
+#include "exchangefiles.h"
 #include "storetestfixture.h"
 
 #include "statistic/core/sqliteteststore.h"
+#include "statistic/core/testcolumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -706,6 +708,151 @@ TEST_P(StoreContract, AwkwardValuesCrossExchangeFilesUnchanged)
         SCOPED_TRACE(testing::Message() << "exported row " << i);
         ExpectSameRow(written[i], rows[i]);
     }
+}
+
+// Exchange files made by someone else, built to make the import run their
+// author's SQL, run without end, take all memory, or store what the other
+// engine would refuse: both engines refuse each of them in the same words,
+// naming the row where one is at fault, and store nothing; files that are
+// only unusual go in whole.
+TEST_P(StoreContract, HostileExchangeFilesAreRefusedAlikeAndUnusualOnesGoIn)
+{
+    using vrd::statistic::ExchangeFile;
+    const QString columns = QStringLiteral("DeviceID TEXT, SerialNo INTEGER, DateTime REAL, Event TEXT,"
+                                           " EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER");
+    const QString table = QStringLiteral("CREATE TABLE TestsExport (") + columns + QLatin1Char(')');
+    const QString good = QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'e', 4, NULL, 0.5, 7)");
+    // A good row, then `bad` as the file's second row.
+    const auto amid = [&](const QString &bad) {
+        return QStringList{table, good, QStringLiteral("INSERT INTO TestsExport VALUES (") + bad + QLatin1Char(')')};
+    };
+    // The row values of a view over the recursive counter `r(n)`.
+    const QString viewRow = QStringLiteral("'000001' AS DeviceID, n AS SerialNo, 46000.5 AS DateTime, 'e' AS Event,"
+                                           " 0 AS EventCode, NULL AS Info, NULL AS Result, n AS Counter");
+    const QString row2 = QStringLiteral("Запись 2 таблицы TestsExport (DeviceID 000002, SerialNo 2): ");
+    const QString viewRefused = QStringLiteral("TestsExport в файле не обычная таблица (view).");
+
+    struct Case {
+        const char *name;
+        QStringList sql;   // empty: a text file
+        QString refused;   // the text after the first line; empty: the file goes in
+        bool wal = false;  // the rows are left in the file's log
+    };
+    const std::vector<Case> cases = {
+        {"a text file", {}, QStringLiteral("file is not a database")},
+        {"a view that never ends",
+         {QStringLiteral("CREATE VIEW TestsExport AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+                         " SELECT ") + viewRow + QStringLiteral(" FROM r")},
+         viewRefused},
+        {"a view of a hundred million rows from ten",
+         {QStringLiteral("CREATE TABLE ten (n)"),
+          QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 10)"
+                         " INSERT INTO ten SELECT n FROM r"),
+          QStringLiteral("CREATE VIEW TestsExport AS SELECT ") + viewRow
+              + QStringLiteral(" FROM (SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n"
+                               " + 100000 * f.n + 1000000 * g.n + 10000000 * h.n AS n"
+                               " FROM ten a, ten b, ten c, ten d, ten e, ten f, ten g, ten h)")},
+         viewRefused},
+        {"a view of random values",
+         {QStringLiteral("CREATE VIEW TestsExport AS SELECT '000001' AS DeviceID, random() AS SerialNo,"
+                         " 46000.5 AS DateTime, 'e' AS Event, 0 AS EventCode, NULL AS Info, NULL AS Result,"
+                         " random() AS Counter")},
+         viewRefused},
+        {"a virtual table",
+         {QStringLiteral("CREATE VIRTUAL TABLE TestsExport USING fts5(DeviceID, SerialNo, DateTime, Event, EventCode,"
+                         " Info, Result, Counter)"),
+          QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'e', 4, NULL, 0.5, 7)")},
+         QStringLiteral("TestsExport в файле не обычная таблица (virtual).")},
+        {"a table without row ids",
+         {QStringLiteral("CREATE TABLE TestsExport (") + columns
+              + QStringLiteral(", PRIMARY KEY (DeviceID, SerialNo, DateTime, Event)) WITHOUT ROWID"),
+          good},
+         QStringLiteral("TestsExport в файле не обычная таблица (without rowid).")},
+        {"a computed column",
+         {QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INTEGER, DateTime REAL, Event TEXT,"
+                         " EventCode INTEGER, Info TEXT, Result REAL, Counter INTEGER AS (SerialNo + 1))"),
+          QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 1, 46000.5, 'e', 4, NULL, 0.5)")},
+         QStringLiteral("Столбцы таблицы TestsExport не совпадают со столбцами Tests (%1).")
+             .arg(vrd::statistic::ColumnList())},
+        {"a NUL inside EventCode", amid(QStringLiteral("'000002', 2, 46000.6, 'e', '4' || char(0) || 'x', NULL, 0.5, 8")),
+         row2 + QStringLiteral("EventCode не число: 4\\x00x.")},
+        {"a NUL inside Event", amid(QStringLiteral("'000002', 2, 46000.6, 'e' || char(0), 4, NULL, 0.5, 8")),
+         row2 + QStringLiteral("Event содержит символ NUL.")},
+        {"an escape sequence in a text that is no text",
+         amid(QStringLiteral("'000002', 2, 46000.6, CAST('e' || char(27) || '[2K' AS BLOB), 4, NULL, 0.5, 8")),
+         row2 + QStringLiteral("Event не текст: e\\x1b[2K.")},
+        {"an Event of 3,000 characters",
+         amid(QStringLiteral("'000002', 2, 46000.6, replace(hex(zeroblob(1500)), '0', 'e'), 4, NULL, 0.5, 8")),
+         row2 + QStringLiteral("Event длиннее 1000 байт.")},
+        {"a DeviceID longer than allowed",
+         amid(QStringLiteral("replace(hex(zeroblob(501)), '0', '7'), 2, 46000.6, 'e', 4, NULL, 0.5, 8")),
+         QStringLiteral("Запись 2 таблицы TestsExport (DeviceID 7777777777777777777777777777777777777777…, SerialNo 2):"
+                        " DeviceID длиннее 1000 байт.")},
+        {"an Info longer than allowed",
+         amid(QStringLiteral("'000002', 2, 46000.6, 'e', 4, replace(hex(zeroblob(32769)), '0', 'i'), 0.5, 8")),
+         row2 + QStringLiteral("Info длиннее 65536 байт.")},
+        {"a value larger than any the program takes",
+         amid(QStringLiteral("'000002', 2, 46000.6, 'e', 4, replace(hex(zeroblob(1048577)), '0', 'i'), 0.5, 8")),
+         QStringLiteral("string or blob too big")},
+        {"a missing DeviceID", amid(QStringLiteral("NULL, 2, 46000.6, 'e', 4, NULL, 0.5, 8")),
+         QStringLiteral("Запись 2 таблицы TestsExport (DeviceID NULL, SerialNo 2): DeviceID не задан.")},
+        {"a Result that is no number", amid(QStringLiteral("'000002', 2, 46000.6, 'e', 4, NULL, '0,5', 8")),
+         row2 + QStringLiteral("Result не число: 0,5.")},
+        // Unusual but sound: go in whole.
+        // The file's index on every column holds other rows than its table
+        // (two indexes' pages swapped): only the table is read.
+        {"indexes and triggers of the file's own, one of them lying",
+         {table, good,
+          QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 2, 46000.6, 'e', 4, 'карта', NULL, 8)"),
+          QStringLiteral("CREATE TABLE decoy (") + columns + QLatin1Char(')'),
+          QStringLiteral("INSERT INTO decoy VALUES ('666666', 'text', 1e300, 'e', 4, NULL, 0.5, 'x')"),
+          QStringLiteral("CREATE INDEX own ON TestsExport (DeviceID, SerialNo, DateTime, Event, EventCode, Info,"
+                         " Result, Counter)"),
+          QStringLiteral("CREATE INDEX decoy_own ON decoy (DeviceID, SerialNo, DateTime, Event, EventCode, Info,"
+                         " Result, Counter)"),
+          QStringLiteral("CREATE INDEX computed ON TestsExport (abs(SerialNo) * 2) WHERE Counter > 0"),
+          QStringLiteral("CREATE TRIGGER never AFTER DELETE ON TestsExport BEGIN SELECT 1; END"),
+          QStringLiteral("CREATE TEMP TABLE roots AS SELECT name, rootpage FROM sqlite_master WHERE type = 'index'"),
+          QStringLiteral("PRAGMA writable_schema = ON"),
+          QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM roots WHERE roots.name ="
+                         " CASE sqlite_master.name WHEN 'own' THEN 'decoy_own' ELSE 'own' END)"
+                         " WHERE name IN ('own', 'decoy_own')"),
+          QStringLiteral("PRAGMA writable_schema = OFF")},
+         {}},
+        {"rows still in the file's write-ahead log",
+         {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA wal_autocheckpoint = 0"), table, good,
+          QStringLiteral("INSERT INTO TestsExport VALUES ('000002', 2, 46000.6, 'e', 4, 'карта', NULL, 8)")},
+         {}, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.filePath(QStringLiteral("hostile%1.mdb").arg(++n));
+        if (c.sql.isEmpty()) {
+            QFile text(file);
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write(QByteArray(4096, ';')) == 4096);
+        } else if (c.wal) {
+            exchangetest::BuildFile(m_dir.filePath(QStringLiteral("writer%1.mdb").arg(n)), c.sql, file);
+        } else {
+            exchangetest::BuildFile(file, c.sql);
+        }
+        const ExchangeFile::ImportResult imported = ExchangeFile::Import(*m_store, file);
+        if (c.refused.isEmpty()) {
+            ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+            EXPECT_EQ(imported.total, 2);
+            EXPECT_EQ(imported.added, 2);
+            for (const TestRow &row : AllRows(*m_store))
+                EXPECT_EQ(row.DeviceID, QStringLiteral("000002"));
+            EXPECT_EQ(AllRows(*m_store).size(), 2u);
+            Exec(m_location, QStringLiteral("DELETE FROM Tests"));
+            continue;
+        }
+        EXPECT_FALSE(imported.ok);
+        EXPECT_EQ(imported.error, ExchangeFile::ImportErrorMessage(c.refused));
+        EXPECT_TRUE(AllRows(*m_store).empty());
+    }
+    // Nothing was left half done: the store still takes rows.
+    EXPECT_EQ(Store({Row(QStringLiteral("000001"), 1, 45000)}), 1);
 }
 
 // An import larger than the rows a store sends in one statement: all of it

@@ -123,6 +123,8 @@ TEST_F(StatisticExchange, ExportWritesEveryEventOfTheRangeAndTerminal)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("not a database");
     old.close();
+    // Readable by every account: the new file stays so, and the user is told.
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     m_messages.fileAnswers = {path};
     m_window->ExportBitBtnClick();
 
@@ -132,9 +134,12 @@ TEST_F(StatisticExchange, ExportWritesEveryEventOfTheRangeAndTerminal)
     EXPECT_EQ(dialog.filter, QStringLiteral("Access Data Base (*.mdb)"));
     EXPECT_EQ(dialog.defaultSuffix, QStringLiteral("mdb"));
     ASSERT_EQ(m_messages.messages.size(), 1);
-    EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Экспортировано 2 записей."));
+    EXPECT_EQ(m_messages.messages[0].text,
+              QStringLiteral("Экспортировано 2 записей.\nВнимание: базу данных %1 могут читать все пользователи"
+                             " компьютера. Закрыть её для них: chmod 600 %1")
+                  .arg(path));
     EXPECT_EQ(m_messages.messages[0].caption, QStringLiteral("Информация."));
-    EXPECT_EQ(m_messages.messages[0].icon, Icon::Information);
+    EXPECT_EQ(m_messages.messages[0].icon, Icon::Warning);
     // Results-only narrows the view, not the export; the old row is out of range.
     EXPECT_EQ(FileSerials(path), (QList<qint64>{1, 2}));
 }
