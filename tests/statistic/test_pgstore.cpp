@@ -539,7 +539,7 @@ TEST(PgLocation, ParsesLibpqUris)
          QStringLiteral("keepalives_idle='5';connect_timeout=10;keepalives=1;keepalives_interval=10;keepalives_count=3;"
                         "tcp_user_timeout=60000;options='")
              + limits + QStringLiteral(" -c lock_timeout=1s'"),
-         QStringLiteral("postgresql://host/vrd?keepalives_idle=5&options=-c%20lock_timeout%3D1s")},
+         QStringLiteral("postgresql://host/vrd?keepalives_idle=5")},   // server options are not shown
         {"/var/lib/stat.mdb", false, {}, {}, {}, 0, {}, {}, {}},
         {"mysql://host/vrd", false, {}, {}, {}, 0, {}, {}, {}},
         {"postgresql://host", false, {}, {}, {}, 0, {}, {}, {}},
