@@ -50,6 +50,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/vrd-collect@.service
         DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/collect.conf.example DESTINATION ${VRD_DOC_DIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${VRD_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides DESTINATION share/lintian/overrides RENAME vrd)
 # What the programs refuse or keep, for the technician; the manual pages point here.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/behaviour.md DESTINATION ${VRD_DOC_DIR})
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${VRD_PACKAGING_DIR}/changelog.in @ONLY)

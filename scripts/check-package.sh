@@ -162,7 +162,17 @@ check "unpacked vrd-sim, vrd-stat download and report with the installed templat
 # The binaries carry Debian's hardening flags: lintian's hardening-* tags
 # (fortify, stack protector, relro, bindnow) are absent.
 no_hardening_tags() {
-  ! lintian --display-info --tags hardening-no-fortify-functions,hardening-no-relro,hardening-no-bindnow,hardening-no-pie,hardening-no-stackprotector "$deb" | grep -E '^[EWI]:'
+  local tags program failed=0
+  tags=$(lintian --display-info "$deb" 2>&1 || true)
+  grep -E '^[EWI]: .*hardening-' <<<"$tags" && failed=1
+  # And the flags are there: stack protector, read-only relocations bound at start.
+  for program in "$root"/usr/bin/*; do
+    # Read whole first: grep -q ending early would break the pipe under pipefail.
+    grep -q 'BIND_NOW' <<<"$(readelf -d "$program")" || { echo "$program: no BIND_NOW"; failed=1; }
+    grep -q 'GNU_RELRO' <<<"$(readelf -l "$program")" || { echo "$program: no RELRO"; failed=1; }
+    grep -q '__stack_chk_fail' <<<"$(nm -D --undefined-only "$program")" || { echo "$program: no stack protector"; failed=1; }
+  done
+  return $failed
 }
 check "lintian shows no hardening tags" no_hardening_tags
 postinst_ok() {
