@@ -107,7 +107,7 @@ DriverStatus LinuxSerialDriver::Open(int deviceIndex)
         return Fail(StatusDeviceNotFound, QStringLiteral("Устройство %1 не найдено").arg(deviceIndex));
     m_path = m_locator.Locate();
     if (m_path.isEmpty())
-        return Fail(StatusDeviceNotFound, QStringLiteral("Адаптер FTDI не найден: укажите порт (--port или VRD_PORT)"));
+        return Fail(StatusDeviceNotFound, QStringLiteral("Адаптер FTDI не найден: %1").arg(m_noAdapterHint));
     const QByteArray path = QFile::encodeName(m_path);
     m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {

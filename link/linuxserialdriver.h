@@ -36,8 +36,12 @@ public:
     QString LastError() const override { return m_lastError; }
 
     QString PortPath() const { return m_path; }
+    // What the "no adapter found" message tells the user to do; by default
+    // the command line's --port and VRD_PORT.
+    void SetNoAdapterHint(const QString &hint) { m_noAdapterHint = hint; }
 
 private:
+    QString m_noAdapterHint = QStringLiteral("укажите порт (--port или VRD_PORT)");
     DriverStatus Fail(DriverStatus status, QString why);
     // "Порт <path>: <the system's reason>".
     DriverStatus PortFailure(DriverStatus status, int errnum);

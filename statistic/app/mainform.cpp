@@ -1,8 +1,11 @@
 #include "mainform.h"
 
+#include "portform.h"
+
 #include "exchangeactions.h"
 #include "inputnumberform.h"
 #include "loadform.h"
+#include "portform.h"
 #include "reportactions.h"
 #include "rowmarkerheader.h"
 #include "searchform.h"
@@ -22,6 +25,7 @@
 #include "seam/qtmessageseam.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -80,6 +84,9 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
         m_environment.clock = &link::SystemClock::Instance();
     m_driver = m_environment.driverFactory ? m_environment.driverFactory()
                                            : std::make_unique<link::LinuxSerialDriver>(link::PortLocator());
+    // A desktop user sets no --port nor VRD_PORT: the window has its own choice.
+    if (auto *serial = dynamic_cast<link::LinuxSerialDriver *>(m_driver.get()))
+        serial->SetNoAdapterHint(QStringLiteral("подключите адаптер или выберите порт кнопкой «Порт…»"));
     m_inputNumberForm = new TInputNumberForm(this);
     m_loadForm = new TLoadForm(*m_driver, *m_environment.clock, *m_store, Messages(), this);
     QStringList titles;
@@ -115,6 +122,16 @@ void TMainForm::SetUpControls()
         button->setIcon(style()->standardIcon(pixmap));
     };
     glyph(m_ui->LoadBitBtn, QStyle::SP_ArrowDown);
+    // "Порт…" under "Загрузить": which adapter the downloads use.
+    m_portButton = new QPushButton(QStringLiteral("Порт…"), m_ui->LoadBitBtn->parentWidget());
+    m_portButton->setObjectName(QStringLiteral("PortBitBtn"));
+    m_portButton->setMinimumSize(m_ui->LoadBitBtn->minimumSize());
+    m_portButton->setAutoDefault(false);
+    m_portButton->setToolTip(QStringLiteral("Адаптер, через который загружаются журналы терминалов"));
+    glyph(m_portButton, QStyle::SP_DriveNetIcon);
+    if (auto *box = qobject_cast<QBoxLayout *>(m_ui->LoadBitBtn->parentWidget()->layout()))
+        box->insertWidget(box->indexOf(m_ui->LoadBitBtn) + 1, m_portButton);
+    setTabOrder(m_ui->LoadBitBtn, m_portButton);
     glyph(m_ui->PrintBitBtn, QStyle::SP_FileDialogDetailedView);
     glyph(m_ui->ExportBitBtn, QStyle::SP_DialogSaveButton);
     glyph(m_ui->ImportBitBtn, QStyle::SP_DialogOpenButton);
@@ -175,6 +192,7 @@ bool TMainForm::MarkerKey(const QKeyEvent &key)
 void TMainForm::ConnectControls()
 {
     connect(m_ui->LoadBitBtn, &QPushButton::clicked, this, &TMainForm::LoadBitBtnClick);
+    connect(m_portButton, &QPushButton::clicked, this, &TMainForm::PortBitBtnClick);
     connect(m_ui->PrintBitBtn, &QPushButton::clicked, this, &TMainForm::PrintBitBtnClick);
     connect(m_ui->ExportBitBtn, &QPushButton::clicked, this, &TMainForm::ExportBitBtnClick);
     connect(m_ui->ImportBitBtn, &QPushButton::clicked, this, &TMainForm::ImportBitBtnClick);
@@ -494,6 +512,14 @@ void TMainForm::LoadBitBtnClick()
         else if (m_loadForm->StoredRows() > 0)
             ShowNewRows(true);   // a stopped download keeps what it stored
     }
+    m_grid->setFocus();
+}
+
+void TMainForm::PortBitBtnClick()
+{
+    TPortForm form(m_environment.serialById.isEmpty() ? QStringLiteral("/dev/serial/by-id") : m_environment.serialById,
+                   this);
+    form.exec();
     m_grid->setFocus();
 }
 

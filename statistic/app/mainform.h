@@ -12,6 +12,7 @@
 
 class QKeyEvent;
 class QStatusBar;
+class QPushButton;
 class QTableView;
 class QUrl;
 
@@ -70,6 +71,8 @@ public:
         std::function<bool(const QUrl &)> openUrl;
         // Progress and cancel of long reports; null: a progress dialog.
         ProgressSeam *progress = nullptr;
+        // Where "Порт…" looks for adapters; empty: /dev/serial/by-id.
+        QString serialById;
     };
 
     explicit TMainForm(Environment environment, QWidget *parent = nullptr);
@@ -107,6 +110,7 @@ public:
 
 public slots:
     void LoadBitBtnClick();
+    void PortBitBtnClick();
     void PrintBitBtnClick();
     void ExportBitBtnClick();
     void ImportBitBtnClick();
@@ -172,6 +176,7 @@ private:
     std::unique_ptr<ExchangeActions> m_exchange;
     TLoadForm *m_loadForm = nullptr;
     TInputNumberForm *m_inputNumberForm = nullptr;
+    QPushButton *m_portButton = nullptr;
     TSearchForm *m_searchForm = nullptr;
 };
 
