@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 
 namespace vrd::statistic {
 
@@ -274,11 +275,17 @@ PgTestStore::~PgTestStore()
     Close();
 }
 
-bool PgTestStore::CreateTables(const QString &uri, QString *error, bool *alreadyThere)
+namespace {
+
+// Runs `work` in one transaction on a connection of its own to `uri` (named
+// after `purpose`) and commits it when `work` succeeds. `work` fails with a
+// message of its own in `failure`, or with only the engine's words in
+// `engineText`, which `failed` then puts into a message.
+bool InOwnTransaction(const QString &uri, const QString &purpose, QString *error,
+                      const std::function<QString(const QString &shown, const QString &engineText)> &failed,
+                      const std::function<bool(QSqlQuery &, const QString &shown, QString *failure, QString *engineText)> &work)
 {
-    if (alreadyThere)
-        *alreadyThere = false;
-    const QString name = QStringLiteral("vrd-pgcreate-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name = QStringLiteral("vrd-pg%1-").arg(purpose) + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString shown;
     if (!Connect(name, uri, &shown, error))
         return false;
@@ -287,59 +294,72 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error, bool *already
         QSqlDatabase db = QSqlDatabase::database(name, false);
         QSqlQuery query(db);
         QString engineText;
-        bool exists = false;
         bool ok = db.transaction();
         if (!ok)
             engineText = EngineText(db.lastError());
-        ok = ok && TableExists(query, &exists, &engineText);
-        if (ok && exists) {
-            if (alreadyThere)
-                *alreadyThere = true;
-            failure = QStringLiteral("В базе данных %1 уже есть таблица Tests; она оставлена как есть.").arg(shown);
-        } else {
-            for (const QString &statement : CreateStatements() + OrderIndexes())
-                ok = ok && kDialect.Exec(query, statement, &engineText);
-            query.finish();
-            ok = ok && db.commit();
-            if (!ok)
-                failure = QStringLiteral("Невозможно создать таблицу Tests в базе данных %1: %2")
-                              .arg(shown, engineText.isEmpty() ? EngineText(db.lastError()) : engineText);
-        }
+        ok = ok && work(query, shown, &failure, &engineText);
+        query.finish();
+        ok = ok && db.commit();
+        if (!ok && failure.isEmpty())
+            failure = failed(shown, engineText.isEmpty() ? EngineText(db.lastError()) : engineText);
         if (!failure.isEmpty())
             db.rollback();
     }
     DropConnection(name);
-    return failure.isEmpty() || Fail(error, failure);
+    if (!failure.isEmpty() && error)
+        *error = failure;
+    return failure.isEmpty();
+}
+
+} // namespace
+
+bool PgTestStore::CreateTables(const QString &uri, QString *error, bool *alreadyThere)
+{
+    if (alreadyThere)
+        *alreadyThere = false;
+    return InOwnTransaction(
+        uri, QStringLiteral("create"), error,
+        [](const QString &shown, const QString &engineText) {
+            return QStringLiteral("Невозможно создать таблицу Tests в базе данных %1: %2").arg(shown, engineText);
+        },
+        [&](QSqlQuery &query, const QString &shown, QString *failure, QString *engineText) {
+            bool exists = false;
+            if (!TableExists(query, &exists, engineText))
+                return false;
+            if (exists) {
+                if (alreadyThere)
+                    *alreadyThere = true;
+                *failure = QStringLiteral("В базе данных %1 уже есть таблица Tests; она оставлена как есть.").arg(shown);
+                return false;
+            }
+            for (const QString &statement : CreateStatements() + OrderIndexes()) {
+                if (!kDialect.Exec(query, statement, engineText))
+                    return false;
+            }
+            return true;
+        });
 }
 
 bool PgTestStore::GrantUse(const QString &uri, const QString &role, QString *error)
 {
-    const QString name = QStringLiteral("vrd-pggrant-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString shown;
-    if (!Connect(name, uri, &shown, error))
-        return false;
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        QSqlQuery query(db);
-        QString engineText;
-        bool ok = db.transaction();
-        if (!ok)
-            engineText = EngineText(db.lastError());
-        // The role's name as the server quotes it: a name from the command
-        // line never reaches a statement as it was typed.
-        QString quoted;
-        if (ok && kDialect.Exec(query, QStringLiteral("SELECT quote_ident(rolname) FROM pg_roles WHERE rolname = ?"),
-                                &engineText, {role})) {
-            if (query.next())
-                quoted = query.value(0).toString();
-            else
-                failure = QStringLiteral("На сервере %1 нет роли %2.").arg(shown, role);
-        } else {
-            ok = false;
-        }
-        query.finish();
-        if (ok && failure.isEmpty()) {
+    return InOwnTransaction(
+        uri, QStringLiteral("grant"), error,
+        [&role](const QString &shown, const QString &engineText) {
+            return QStringLiteral("Невозможно выдать роли %1 права на Tests в базе данных %2: %3")
+                .arg(role, shown, engineText);
+        },
+        [&](QSqlQuery &query, const QString &shown, QString *failure, QString *engineText) {
+            // The role's name as the server quotes it: a name from the command
+            // line never reaches a statement as it was typed.
+            if (!kDialect.Exec(query, QStringLiteral("SELECT quote_ident(rolname) FROM pg_roles WHERE rolname = ?"),
+                               engineText, {role}))
+                return false;
+            if (!query.next()) {
+                *failure = QStringLiteral("На сервере %1 нет роли %2.").arg(shown, role);
+                return false;
+            }
+            const QString quoted = query.value(0).toString();
+            query.finish();
             // What a PC does: read the view and the count, store blocks and
             // imports (the counter's sequence, moved on past imported rows),
             // delete a row from the grid. Not: change or drop the tables, set
@@ -349,22 +369,12 @@ bool PgTestStore::GrantUse(const QString &uri, const QString &role, QString *err
                 QStringLiteral("GRANT SELECT ON %2 TO %1").arg(QStringLiteral("%1"), kRowCountTable),
                 QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %2 TO %1").arg(QStringLiteral("%1"), kSequence),
             };
-            for (const QString &grant : grants)
-                ok = ok && kDialect.Exec(query, grant.arg(quoted), &engineText);
-            query.finish();
-            ok = ok && db.commit();
-            if (!ok)
-                failure = QStringLiteral("Невозможно выдать роли %1 права на Tests в базе данных %2: %3")
-                              .arg(role, shown, engineText.isEmpty() ? EngineText(db.lastError()) : engineText);
-        } else if (failure.isEmpty()) {
-            failure = QStringLiteral("Невозможно выдать роли %1 права на Tests в базе данных %2: %3")
-                          .arg(role, shown, engineText);
-        }
-        if (!failure.isEmpty())
-            db.rollback();
-    }
-    DropConnection(name);
-    return failure.isEmpty() || Fail(error, failure);
+            for (const QString &grant : grants) {
+                if (!kDialect.Exec(query, grant.arg(quoted), engineText))
+                    return false;
+            }
+            return true;
+        });
 }
 
 bool PgTestStore::Open(const QString &uri, QString *error)
