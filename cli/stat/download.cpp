@@ -35,6 +35,7 @@ bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString
     link::LinuxSerialDriver driver(port);
     VRD device(driver, link::SystemClock::Instance());
     Downloader downloader(device, store);
+    downloader.SetPort(port.Locate());
     const Downloader::Preparation prepared = downloader.Prepare();
     if (prepared.outcome != Downloader::Prepared::Ready) {
         Err() << lead << Downloader::PrepareNotice(prepared).text << "\n";
@@ -42,6 +43,8 @@ bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString
         // texts for the other link failures have none, the command line adds it.
         if (prepared.outcome != Downloader::Prepared::ConnectFailed && !prepared.linkError.isEmpty())
             Err() << lead << prepared.linkError << "\n";
+        if (!prepared.journalError.isEmpty())
+            Err() << lead << prepared.journalError << "\n";
         if (!lead.isEmpty())
             Out() << lead << (prepared.outcome == Downloader::Prepared::NothingNew ? "нет новых записей" : "ошибка")
                   << "\n";
@@ -85,6 +88,9 @@ bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString
                 Err() << lead << result.linkError << "\n";
         }
     }
+    // The rows stay stored; only the record of this download is missing.
+    if (!result.journalError.isEmpty())
+        Err() << lead << result.journalError << "\n";
     Out() << lead << "Терминал " << prepared.deviceId << ": сохранено записей: " << result.storedRows;
     if (result.skippedRows > 0)
         Out() << ", пропущено: " << result.skippedRows;

@@ -1,5 +1,6 @@
 #include "sqliteteststore.h"
 
+#include "downloadjournal.h"
 #include "exchangefile.h"
 #include "messages.h"
 #include "oledate.h"
@@ -258,6 +259,20 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
     return {};
 }
 
+// A file made before the download journal gets it here, in one
+// transaction. A failure leaves the file as it was: the downloads still
+// store their rows and say that the journal could not be written.
+void AddJournal(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    bool ok = kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), nullptr);
+    for (const QString &statement : JournalTableStatements(false))
+        ok = ok && kDialect.Exec(query, statement, nullptr);
+    ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), nullptr);
+    if (!ok)
+        query.exec(QStringLiteral("ROLLBACK"));
+}
+
 constexpr int kMaxRowsPerInsert = 64;   // 512 values, far below the engine's limit
 
 // Every statement lists the columns in the table's order.
@@ -349,7 +364,7 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error, const 
             ok = kDialect.Exec(query, QStringLiteral("BEGIN"), &engineText);
             ok = ok && kDialect.Exec(query, CreateTestsSql(), &engineText);
             ok = ok && kDialect.Exec(query, kIdentityIndex, &engineText);
-            for (const QString &statement : kIndexes)
+            for (const QString &statement : kIndexes + JournalTableStatements(false))
                 ok = ok && kDialect.Exec(query, statement, &engineText);
             ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), &engineText);
         }
@@ -409,6 +424,8 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
             failure = QStringLiteral("Ошибка открытия базы данных %1: %2").arg(path, EngineText(db.lastError()));
         } else {
             failure = CheckDatabase(db, path, &m_uniqueIdentity, &m_openNote);
+            if (failure.isEmpty())
+                AddJournal(db);
         }
     }
     if (!failure.isEmpty()) {

@@ -45,6 +45,9 @@ public:
                   QList<qint64> *keys, QString *error) override;
     bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;
     bool DeleteRow(qint64 key, bool *deleted, QString *error) override;
+    bool RecordDownload(const DownloadEntry &entry, QString *error) override;
+    bool Downloads(const QString &deviceId, QList<DownloadEntry> *entries, QString *error) override;
+    bool TerminalStatuses(QList<TerminalStatus> *statuses, QString *error) override;
 
 protected:
     SqlTestStore(const QString &connectionName, const SqlDialect &dialect);
@@ -64,6 +67,8 @@ protected:
     SqlDialect m_dialect;
 
 private:
+    // A terminal's newest journal entry, or its newest successful one.
+    bool LastDownload(const QString &deviceId, bool successOnly, std::optional<DownloadEntry> *entry, QString *error);
     // The first value of the first row `sql` reads; the read error in `error`.
     bool ReadValue(const QString &sql, const QVariantList &values, QVariant *value, QString *error);
     // Runs `sql` with `values` bound on `query` (a query of the connection),
