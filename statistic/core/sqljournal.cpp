@@ -4,6 +4,7 @@
 
 #include "messages.h"
 
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -93,22 +94,26 @@ bool SqlTestStore::Downloads(const QString &deviceId, QList<DownloadEntry> *entr
     });
 }
 
-bool SqlTestStore::LastDownload(const QString &deviceId, bool successOnly, std::optional<DownloadEntry> *entry,
-                                QString *error)
+bool SqlTestStore::LatestDownloads(bool successOnly, QHash<QString, DownloadEntry> *latest, QString *error)
 {
-    entry->reset();
+    latest->clear();
     QSqlQuery query(Database());
+    query.setForwardOnly(true);
     QString engineText;
-    const QString sql = QStringLiteral("SELECT %1 FROM Downloads WHERE DeviceID = ?%2 ORDER BY Finished DESC, Id DESC"
-                                       " LIMIT 1")
+    // Each terminal's newest entry, in one pass over the journal.
+    const QString sql = QStringLiteral("SELECT %1 FROM (SELECT %1, ROW_NUMBER() OVER (PARTITION BY DeviceID"
+                                       " ORDER BY Finished DESC, Id DESC) AS Newest FROM Downloads"
+                                       " WHERE DeviceID <> ''%2) AS d WHERE Newest = 1")
                             .arg(JournalColumns(), successOnly ? QStringLiteral(" AND Outcome IN (?, ?)") : QString());
-    QVariantList values = {deviceId};
+    QVariantList values;
     if (successOnly)
         values << OutcomeWord(DownloadEntry::Outcome::Stored) << OutcomeWord(DownloadEntry::Outcome::NothingNew);
     if (!m_dialect.Exec(query, sql, &engineText, values))
         return Fail(error, JournalReadErrorText(engineText));
-    if (query.next())
-        *entry = ReadEntry(query);
+    while (query.next()) {
+        const DownloadEntry entry = ReadEntry(query);
+        latest->insert(entry.deviceId, entry);
+    }
     query.finish();
     return true;
 }
@@ -119,31 +124,35 @@ bool SqlTestStore::TerminalStatuses(QList<TerminalStatus> *statuses, QString *er
         statuses->clear();
         if (!IsOpen())
             return Fail(error, DatabaseNotOpenText());
-        QStringList ids;
-        if (!DeviceIds(&ids, error))
-            return false;
+        // Each terminal's rows, counted from the index terminal by terminal.
+        QMap<QString, TerminalStatus> byDevice;
         {
-            // Terminals that were tried but never stored a row count too.
             QSqlQuery query(Database());
+            query.setForwardOnly(true);
             QString engineText;
-            if (!m_dialect.Exec(query, QStringLiteral("SELECT DISTINCT DeviceID FROM Downloads WHERE DeviceID <> ''"),
-                                &engineText))
-                return Fail(error, JournalReadErrorText(engineText));
-            while (query.next())
-                ids << query.value(0).toString();
+            const QString sql = QStringLiteral("SELECT ids.id, (SELECT COUNT(*) FROM Tests WHERE DeviceID = ids.id)"
+                                               " FROM (%1) AS ids")
+                                    .arg(SqlDialect::DeviceIdsSql());
+            if (!m_dialect.Exec(query, sql, &engineText))
+                return Fail(error, DatabaseReadErrorText(engineText));
+            while (query.next()) {
+                TerminalStatus &status = byDevice[query.value(0).toString()];
+                status.rows = query.value(1).toLongLong();
+            }
             query.finish();
         }
-        ids.sort();
-        ids.removeDuplicates();
-        for (const QString &id : std::as_const(ids)) {
-            TerminalStatus status;
-            status.deviceId = id;
-            ViewFilter filter;
-            filter.DeviceID = id;
-            if (!CountRows(filter, &status.rows, error) || !LastDownload(id, true, &status.lastSuccess, error)
-                || !LastDownload(id, false, &status.lastAttempt, error))
-                return false;
-            statuses->append(status);
+        QHash<QString, DownloadEntry> attempts;
+        QHash<QString, DownloadEntry> successes;
+        if (!LatestDownloads(false, &attempts, error) || !LatestDownloads(true, &successes, error))
+            return false;
+        // Terminals that were tried but never stored a row count too.
+        for (auto it = attempts.cbegin(); it != attempts.cend(); ++it)
+            byDevice[it.key()].lastAttempt = it.value();
+        for (auto it = successes.cbegin(); it != successes.cend(); ++it)
+            byDevice[it.key()].lastSuccess = it.value();
+        for (auto it = byDevice.begin(); it != byDevice.end(); ++it) {
+            it->deviceId = it.key();
+            statuses->append(*it);
         }
         return true;
     });

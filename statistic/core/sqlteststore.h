@@ -67,8 +67,8 @@ protected:
     SqlDialect m_dialect;
 
 private:
-    // A terminal's newest journal entry, or its newest successful one.
-    bool LastDownload(const QString &deviceId, bool successOnly, std::optional<DownloadEntry> *entry, QString *error);
+    // Each terminal's newest journal entry, or its newest successful one.
+    bool LatestDownloads(bool successOnly, QHash<QString, DownloadEntry> *latest, QString *error);
     // The first value of the first row `sql` reads; the read error in `error`.
     bool ReadValue(const QString &sql, const QVariantList &values, QVariant *value, QString *error);
     // Runs `sql` with `values` bound on `query` (a query of the connection),
