@@ -34,9 +34,15 @@ QString Cell(const QString &text, int width)
     return text.leftJustified(width);
 }
 
-QCommandLineOption CsvOption()
+// The options status and history share: the database, directly or through
+// the collection settings, and --csv, which is returned.
+QCommandLineOption AddJournalOptions(QCommandLineParser &parser)
 {
-    return QCommandLineOption({QStringLiteral("csv")}, QStringLiteral("CSV (RFC 4180, UTF-8) instead of a table."));
+    parser.addOption(DbOption());
+    parser.addOption(CollectConfigOption());
+    QCommandLineOption csv({QStringLiteral("csv")}, QStringLiteral("CSV (RFC 4180, UTF-8) instead of a table."));
+    parser.addOption(csv);
+    return csv;
 }
 
 // --max-age, else [Collect] MaxAgeDays= of --config (or of the system's
@@ -69,10 +75,7 @@ bool MaxAgeDays(const QCommandLineParser &parser, int *days)
 int Status(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addOption(DbOption());
-    parser.addOption(CollectConfigOption());
-    const QCommandLineOption csv = CsvOption();
-    parser.addOption(csv);
+    const QCommandLineOption csv = AddJournalOptions(parser);
     parser.addOption({{QStringLiteral("max-age")},
                       QStringLiteral("A terminal not downloaded for more than DAYS days is overdue\n"
                                      "(default: [Collect] MaxAgeDays= of the settings, else 7)."),
@@ -142,10 +145,7 @@ int Status(const QStringList &args)
 int History(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addOption(DbOption());
-    parser.addOption(CollectConfigOption());
-    const QCommandLineOption csv = CsvOption();
-    parser.addOption(csv);
+    const QCommandLineOption csv = AddJournalOptions(parser);
     parser.addOption({{QStringLiteral("device")}, QStringLiteral("Only this terminal."), QStringLiteral("ID")});
     int code = 0;
     if (!Parse(parser, args, QStringLiteral("Lists the download journal, oldest first."), &code))
