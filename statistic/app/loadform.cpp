@@ -192,6 +192,8 @@ void TLoadForm::ShowTimerTimer()
     if (!result.completed && !result.stopped && !result.databaseError.isEmpty())
         m_messages.Show(result.databaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
 
+    ShowJournalFailure(result.journalError);
+
     emit DownloadFinished(result.completed);
     if (result.stopped) {
         done(QDialog::Rejected);
@@ -219,6 +221,18 @@ void TLoadForm::ShowFailure(const Downloader::Result &result)
                                                              : QStringLiteral("Ошибка записи в базу данных.");
     m_state->setText(QStringLiteral("Загрузка не завершена. ") + why
                      + QStringLiteral("\nСохранено записей: ") + QString::number(stored));
+    m_state->show();
+}
+
+void TLoadForm::ShowJournalFailure(const QString &journalError)
+{
+    // The rows are stored; only the record of this download is missing. Said
+    // in the dialog, not in a message of its own: a failing database has
+    // said so once already.
+    if (journalError.isEmpty())
+        return;
+    const QString shown = m_state->isVisible() ? m_state->text() + u'\n' : QString();
+    m_state->setText(shown + journalError);
     m_state->show();
 }
 

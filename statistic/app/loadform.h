@@ -65,6 +65,7 @@ private slots:
 private:
     // A download that ended short: what failed and how many rows were stored.
     void ShowFailure(const Downloader::Result &result);
+    void ShowJournalFailure(const QString &journalError);
 
     seam::MessageSeam &m_messages;
     VRD m_device;
