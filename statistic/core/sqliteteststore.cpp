@@ -265,6 +265,12 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
 void AddJournal(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
+    // No write lock taken when the journal is there already.
+    if (kDialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Downloads'"),
+                      nullptr)
+        && query.next() && query.value(0).toInt() > 0)
+        return;
+    query.finish();
     bool ok = kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), nullptr);
     for (const QString &statement : JournalTableStatements(false))
         ok = ok && kDialect.Exec(query, statement, nullptr);
