@@ -35,11 +35,14 @@ bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString
     link::LinuxSerialDriver driver(port);
     VRD device(driver, link::SystemClock::Instance());
     Downloader downloader(device, store);
+    downloader.SetPort(port.Locate());
     const Downloader::Preparation prepared = downloader.Prepare();
     if (prepared.outcome != Downloader::Prepared::Ready) {
         // A link failure's reason is on the message's second line.
         QString notice = Downloader::PrepareNotice(prepared).text;
         Err() << lead << notice.replace(QLatin1Char('\n'), QLatin1Char('\n') + lead) << "\n";
+        if (!prepared.journalError.isEmpty())
+            Err() << lead << prepared.journalError << "\n";
         if (!lead.isEmpty())
             Out() << lead << (prepared.outcome == Downloader::Prepared::NothingNew ? "нет новых записей" : "ошибка")
                   << "\n";
@@ -83,6 +86,9 @@ bool DownloadFrom(const link::PortLocator &port, TestStore &store, const QString
                 Err() << lead << result.linkError << "\n";
         }
     }
+    // The rows stay stored; only the record of this download is missing.
+    if (!result.journalError.isEmpty())
+        Err() << lead << result.journalError << "\n";
     Out() << lead << "Терминал " << prepared.deviceId << ": сохранено записей: " << result.storedRows;
     if (result.skippedRows > 0)
         Out() << ", пропущено: " << result.skippedRows;

@@ -26,16 +26,6 @@ QString CsvText(const QString &text)
     return LooksLikeFormula(text) ? QLatin1Char('\'') + text : text;
 }
 
-QString CsvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 // The table's columns, the result before the event text.
 constexpr TestColumn kTableColumns[] = {TestColumn::DeviceID, TestColumn::SerialNo, TestColumn::DateTime,
                                         TestColumn::Result,   TestColumn::Event,    TestColumn::Info};

@@ -126,6 +126,16 @@ std::unique_ptr<TestStore> OpenStore(const QCommandLineParser &parser)
     return nullptr;
 }
 
+QString CsvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 void AddFilterOptions(QCommandLineParser &parser)
 {
     parser.addOptions({

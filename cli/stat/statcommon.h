@@ -28,6 +28,9 @@ void AddFilterOptions(QCommandLineParser &parser);
 // False (and a message printed) for a date that is not YYYY-MM-DD.
 bool ReadFilter(const QCommandLineParser &parser, statistic::ViewFilter *filter);
 
+// A CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
+QString CsvField(const QString &text);
+
 // The commands; `args` starts with "vrd-stat <command>".
 int InitDb(const QStringList &args);
 int Identity(const QStringList &args);
@@ -36,5 +39,7 @@ int List(const QStringList &args);
 int Export(const QStringList &args);
 int Import(const QStringList &args);
 int Report(const QStringList &args);
+int Status(const QStringList &args);
+int History(const QStringList &args);
 
 } // namespace vrd::cli

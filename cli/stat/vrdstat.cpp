@@ -26,6 +26,8 @@ const char *const kUsage =
     "                    (--force to replace an existing FILE)\n"
     "  import FILE       add the rows of an exchange file that are not stored yet\n"
     "  report            print the rows through report.fr3 to PDF (--pdf) or .xlsx (--xlsx)\n"
+    "  status            one line per terminal: last download, rows, overdue ones (exit 1)\n"
+    "  history           the download journal\n"
     "\n"
     "Run 'vrd-stat <command> --help' for the options of a command.\n"
     "Without --db the database is the one the statistics program opens: VRD_DB, else\n"
@@ -44,6 +46,8 @@ const std::map<QString, Command> &Commands()
         {QStringLiteral("export"), Export},
         {QStringLiteral("import"), Import},
         {QStringLiteral("report"), Report},
+        {QStringLiteral("status"), Status},
+        {QStringLiteral("history"), History},
     };
     return commands;
 }

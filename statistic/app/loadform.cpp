@@ -266,6 +266,8 @@ void TLoadForm::ShowTimerTimer()
         m_messages.Show(result.databaseError, DeviceCaption(), seam::MessageSeam::Icon::Error);
 
     m_storedRows = result.storedRows;
+    ShowJournalFailure(result.journalError);
+
     emit DownloadFinished(result.completed);
     if (result.stopped) {
         // The blocks before the stop are kept: the user hears how many rows.
@@ -299,6 +301,18 @@ void TLoadForm::ShowFailure(const Downloader::Result &result)
         why += u'\n' + result.linkError;
     m_state->setText(QStringLiteral("Загрузка не завершена. ") + why
                      + QStringLiteral("\nСохранено записей: ") + QString::number(stored));
+    m_state->show();
+}
+
+void TLoadForm::ShowJournalFailure(const QString &journalError)
+{
+    // The rows are stored; only the record of this download is missing. Said
+    // in the dialog, not in a message of its own: a failing database has
+    // said so once already.
+    if (journalError.isEmpty())
+        return;
+    const QString shown = m_state->isVisible() ? m_state->text() + u'\n' : QString();
+    m_state->setText(shown + journalError);
     m_state->show();
 }
 

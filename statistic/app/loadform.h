@@ -71,6 +71,7 @@ private:
 
     // A download that ended short: what failed and how many rows were stored.
     void ShowFailure(const Downloader::Result &result);
+    void ShowJournalFailure(const QString &journalError);
 
     seam::MessageSeam &m_messages;
     // The adapter as the link sees it: the window paints while the link waits

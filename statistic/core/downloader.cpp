@@ -70,11 +70,24 @@ Downloader::Notice Downloader::PrepareNotice(const Preparation &prepared)
 Downloader::Preparation Downloader::Prepare()
 {
     Preparation prepared;
+    m_entry = {};
+    m_entry.started = QDateTime::currentDateTimeUtc();
+    m_entry.host = ThisHost();
+    m_entry.user = ThisUser();
+    m_entry.port = m_port;
     const auto fail = [this, &prepared](Prepared outcome) {
         prepared.outcome = outcome;
         if (outcome != Prepared::NothingNew && outcome != Prepared::DatabaseFailed)
             prepared.linkError = m_device.Channel().LastError();
         m_device.Close();
+        QString reason;
+        if (outcome != Prepared::NothingNew) {
+            reason = PrepareNotice(prepared).text.replace(u'\n', u' ');
+            if (outcome != Prepared::ConnectFailed && !prepared.linkError.isEmpty())
+                reason += u' ' + prepared.linkError;
+        }
+        Record(outcome == Prepared::NothingNew ? DownloadEntry::Outcome::NothingNew : DownloadEntry::Outcome::Failed,
+               reason, &prepared.journalError);
         return prepared;
     };
     if (!m_device.Open())
@@ -83,6 +96,8 @@ Downloader::Preparation Downloader::Prepare()
         return fail(Prepared::IdentityFailed);
     prepared.deviceId = m_device.SerialNumber();
     prepared.version = m_device.Version();
+    m_entry.deviceId = prepared.deviceId;
+    m_entry.version = prepared.version;
 
     qint64 lastNumber = 0;
     double lastDateTime = 0;
@@ -118,6 +133,17 @@ Downloader::Result Downloader::DownloadRecords(const std::function<void(const Do
     const auto end = [this, &result](bool completed) {
         result.completed = completed;
         result.stopped = m_stopRequested;
+        DownloadEntry::Outcome outcome = DownloadEntry::Outcome::Stored;
+        QString reason;
+        if (!completed && result.stopped && result.databaseError.isEmpty()) {
+            outcome = DownloadEntry::Outcome::Stopped;
+        } else if (!completed) {
+            outcome = DownloadEntry::Outcome::Failed;
+            reason = !result.databaseError.isEmpty() ? result.databaseError
+                     : !result.linkError.isEmpty()   ? result.linkError
+                                                     : QStringLiteral("Блок записей не получен.");
+        }
+        Record(outcome, reason, &result.journalError);
         return result;
     };
     // The block read last is stored while the reader asks the terminal for
@@ -192,9 +218,23 @@ bool Downloader::StoreRows(const QList<TestRow> &rows, Result &result)
     // One transaction per block: a crash leaves whole blocks or nothing.
     if (!m_store.StoreBlock(rows, &stored, &result.databaseError))
         return false;
+    if (stored > 0) {
+        if (!m_entry.firstNumber)
+            m_entry.firstNumber = rows.constFirst().SerialNo;
+        m_entry.lastNumber = rows.constLast().SerialNo;
+    }
     result.storedRows += stored;
+    m_entry.storedRows += stored;
     result.skippedRows += static_cast<int>(rows.size()) - stored;
     return true;
+}
+
+bool Downloader::Record(DownloadEntry::Outcome outcome, const QString &reason, QString *error)
+{
+    m_entry.finished = QDateTime::currentDateTimeUtc();
+    m_entry.outcome = outcome;
+    m_entry.reason = reason;
+    return m_store.RecordDownload(m_entry, error);
 }
 
 void Downloader::Finish()

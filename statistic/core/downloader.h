@@ -55,6 +55,9 @@ public:
         // a bad sum, a wrong answer); empty when nobody has the words.
         QString linkError;
         QString databaseError;       // the engine's text when the newest row could not be read
+        // Why the journal entry of a preparation that ended the attempt was
+        // not written; empty when it was (or the download goes on).
+        QString journalError;
     };
 
     struct Result {
@@ -66,6 +69,7 @@ public:
         int skippedRows = 0;   // rows already stored before, or refused by the database
         QString linkError;     // why the block that ended the download was not read, as above
         QString databaseError; // the store's text of the last database failure
+        QString journalError;  // why the journal entry was not written; the rows stay stored
     };
 
     struct Notice {
@@ -78,6 +82,8 @@ public:
     static Notice PrepareNotice(const Preparation &prepared);
 
     Downloader(VRD &device, TestStore &store);
+    // The port the journal names for this PC's downloads.
+    void SetPort(const QString &port) { m_port = port; }
 
     // On anything but Ready the link is closed again. Ready arms the download:
     // from then on Stop() stops it.
@@ -102,6 +108,12 @@ private:
     static QList<TestRow> Rows(const QString &deviceId, const std::vector<VRDRecord> &records);
     // Stores one block's rows in one transaction and counts them.
     bool StoreRows(const QList<TestRow> &rows, Result &result);
+    // The journal entry of the attempt that ends now, written to the store;
+    // false with the reason in `error`.
+    bool Record(DownloadEntry::Outcome outcome, const QString &reason, QString *error);
+
+    DownloadEntry m_entry;   // the attempt under way, as the journal will keep it
+    QString m_port;
 
     VRD &m_device;
     TestStore &m_store;

@@ -1,6 +1,7 @@
 #include "pgteststore.h"
 
 #include "chunkreader.h"
+#include "downloadjournal.h"
 #include "exchangefile.h"
 #include "exchangeguard.h"
 #include "messages.h"
@@ -218,6 +219,28 @@ QStringList OrderIndexes()
     return list;
 }
 
+// A database made before the download journal gets it when its owner (or
+// anyone allowed to create tables) opens it; for other roles it stays
+// missing until then, and their downloads say that the journal could not be
+// written.
+bool AddJournal(QSqlQuery &query, QString *engineText)
+{
+    if (!kDialect.Exec(query, QStringLiteral("SELECT to_regclass('downloads') IS NOT NULL"), engineText) || !query.next())
+        return false;
+    const bool exists = query.value(0).toBool();
+    query.finish();
+    if (exists)
+        return true;
+    bool ok = kDialect.Exec(query, QStringLiteral("BEGIN"), engineText);
+    for (const QString &statement : JournalTableStatements(true))
+        ok = ok && kDialect.Exec(query, statement, engineText);
+    ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), engineText);
+    if (!ok)
+        query.exec(QStringLiteral("ROLLBACK"));
+    query.finish();
+    return ok;
+}
+
 // The kept number of rows (databases made by CreateTables), so that the
 // view of every row need not count.
 const QString kKeptRowCountSql = QStringLiteral("SELECT Rows FROM %1").arg(kRowCountTable);
@@ -332,7 +355,7 @@ bool PgTestStore::CreateTables(const QString &uri, QString *error, bool *already
                 *failure = QStringLiteral("В базе данных %1 уже есть таблица Tests; она оставлена как есть.").arg(shown);
                 return false;
             }
-            for (const QString &statement : CreateStatements() + OrderIndexes()) {
+            for (const QString &statement : CreateStatements() + OrderIndexes() + JournalTableStatements(true)) {
                 if (!kDialect.Exec(query, statement, engineText))
                     return false;
             }
@@ -360,6 +383,14 @@ bool PgTestStore::GrantUse(const QString &uri, const QString &role, QString *err
             }
             const QString quoted = query.value(0).toString();
             query.finish();
+            // A database older than the journal gets it first, inside this
+            // transaction (no server notice when it is there already).
+            if (!kDialect.Exec(query, QStringLiteral("SET LOCAL client_min_messages = warning"), engineText))
+                return false;
+            for (const QString &statement : JournalTableStatements(true)) {
+                if (!kDialect.Exec(query, statement, engineText))
+                    return false;
+            }
             // What a PC does: read the view and the count, store blocks and
             // imports (the counter's sequence, moved on past imported rows),
             // delete a row from the grid. Not: change or drop the tables, set
@@ -368,6 +399,8 @@ bool PgTestStore::GrantUse(const QString &uri, const QString &role, QString *err
                 QStringLiteral("GRANT SELECT, INSERT, DELETE ON Tests TO %1"),
                 QStringLiteral("GRANT SELECT ON %2 TO %1").arg(QStringLiteral("%1"), kRowCountTable),
                 QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %2 TO %1").arg(QStringLiteral("%1"), kSequence),
+                // the download journal: written and read, never changed
+                QStringLiteral("GRANT SELECT, INSERT ON Downloads TO %1"),
             };
             for (const QString &grant : grants) {
                 if (!kDialect.Exec(query, grant.arg(quoted), engineText))
@@ -421,6 +454,8 @@ bool PgTestStore::Open(const QString &uri, QString *error)
                 query.finish();
             }
         }
+        if (failure.isEmpty())
+            AddJournal(query, &engineText);
     }
     if (!failure.isEmpty()) {
         DropConnection(m_connectionName);

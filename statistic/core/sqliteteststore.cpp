@@ -1,5 +1,6 @@
 #include "sqliteteststore.h"
 
+#include "downloadjournal.h"
 #include "exchangefile.h"
 #include "exchangeguard.h"
 #include "messages.h"
@@ -292,6 +293,26 @@ QString CheckDatabase(const QSqlDatabase &db, const QString &path, bool *unique,
     return {};
 }
 
+// A file made before the download journal gets it here, in one
+// transaction. A failure leaves the file as it was: the downloads still
+// store their rows and say that the journal could not be written.
+void AddJournal(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    // No write lock taken when the journal is there already.
+    if (kDialect.Exec(query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Downloads'"),
+                      nullptr)
+        && query.next() && query.value(0).toInt() > 0)
+        return;
+    query.finish();
+    bool ok = kDialect.Exec(query, QStringLiteral("BEGIN IMMEDIATE"), nullptr);
+    for (const QString &statement : JournalTableStatements(false))
+        ok = ok && kDialect.Exec(query, statement, nullptr);
+    ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), nullptr);
+    if (!ok)
+        query.exec(QStringLiteral("ROLLBACK"));
+}
+
 constexpr int kMaxRowsPerInsert = 64;   // 512 values, far below the engine's limit
 
 // Every statement lists the columns in the table's order.
@@ -384,7 +405,7 @@ bool SqliteTestStore::CreateDatabase(const QString &path, QString *error, const 
             ok = kDialect.Exec(query, QStringLiteral("BEGIN"), &engineText);
             ok = ok && kDialect.Exec(query, CreateTestsSql(), &engineText);
             ok = ok && kDialect.Exec(query, kIdentityIndex, &engineText);
-            for (const QString &statement : Indexes())
+            for (const QString &statement : Indexes() + JournalTableStatements(false))
                 ok = ok && kDialect.Exec(query, statement, &engineText);
             ok = ok && kDialect.Exec(query, QStringLiteral("COMMIT"), &engineText);
         }
@@ -444,6 +465,8 @@ bool SqliteTestStore::Open(const QString &path, QString *error)
             failure = QStringLiteral("Ошибка открытия базы данных %1: %2").arg(path, EngineText(db.lastError()));
         } else {
             failure = CheckDatabase(db, path, &m_uniqueIdentity, &m_openNote);
+            if (failure.isEmpty())
+                AddJournal(db);
         }
     }
     if (!failure.isEmpty()) {

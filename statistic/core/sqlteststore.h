@@ -49,6 +49,9 @@ public:
                  bool *stopped, QString *error) override;
     bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;
     bool DeleteRow(qint64 key, bool *deleted, QString *error) override;
+    bool RecordDownload(const DownloadEntry &entry, QString *error) override;
+    bool Downloads(const QString &deviceId, QList<DownloadEntry> *entries, QString *error) override;
+    bool TerminalStatuses(QList<TerminalStatus> *statuses, QString *error) override;
 
 protected:
     SqlTestStore(const QString &connectionName, const SqlDialect &dialect);
@@ -72,6 +75,8 @@ protected:
     SqlDialect m_dialect;
 
 private:
+    // Each terminal's newest journal entry, or its newest successful one.
+    bool LatestDownloads(bool successOnly, QHash<QString, DownloadEntry> *latest, QString *error);
     // The first value of the first row `sql` reads; the read error in `error`.
     bool ReadValue(const QString &sql, const QVariantList &values, QVariant *value, QString *error);
     // Runs `sql` with `values` bound on `query` (a query of the connection),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloadjournal.h"
 #include "testcolumns.h"
 
 #include <QDate>
@@ -133,6 +134,14 @@ public:
     // of the file's table.
     virtual bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
                             QString *engineText) = 0;
+
+    // The download journal, `Downloads`: one row per download attempt.
+    // Adds one; the rows the download stored stay whatever happens here.
+    virtual bool RecordDownload(const DownloadEntry &entry, QString *error) = 0;
+    // The journal oldest first, of one terminal or (`deviceId` empty) of all.
+    virtual bool Downloads(const QString &deviceId, QList<DownloadEntry> *entries, QString *error) = 0;
+    // Every terminal that has rows or journal entries, by factory number.
+    virtual bool TerminalStatuses(QList<TerminalStatus> *statuses, QString *error) = 0;
 };
 
 } // namespace vrd::statistic

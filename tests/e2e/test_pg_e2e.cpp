@@ -9,6 +9,7 @@
 
 #include "statistic/core/pglocation.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -85,6 +86,7 @@ struct PgDownloadE2E : ::testing::Test {
         if (uri.isEmpty())
             GTEST_SKIP() << "skipped: " << server.skipped.toStdString();
         Query(uri, QStringLiteral("DROP TABLE IF EXISTS Tests CASCADE"));
+        Query(uri, QStringLiteral("DROP TABLE IF EXISTS Downloads"));
         const ProgramRun init = VrdStat({QStringLiteral("init-db"), uri});
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     }
@@ -280,3 +282,32 @@ TEST_F(PgDownloadE2E, TheUrisParametersAndThePasswordReachTheServer)
 }
 
 } // namespace
+
+// The journal on the server: a download's line, and the exit status of
+// status for a monitoring system, overdue exactly past --max-age.
+TEST_F(PgDownloadE2E, StatusExitsOneExactlyWhileATerminalIsOverdue)
+{
+    SimProcess sim(Port(QStringLiteral("ttyA")), Scenario(QStringLiteral("004711"), 100, 40));
+    ASSERT_TRUE(sim.Ready());
+    const ProgramRun download = VrdStat({QStringLiteral("download"), QStringLiteral("--port"), Port(QStringLiteral("ttyA")),
+                                         QStringLiteral("--db"), uri});
+    ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+    const std::vector<QVariantList> journal =
+        Query(uri, QStringLiteral("SELECT DeviceID, StoredRows, FirstNumber, LastNumber, Outcome FROM Downloads"));
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0], QVariantList({QStringLiteral("004711"), 40, 100, 139, QStringLiteral("stored")}));
+
+    const auto status = [this](const QString &maxAge) {
+        const ProgramRun run = VrdStat({QStringLiteral("status"), QStringLiteral("--max-age"), maxAge,
+                                        QStringLiteral("--db"), uri});
+        return run.exitCode;
+    };
+    EXPECT_EQ(status(QStringLiteral("7")), 0);
+    const QString tenDaysAgo =
+        QDateTime::currentDateTimeUtc().addDays(-10).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    Query(uri, QStringLiteral("INSERT INTO Downloads (Started, Finished, DeviceID, StoredRows, Outcome)"
+                              " VALUES (?, ?, '000777', 3, 'stored')"),
+          {tenDaysAgo, tenDaysAgo});
+    EXPECT_EQ(status(QStringLiteral("7")), 1);
+    EXPECT_EQ(status(QStringLiteral("11")), 0);
+}

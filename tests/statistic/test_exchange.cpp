@@ -225,7 +225,8 @@ TEST_F(ExchangeFixture, RoundTripKeepsEveryColumnAndSkipsKnownRows)
     QStringList ids;
     ASSERT_TRUE(other.DeviceIds(&ids, &error));
     EXPECT_EQ(ids, QStringList({QStringLiteral("000123"), QStringLiteral("555555"), QStringLiteral("777777")}));
-    EXPECT_EQ(Leftovers(other), QStringList({QStringLiteral("Tests"), QStringLiteral("schema:main")}));
+    EXPECT_EQ(Leftovers(other),
+              QStringList({QStringLiteral("Tests"), QStringLiteral("Downloads"), QStringLiteral("schema:main")}));
 }
 
 // Which rows an export takes, and whether the view would let it start.

@@ -128,6 +128,8 @@ TEST_P(PgStore, AGrantedRoleStoresAndReadsButCannotChangeTheTables)
     ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &owner, &error));
     const QString role = QStringLiteral("vrd_pc_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     Exec(m_location, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pc-password'").arg(role));
+    // A database older than the download journal gets it with the grant.
+    Exec(m_location, QStringLiteral("DROP TABLE IF EXISTS Downloads"));
 
     QString output;
     EXPECT_EQ(RunVrdStat({QStringLiteral("init-db"), QStringLiteral("--grant"), role, m_location}, &output), 0)
@@ -159,6 +161,15 @@ TEST_P(PgStore, AGrantedRoleStoresAndReadsButCannotChangeTheTables)
         qint64 count = 0;
         ASSERT_TRUE(store->CountRows({}, &count, &error)) << error.toStdString();
         EXPECT_EQ(count, 2);
+        vrd::statistic::DownloadEntry entry;
+        entry.deviceId = QStringLiteral("004711");
+        entry.started = entry.finished = QDateTime::currentDateTimeUtc();
+        entry.outcome = vrd::statistic::DownloadEntry::Outcome::Stored;
+        EXPECT_TRUE(store->RecordDownload(entry, &error)) << error.toStdString();
+        QList<vrd::statistic::TerminalStatus> statuses;
+        ASSERT_TRUE(store->TerminalStatuses(&statuses, &error)) << error.toStdString();
+        ASSERT_EQ(statuses.size(), 1);
+        EXPECT_TRUE(statuses[0].lastSuccess.has_value());
     }
     const QString name = QStringLiteral("test-granted-role");
     {
@@ -166,7 +177,8 @@ TEST_P(PgStore, AGrantedRoleStoresAndReadsButCannotChangeTheTables)
         QSqlQuery query(db);
         for (const char *refused : {"DROP TABLE Tests", "ALTER TABLE Tests ADD COLUMN Extra integer",
                                     "UPDATE Tests_RowCount SET Rows = 0", "DELETE FROM Tests_RowCount",
-                                    "UPDATE Tests SET Info = 'x'", "TRUNCATE Tests"}) {
+                                    "UPDATE Tests SET Info = 'x'", "TRUNCATE Tests", "DELETE FROM Downloads",
+                                    "UPDATE Downloads SET Reason = 'x'", "DROP TABLE Downloads"}) {
             EXPECT_FALSE(query.exec(QString::fromLatin1(refused))) << refused;
         }
     }

@@ -376,6 +376,38 @@ TEST_F(StatisticDownload, CancelEndsTheWaitForASilentTerminal)
 
 // A block the database refuses to store: one message, its prefix once, the
 // engine's own text after the Russian one.
+// A journal the database refuses: the rows are stored, the dialog says that
+// the download was not recorded, and no message box interrupts.
+TEST_F(StatisticDownload, AJournalThatCannotBeWrittenIsSaidInTheDialog)
+{
+    QSqlDatabase database = dynamic_cast<SqliteTestStore &>(m_window->Store()).Database();
+    for (const char *statement : {"CREATE TABLE gone (x)",
+                                  "CREATE TRIGGER refuse BEFORE INSERT ON Downloads BEGIN INSERT INTO gone VALUES (1); END",
+                                  "DROP TABLE gone"})
+        ASSERT_TRUE(QSqlQuery(database).exec(QString::fromLatin1(statement))) << statement;
+    TLoadForm *dialog = m_window->LoadForm();
+    auto *button = dialog->findChild<QPushButton *>(QStringLiteral("StopCloseBitBtn"));
+    QString state;
+    bool shown = false;
+    const auto connection = QObject::connect(dialog, &TLoadForm::DownloadFinished, dialog, [&](bool completed) {
+        EXPECT_TRUE(completed);
+        QTimer::singleShot(0, dialog, [&] {
+            auto *label = dialog->findChild<QLabel *>(QStringLiteral("StateLabel"));
+            state = label->text();
+            shown = label->isVisible();
+            EXPECT_TRUE(dialog->grab().save(ScreenshotPath(QStringLiteral("statistic_download_journal.png"))));
+            button->click();
+        });
+    });
+    QTest::mouseClick(Control<QPushButton>("LoadBitBtn"), Qt::LeftButton);
+    QObject::disconnect(connection);
+
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(state.startsWith(QStringLiteral("Журнал загрузок не записан"))) << state.toStdString();
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+    EXPECT_EQ(StoredRows(), 40);
+}
+
 TEST_F(StatisticDownload, AStoreFailureIsSaidOnce)
 {
     QSqlDatabase database = dynamic_cast<SqliteTestStore &>(m_window->Store()).Database();
