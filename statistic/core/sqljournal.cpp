@@ -130,7 +130,7 @@ bool SqlTestStore::TerminalStatuses(QList<TerminalStatus> *statuses, QString *er
             QSqlQuery query(Database());
             query.setForwardOnly(true);
             QString engineText;
-            const QString sql = QStringLiteral("SELECT ids.id, (SELECT COUNT(*) FROM Tests WHERE DeviceID = ids.id)"
+            const QString sql = QStringLiteral("SELECT ids.v, (SELECT COUNT(*) FROM Tests WHERE DeviceID = ids.v)"
                                                " FROM (%1) AS ids")
                                     .arg(SqlDialect::DeviceIdsSql());
             if (!m_dialect.Exec(query, sql, &engineText))

@@ -29,7 +29,7 @@ QString Built(const QString &name)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!path.contains(QLatin1String("/CMakeFiles/")))
+        if (!path.contains(QLatin1String("/CMakeFiles/")) && !path.contains(QLatin1String("/_CPack_Packages/")))
             return path;
     }
     return {};
