@@ -177,6 +177,8 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // known when a store opens its database
     .keepsStatements = false,
     .engineText = EngineText,
+    .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
+    .findText = QStringLiteral("strpos(%1, %2)"),
 };
 
 // The kept number of rows (databases made by CreateTables), so that the

@@ -1,5 +1,6 @@
 #include "sqldialect.h"
 
+#include "eventtexts.h"
 #include "oledate.h"
 #include "testcolumns.h"
 
@@ -34,6 +35,20 @@ QStringList OrderTerms(const QString &orderBy)
     return terms;
 }
 
+// The rows of one card: the code at the end of Info after its label, or the
+// whole Info of a half of a long code. The dot after the code keeps 142-2010
+// from finding 142-20109.
+QString CardCondition(const QString &card, QVariantList *values)
+{
+    QString escaped = card;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    *values << QStringLiteral("%") + QString::fromUtf16(kCardLabel) + escaped + QLatin1Char('.') << card + QLatin1Char('.');
+    return QStringLiteral("((EventCode IN (4, 5, 6, 10) AND Info LIKE ? ESCAPE '\\')"
+                          " OR (EventCode = 9 AND Info = ?))");
+}
+
 // The view's conditions; `eventCode` names the column of the results-only one.
 SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
 {
@@ -56,6 +71,8 @@ SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
     }
     if (filter.ResultsOnly)
         conditions << eventCode + QStringLiteral(" IN (4, 5)");   // below and above the threshold
+    if (!filter.Card.isEmpty())
+        conditions << CardCondition(filter.Card, &view.values);
     if (!conditions.isEmpty())
         view.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return view;
@@ -112,6 +129,54 @@ QString SqlDialect::DeviceIdsSql()
                           " SELECT (SELECT MIN(DeviceID) FROM Tests WHERE DeviceID > d.id)"
                           " FROM d WHERE d.id IS NOT NULL)"
                           " SELECT id FROM d WHERE id IS NOT NULL");
+}
+
+SqlDialect::Statement SqlDialect::SummarySql(const ViewFilter &filter, SummaryGrouping grouping) const
+{
+    const View view = CountedView(filter);
+    Statement statement{{}, view.values};
+    QStringList conditions{QStringLiteral("EventCode IN (2, 4, 5, 6, 10)")};
+    const QString day = wholeOf.arg(QStringLiteral("DateTime"));
+    QString key;
+    switch (grouping) {
+    case SummaryGrouping::Day:
+    case SummaryGrouping::Week:
+    case SummaryGrouping::Month:
+    case SummaryGrouping::Hour:
+        // Whole days of a value far out of range would overflow.
+        conditions << QStringLiteral("DateTime >= ? AND DateTime < ?");
+        statement.values << kOleDateMin << kOleDateEnd;
+        // The hour of the time rounded to the millisecond, as the view shows it.
+        key = grouping == SummaryGrouping::Hour
+                  ? wholeOf.arg(QStringLiteral("abs(DateTime - %1) * 86400000 + 0.5").arg(day))
+                        + QStringLiteral(" / 3600000 % 24")
+                  : day;
+        break;
+    case SummaryGrouping::Terminal:
+        key = QStringLiteral("DeviceID");
+        break;
+    case SummaryGrouping::Card: {
+        const QString label = QStringLiteral("'") + QString::fromUtf16(kCardLabel) + QLatin1Char('\'');
+        const QString at = findText.arg(QStringLiteral("Info"), label);
+        key = QStringLiteral("CASE WHEN EventCode IN (4, 5, 6, 10) AND %1 > 0"
+                             " THEN rtrim(substr(Info, %1 + %2), '.') END")
+                  .arg(at)
+                  .arg(QString::fromUtf16(kCardLabel).size());
+        break;
+    }
+    }
+    const auto count = [](const QString &codes) {
+        return QStringLiteral("SUM(CASE WHEN EventCode %1 THEN 1 ELSE 0 END)").arg(codes);
+    };
+    statement.sql = QStringLiteral("SELECT k, %1, %2, %3, %4, %5, %6, MAX(CASE WHEN EventCode IN (4, 5) THEN Result END)"
+                                   " FROM (SELECT %7 AS k, EventCode, Result FROM Tests%8%9) AS s"
+                                   " WHERE k IS NOT NULL GROUP BY k ORDER BY k")
+                        .arg(count(QStringLiteral("IN (4, 5)")), count(QStringLiteral("= 5")),
+                             count(QStringLiteral("= 4")), count(QStringLiteral("= 6")), count(QStringLiteral("= 10")),
+                             count(QStringLiteral("= 2")), key,
+                             view.where.isEmpty() ? QStringLiteral(" WHERE ") : view.where + QStringLiteral(" AND "),
+                             conditions.join(QStringLiteral(" AND ")));
+    return statement;
 }
 
 bool SqlDialect::Exec(QSqlQuery &query, const QString &sql, QString *engineTextOut, const QVariantList &values) const

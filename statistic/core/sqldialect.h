@@ -17,6 +17,11 @@ struct SqlDialect {
 
     // The filtered view as SQL: its WHERE clause and the values bound to it,
     // and its order.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+
     struct View {
         QString where;        // " WHERE ..." (with its leading blank), or empty
         QVariantList values;  // bound to `where`, in order
@@ -45,6 +50,11 @@ struct SqlDialect {
     bool keepsStatements;
     // The engine's own word on a failure, one line, never empty.
     EngineTextOf engineText;
+    // A number cut to its whole part toward zero, as a whole number ("%1" is
+    // the number): the day of a date-time, as the program reads it.
+    QString wholeOf;
+    // Where text %2 first starts in %1, from 1; 0 when it does not.
+    QString findText;
 
     // `orderBy` as TestStore::ForEachRow takes it; anything but a list of
     // `Tests` columns falls back to the view's own order.
@@ -56,6 +66,11 @@ struct SqlDialect {
     QString ViewSql(const View &view) const;   // the view's rows, in its order
     QString LastRowSql() const;
     static QString DeviceIdsSql();
+    // The summary of the view's tests by `grouping` (a day for weeks and
+    // months too): rows of the key, then tests, above, below, stopped,
+    // interrupted, faults and the highest result, in the key's order. Day
+    // and hour are whole numbers (days since 30.12.1899, 0..23).
+    Statement SummarySql(const ViewFilter &filter, SummaryGrouping grouping) const;
 
     // Runs `sql`, prepared with `values` bound when there are any; on a
     // failure `engineText` (when given) says why.

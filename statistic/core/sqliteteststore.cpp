@@ -139,6 +139,8 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // every count is counted
     .keepsStatements = true,
     .engineText = EngineText,
+    .wholeOf = QStringLiteral("CAST(%1 AS INTEGER)"),
+    .findText = QStringLiteral("instr(%1, %2)"),
 };
 
 // Connection settings whose failure only costs speed: run them, read nothing.

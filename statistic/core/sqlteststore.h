@@ -20,11 +20,7 @@ namespace vrd::statistic {
 class SqlTestStore : public TestStore
 {
 public:
-    // A statement with its bound values.
-    struct Statement {
-        QString sql;
-        QVariantList values;
-    };
+    using Statement = SqlDialect::Statement;
 
     SqlTestStore(const SqlTestStore &) = delete;
     SqlTestStore &operator=(const SqlTestStore &) = delete;
@@ -45,6 +41,8 @@ public:
                   QList<qint64> *keys, QString *error) override;
     bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) override;
     bool DeleteRow(qint64 key, bool *deleted, QString *error) override;
+    bool Summary(const ViewFilter &filter, SummaryGrouping grouping, QList<SummaryRow> *rows,
+                 QString *error) override;
 
 protected:
     SqlTestStore(const QString &connectionName, const SqlDialect &dialect);
