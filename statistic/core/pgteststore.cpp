@@ -179,6 +179,7 @@ const SqlDialect kDialect{
     .engineText = EngineText,
     .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
     .findText = QStringLiteral("strpos(%1, %2)"),
+    .scannedOrder = QStringLiteral("%1"),
 };
 
 // The kept number of rows (databases made by CreateTables), so that the

@@ -38,19 +38,23 @@ QStringList OrderTerms(const QString &orderBy)
 // The rows of one card: the code at the end of Info after its label, or the
 // whole Info of a half of a long code. The dot after the code keeps 142-2010
 // from finding 142-20109.
-QString CardCondition(const QString &card, QVariantList *values)
+QString CardCondition(const QString &card, const QString &findText, QVariantList *values)
 {
     QString escaped = card;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
     escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    *values << QStringLiteral("%") + QString::fromUtf16(kCardLabel) + escaped + QLatin1Char('.') << card + QLatin1Char('.');
-    return QStringLiteral("((EventCode IN (4, 5, 6, 10) AND Info LIKE ? ESCAPE '\\')"
-                          " OR (EventCode = 9 AND Info = ?))");
+    const QString labelled = QString::fromUtf16(kCardLabel) + card + QLatin1Char('.');
+    // Looking for the text first is much quicker than the pattern alone.
+    *values << labelled << QStringLiteral("%") + QString::fromUtf16(kCardLabel) + escaped + QLatin1Char('.')
+            << card + QLatin1Char('.');
+    return QStringLiteral("((EventCode IN (4, 5, 6, 10) AND %1 > 0 AND Info LIKE ? ESCAPE '\\')"
+                          " OR (EventCode = 9 AND Info = ?))")
+        .arg(findText.arg(QStringLiteral("Info"), QStringLiteral("?")));
 }
 
 // The view's conditions; `eventCode` names the column of the results-only one.
-SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
+SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode, const QString &findText)
 {
     SqlDialect::View view;
     QStringList conditions;
@@ -72,7 +76,7 @@ SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
     if (filter.ResultsOnly)
         conditions << eventCode + QStringLiteral(" IN (4, 5)");   // below and above the threshold
     if (!filter.Card.isEmpty())
-        conditions << CardCondition(filter.Card, &view.values);
+        conditions << CardCondition(filter.Card, findText, &view.values);
     if (!conditions.isEmpty())
         view.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return view;
@@ -82,8 +86,10 @@ SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
 
 SqlDialect::View SqlDialect::ViewOf(const ViewFilter &filter, const QString &orderBy) const
 {
-    View view = Conditions(filter, viewEventCode);
+    View view = Conditions(filter, viewEventCode, findText);
     QStringList terms = OrderTerms(orderBy);
+    if (!filter.Card.isEmpty())
+        terms.first() = scannedOrder.arg(terms.first());
     // Only where a column may hold NULL: the others keep their indexes usable
     // for the order.
     if (nullsPlaced) {
@@ -100,7 +106,7 @@ SqlDialect::View SqlDialect::ViewOf(const ViewFilter &filter, const QString &ord
 
 SqlDialect::View SqlDialect::CountedView(const ViewFilter &filter) const
 {
-    return Conditions(filter, QStringLiteral("EventCode"));
+    return Conditions(filter, QStringLiteral("EventCode"), findText);
 }
 
 QString SqlDialect::ViewSql(const View &view) const

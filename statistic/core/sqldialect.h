@@ -55,6 +55,10 @@ struct SqlDialect {
     QString wholeOf;
     // Where text %2 first starts in %1, from 1; 0 when it does not.
     QString findText;
+    // The first column of the view's order as named when a condition leaves
+    // few rows to a scan (one card's): an engine may want a hint there not
+    // to walk its index of that order and read every row from it.
+    QString scannedOrder;
 
     // `orderBy` as TestStore::ForEachRow takes it; anything but a list of
     // `Tests` columns falls back to the view's own order.

@@ -141,6 +141,7 @@ const SqlDialect kDialect{
     .engineText = EngineText,
     .wholeOf = QStringLiteral("CAST(%1 AS INTEGER)"),
     .findText = QStringLiteral("instr(%1, %2)"),
+    .scannedOrder = QStringLiteral("+%1"),
 };
 
 // Connection settings whose failure only costs speed: run them, read nothing.
