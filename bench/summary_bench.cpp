@@ -2,6 +2,7 @@
 // day, every grouping over all rows, and every row of one card, on an SQLite
 // file and (with --pg URI or VRD_BENCH_PG) on a PostgreSQL server.
 //   summary_bench [rows] [--pg URI]
+#include "benchsql.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace vrd::statistic;
+using namespace vrd::bench;
 
 namespace {
 
@@ -32,8 +34,8 @@ constexpr double kFirstDay = 45000.0;   // 15.03.2023; one row a minute from the
 // a stopped test; 5000 cards.
 const QString kSqliteFill = QStringLiteral(
     "INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Result, Counter)"
-    " WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n + 1 < ?)"
-    " SELECT printf('%06d', 100000 + n % 4), n / 4, ? + n / 1440.0,"
+    " WITH RECURSIVE s(n, first) AS (SELECT 0, ? UNION ALL SELECT n + 1, first FROM s WHERE n + 1 < ?)"
+    " SELECT printf('%06d', 100000 + n % 4), n / 4, first + n / 1440.0,"
     "  CASE n % 10 WHEN 0 THEN 'Включение газоанализатора.' WHEN 3 THEN 'Ошибка газоанализатора.'"
     "   WHEN 6 THEN 'Выход из измерения до получения результата.' WHEN 7 THEN 'Результат выше порога.'"
     "   ELSE 'Результат ниже порога.' END,"
@@ -60,36 +62,6 @@ const QString kPgFill = QStringLiteral(
     "  n + 1"
     " FROM generate_series(0::bigint, ?::bigint - 1) AS s(n)");
 
-bool Run(QSqlQuery &query, const QString &sql, const QVariantList &values = {})
-{
-    bool ok = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
-    if (ok && !values.isEmpty()) {
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i));
-        ok = query.exec();
-    }
-    if (!ok)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(60)), qPrintable(query.lastError().text()));
-    query.finish();
-    return ok;
-}
-
-bool Fill(TestStore &store, qint64 rows)
-{
-    if (auto *pg = dynamic_cast<PgTestStore *>(&store)) {
-        QSqlQuery query(pg->Database());
-        return Run(query, QStringLiteral("TRUNCATE Tests RESTART IDENTITY")) && Run(query, kPgFill, {kFirstDay, rows})
-            && Run(query, QStringLiteral("SELECT setval('tests_counter_seq', (SELECT MAX(Counter) FROM Tests))"))
-            && Run(query, QStringLiteral("VACUUM ANALYZE Tests"));
-    }
-    auto *sqlite = dynamic_cast<SqliteTestStore *>(&store);
-    if (!sqlite)
-        return false;
-    QSqlQuery query(sqlite->Database());
-    return Run(query, QStringLiteral("BEGIN")) && Run(query, kSqliteFill, {rows, kFirstDay})
-        && Run(query, QStringLiteral("COMMIT")) && Run(query, QStringLiteral("ANALYZE"));
-}
-
 // The median of five runs of `call`, in milliseconds; -1 when a run fails.
 double Median(const std::function<bool()> &call)
 {
@@ -115,7 +87,7 @@ bool Bench(const QString &engine, const QString &location, qint64 rows)
     }
     QElapsedTimer filling;
     filling.start();
-    if (!Fill(*store, rows))
+    if (!FillTests(*store, kSqliteFill, kPgFill, {kFirstDay, rows}))
         return false;
     std::printf("%s: %lld rows filled in %.1f s\n", qPrintable(engine), static_cast<long long>(rows),
                 filling.elapsed() / 1000.0);
@@ -187,12 +159,6 @@ int main(int argc, char *argv[])
         return 0;
     }
     const bool ok = Bench(QStringLiteral("PostgreSQL"), uri, rows);
-    // The bench's own Tests goes away with its sequence.
-    if (std::unique_ptr<TestStore> store = OpenTestStore(uri, nullptr)) {
-        if (auto *pg = dynamic_cast<PgTestStore *>(store.get())) {
-            QSqlQuery query(pg->Database());
-            Run(query, QStringLiteral("DROP TABLE Tests CASCADE"));
-        }
-    }
+    DropServerTests(uri);
     return ok ? 0 : 1;
 }

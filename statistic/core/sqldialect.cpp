@@ -141,7 +141,8 @@ SqlDialect::Statement SqlDialect::SummarySql(const ViewFilter &filter, SummaryGr
 {
     const View view = CountedView(filter);
     Statement statement{{}, view.values};
-    QStringList conditions{QStringLiteral("EventCode IN (2, 4, 5, 6, 10)")};
+    // Most rows are tests: the date range or the days are the better index.
+    QStringList conditions{viewEventCode + QStringLiteral(" IN (2, 4, 5, 6, 10)")};
     const QString day = wholeOf.arg(QStringLiteral("DateTime"));
     QString key;
     switch (grouping) {
@@ -152,6 +153,16 @@ SqlDialect::Statement SqlDialect::SummarySql(const ViewFilter &filter, SummaryGr
         // Whole days of a value far out of range would overflow.
         conditions << QStringLiteral("DateTime >= ? AND DateTime < ?");
         statement.values << kOleDateMin << kOleDateEnd;
+        // The date range again as whole days (implied by it): an engine with
+        // an index of the days reads the range from there, in the days' order.
+        if (filter.UseDates && filter.From.isValid()) {
+            conditions << day + QStringLiteral(" >= ?");
+            statement.values << OleEpoch().daysTo(filter.From);
+        }
+        if (filter.UseDates && filter.To.isValid()) {
+            conditions << day + QStringLiteral(" <= ?");
+            statement.values << OleEpoch().daysTo(filter.To) + 1;
+        }
         // The hour of the time rounded to the millisecond, as the view shows it.
         key = grouping == SummaryGrouping::Hour
                   ? wholeOf.arg(QStringLiteral("abs(DateTime - %1) * 86400000 + 0.5").arg(day))

@@ -102,6 +102,9 @@ const QStringList kIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
     // the size of a results-only view, counted without reading the rows
     QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_EventCode ON Tests (EventCode)"),
+    // a summary's days in their order: a year by day is read without sorting
+    // its rows (the expression is the dialect's whole days of DateTime)
+    QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_Day ON Tests (CAST(DateTime AS INTEGER))"),
 };
 
 // Every store has a connection name of its own: two stores in one program
