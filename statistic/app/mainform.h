@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
+class QMenu;
 class QTableView;
 class QUrl;
 
@@ -101,6 +103,11 @@ public:
     static QString RecordCountText(int rows);
     // Shows the terminal's rows, the terminal added to the list if need be.
     void SelectDevice(const QString &id);
+    // Every row of one card: the card field set to `card` and the view run.
+    void ShowCard(const QString &card);
+    // The grid's context menu for `row`: an item for every event of the
+    // row's card. False when the row has nothing to offer.
+    bool AddGridMenuActions(int row, QMenu *menu);
 
 public slots:
     void LoadBitBtnClick();
@@ -132,6 +139,8 @@ private:
     void ShowDatabaseError(const QString &text);
     void ShowRecordCount();
     void SetMakerLabelHot(bool hot);
+    // The card field beside the other filters and the grid's context menu.
+    void SetUpCardFilter();
 
     Environment m_environment;
     QString m_location;   // see ChosenLocation()
@@ -151,6 +160,7 @@ private:
     TLoadForm *m_loadForm = nullptr;
     TInputNumberForm *m_inputNumberForm = nullptr;
     TSearchForm *m_searchForm = nullptr;
+    QLineEdit *m_cardEdit = nullptr;
 };
 
 } // namespace vrd::statistic
