@@ -3,6 +3,7 @@
 // Filling and dropping the benches' own `Tests` with one statement, on an
 // SQLite file or on a PostgreSQL server.
 
+#include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/storefactory.h"
@@ -10,7 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QStringList>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace vrd::bench {
@@ -58,6 +62,22 @@ inline void DropServerTests(const QString &uri)
         QSqlQuery query(pg->Database());
         RunSql(query, QStringLiteral("DROP TABLE Tests"));
     }
+}
+
+// The server of `--pg URI` (else VRD_BENCH_PG) among the arguments; the
+// others go to `rest`. The password never stays in the process list.
+inline QString ServerArgument(int argc, char *argv[], QStringList *rest)
+{
+    QString uri = qEnvironmentVariable("VRD_BENCH_PG");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pg") == 0 && i + 1 < argc) {
+            uri = QString::fromLocal8Bit(argv[++i]);
+            statistic::PgLocation::MaskPassword(argv[i]);
+        } else {
+            rest->append(QString::fromLocal8Bit(argv[i]));
+        }
+    }
+    return uri;
 }
 
 } // namespace vrd::bench

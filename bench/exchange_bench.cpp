@@ -231,17 +231,8 @@ void PrintTable(const std::vector<Figures> &all, qint64 rows)
 int main(int argc, char *argv[])
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QString uri = qEnvironmentVariable("VRD_BENCH_PG");
     QStringList args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pg") == 0 && i + 1 < argc) {
-            uri = QString::fromLocal8Bit(argv[++i]);
-            // The password never stays in the process list.
-            vrd::statistic::PgLocation::MaskPassword(argv[i]);
-        } else {
-            args << QString::fromLocal8Bit(argv[i]);
-        }
-    }
+    const QString uri = ServerArgument(argc, argv, &args);
     QCoreApplication app(argc, argv);
     const qint64 rows = args.size() > 0 ? args.at(0).toLongLong() : 1000000;
     QTemporaryDir temp(args.size() > 1 ? QDir(args.at(1)).filePath(QStringLiteral("xbench-XXXXXX"))

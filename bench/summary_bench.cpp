@@ -135,16 +135,8 @@ bool Bench(const QString &engine, const QString &location, qint64 rows)
 int main(int argc, char *argv[])
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QString uri = qEnvironmentVariable("VRD_BENCH_PG");
     QStringList args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pg") == 0 && i + 1 < argc) {
-            uri = QString::fromLocal8Bit(argv[++i]);
-            PgLocation::MaskPassword(argv[i]);
-        } else {
-            args << QString::fromLocal8Bit(argv[i]);
-        }
-    }
+    const QString uri = ServerArgument(argc, argv, &args);
     QCoreApplication app(argc, argv);
     const qint64 rows = args.isEmpty() ? 1000000 : args.at(0).toLongLong();
     QTemporaryDir temp;
