@@ -7,6 +7,7 @@
 // The URI may also come in VRD_BENCH_PG. The server database must have no
 // `Tests`: the bench makes its own there and drops it at the end.
 #include "benchprocess.h"
+#include "benchsql.h"
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/pglocation.h"
 #include "statistic/core/pgteststore.h"
@@ -79,38 +80,10 @@ const QString kPgFill = QStringLiteral(
     "  n + 1"
     " FROM generate_series(?::bigint, ?::bigint) AS s(n)");
 
-bool Run(QSqlQuery &query, const QString &sql, const QVariantList &values = {})
-{
-    bool ok = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
-    if (ok && !values.isEmpty()) {
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i));
-        ok = query.exec();
-    }
-    if (!ok)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(60)), qPrintable(query.lastError().text()));
-    query.finish();
-    return ok;
-}
-
 // Makes `Tests` hold rows first..last and nothing else.
 bool Fill(TestStore &store, qint64 first, qint64 last)
 {
-    if (auto *pg = dynamic_cast<PgTestStore *>(&store)) {
-        QSqlQuery query(pg->Database());
-        // Stored counters go above the filled ones, as after an import; the
-        // table is analysed as the server's autovacuum would have done.
-        return Run(query, QStringLiteral("TRUNCATE Tests RESTART IDENTITY"))
-            && Run(query, kPgFill, {first, last})
-            && Run(query, QStringLiteral("SELECT setval('tests_counter_seq', (SELECT MAX(Counter) FROM Tests))"))
-            && Run(query, QStringLiteral("VACUUM ANALYZE Tests"));
-    }
-    auto *sqlite = dynamic_cast<SqliteTestStore *>(&store);
-    if (!sqlite)
-        return false;
-    QSqlQuery query(sqlite->Database());
-    return Run(query, QStringLiteral("BEGIN")) && Run(query, QStringLiteral("DELETE FROM Tests"))
-        && Run(query, kSqliteFill, {first, last}) && Run(query, QStringLiteral("COMMIT"));
+    return FillTests(store, kSqliteFill, kPgFill, {first, last});
 }
 
 // `created` tells whether the database (the server's Tests) is the bench's own.
@@ -216,15 +189,6 @@ std::optional<Figures> Bench(const QString &engine, const QString &source, const
     return figures;
 }
 
-// The bench's own Tests on the server goes away with its sequence.
-void DropServerTable(const QString &uri)
-{
-    std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(uri, nullptr);
-    if (auto *pg = dynamic_cast<PgTestStore *>(store.get())) {
-        QSqlQuery query(pg->Database());
-        Run(query, QStringLiteral("DROP TABLE Tests"));
-    }
-}
 
 void PrintTable(const std::vector<Figures> &all, qint64 rows)
 {
@@ -267,17 +231,8 @@ void PrintTable(const std::vector<Figures> &all, qint64 rows)
 int main(int argc, char *argv[])
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QString uri = qEnvironmentVariable("VRD_BENCH_PG");
     QStringList args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pg") == 0 && i + 1 < argc) {
-            uri = QString::fromLocal8Bit(argv[++i]);
-            // The password never stays in the process list.
-            vrd::statistic::PgLocation::MaskPassword(argv[i]);
-        } else {
-            args << QString::fromLocal8Bit(argv[i]);
-        }
-    }
+    const QString uri = ServerArgument(argc, argv, &args);
     QCoreApplication app(argc, argv);
     const qint64 rows = args.size() > 0 ? args.at(0).toLongLong() : 1000000;
     QTemporaryDir temp(args.size() > 1 ? QDir(args.at(1)).filePath(QStringLiteral("xbench-XXXXXX"))
@@ -304,7 +259,7 @@ int main(int argc, char *argv[])
         const std::optional<Figures> pg =
             Bench(QStringLiteral("PostgreSQL"), uri, uri, temp.filePath(QStringLiteral("обмен 'pg'.mdb")), rows, &created);
         if (created)
-            DropServerTable(uri);
+            DropServerTests(uri);
         if (!pg)
             return 1;
         all.push_back(*pg);

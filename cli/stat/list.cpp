@@ -62,13 +62,14 @@ int List(const QStringList &args)
     parser.addOption(DbOption());
     const QCommandLineOption csv({QStringLiteral("csv")}, QStringLiteral("CSV (RFC 4180, UTF-8) instead of a table."));
     AddFilterOptions(parser);
+    AddCardOption(parser);
     parser.addOption(csv);
     int code = 0;
     if (!Parse(parser, args, QStringLiteral("Prints the stored rows in the order of the program's view."), &code))
         return code;
 
     ViewFilter filter;
-    if (!ReadFilter(parser, &filter))
+    if (!ReadFilter(parser, &filter) || !ReadCard(parser, &filter))
         return 2;
     const std::unique_ptr<TestStore> opened = OpenStore(parser);
     if (!opened)

@@ -1,5 +1,6 @@
 #include "statcommon.h"
 
+#include "statistic/core/eventtexts.h"
 #include "statistic/core/messages.h"
 #include "statistic/core/pglocation.h"
 #include "statistic/core/privatefile.h"
@@ -162,6 +163,26 @@ bool ReadFilter(const QCommandLineParser &parser, ViewFilter *filter)
             return false;
         }
     }
+    return true;
+}
+
+void AddCardOption(QCommandLineParser &parser)
+{
+    parser.addOption({{QStringLiteral("card")}, QStringLiteral("Only the rows of this card code (as 142-20109)."),
+                      QStringLiteral("CODE")});
+}
+
+bool ReadCard(const QCommandLineParser &parser, ViewFilter *filter)
+{
+    const QString card = QStringLiteral("card");
+    if (!parser.isSet(card))
+        return true;
+    const std::optional<QString> code = ParseCardCode(parser.value(card));
+    if (!code) {
+        Err() << "Код карты пишется так: 142-20109 (две части от 0 до 65535)\n";
+        return false;
+    }
+    filter->Card = *code;
     return true;
 }
 

@@ -30,12 +30,17 @@ bool ReadFilter(const QCommandLineParser &parser, statistic::ViewFilter *filter)
 
 // A CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
 QString CsvField(const QString &text);
+// --card: the rows of one card code.
+void AddCardOption(QCommandLineParser &parser);
+// False (and a message printed) for a card code not written as 142-20109.
+bool ReadCard(const QCommandLineParser &parser, statistic::ViewFilter *filter);
 
 // The commands; `args` starts with "vrd-stat <command>".
 int InitDb(const QStringList &args);
 int Identity(const QStringList &args);
 int Download(const QStringList &args);
 int List(const QStringList &args);
+int Summary(const QStringList &args);
 int Export(const QStringList &args);
 int Import(const QStringList &args);
 int Report(const QStringList &args);

@@ -21,6 +21,9 @@ const char *const kUsage =
     "  init-db FILE      create an empty test database (never overwrites)\n"
     "  download          download the new part of the terminal's log\n"
     "  list              print the stored rows, filtered like the program's view\n"
+    "                    (--card CODE: every row of one card)\n"
+    "  summary           tests, results above and below the threshold, stopped tests\n"
+    "                    and faults by --by day|week|month|hour|terminal|card\n"
     "  identity          read the terminal's serial number and version\n"
     "  export FILE       write the rows of a date range and terminal to an exchange file\n"
     "                    (--force to replace an existing FILE)\n"
@@ -43,6 +46,7 @@ const std::map<QString, Command> &Commands()
         {QStringLiteral("identity"), Identity},
         {QStringLiteral("download"), Download},
         {QStringLiteral("list"), List},
+        {QStringLiteral("summary"), Summary},
         {QStringLiteral("export"), Export},
         {QStringLiteral("import"), Import},
         {QStringLiteral("report"), Report},

@@ -13,6 +13,7 @@
 #include "ui_mainform.h"
 #include "windowplacement.h"
 
+#include "statistic/core/eventtexts.h"
 #include "statistic/core/messages.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/privatefile.h"
@@ -28,6 +29,7 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -140,6 +142,7 @@ void TMainForm::SetUpControls()
     glyph(m_ui->FilterSpeedButton, QStyle::SP_FileDialogListView);
     glyph(m_ui->FindButton, QStyle::SP_FileDialogContentsView);
     SetMakerLabelHot(false);
+    SetUpCardFilter();
     // A whole date and the calendar button, in this style and font.
     for (QDateEdit *edit : {m_ui->DateTimePicker1, m_ui->DateTimePicker2})
         edit->setMinimumWidth(qMax(81, edit->sizeHint().width()));
@@ -403,6 +406,9 @@ ViewFilter TMainForm::CurrentFilter() const
     filter.From = m_ui->DateTimePicker1->date();
     filter.To = m_ui->DateTimePicker2->date();
     filter.ResultsOnly = m_ui->OnlyResultCheckBox->isChecked();
+    // A code not written as the log writes it is no card's: no rows.
+    const QString card = m_cardEdit->text().trimmed();
+    filter.Card = ParseCardCode(card).value_or(card);
     return filter;
 }
 

@@ -13,6 +13,8 @@
 class QKeyEvent;
 class QStatusBar;
 class QPushButton;
+class QLineEdit;
+class QMenu;
 class QTableView;
 class QUrl;
 
@@ -107,6 +109,11 @@ public:
     static QString RecordCountText(int rows);
     // Shows the terminal's rows, the terminal added to the list if need be.
     void SelectDevice(const QString &id);
+    // Every row of one card: the card field set to `card` and the view run.
+    void ShowCard(const QString &card);
+    // The grid's context menu for `row`: an item for every event of the
+    // row's card. False when the row has nothing to offer.
+    bool AddGridMenuActions(int row, QMenu *menu);
 
 public slots:
     void LoadBitBtnClick();
@@ -157,6 +164,8 @@ private:
     // Greys the date pickers while the range is off.
     void ShowDateFilterState();
     void SetMakerLabelHot(bool hot);
+    // The card field beside the other filters and the grid's context menu.
+    void SetUpCardFilter();
 
     Environment m_environment;
     QString m_location;   // see ChosenLocation()
@@ -178,6 +187,7 @@ private:
     TInputNumberForm *m_inputNumberForm = nullptr;
     QPushButton *m_portButton = nullptr;
     TSearchForm *m_searchForm = nullptr;
+    QLineEdit *m_cardEdit = nullptr;
 };
 
 } // namespace vrd::statistic

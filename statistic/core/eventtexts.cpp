@@ -2,6 +2,7 @@
 
 #include "link/eventcode.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdint>
@@ -21,6 +22,11 @@ QString Unsigned(std::uint32_t value)
 QString CardText(std::uint32_t value)
 {
     return Unsigned(value >> 16) + u'-' + Unsigned(value & 0xFFFF) + u'.';
+}
+
+QString CardLabel()
+{
+    return QString::fromUtf16(kCardLabel);
 }
 
 // QString::asprintf always formats with the C locale, so the decimal point
@@ -179,7 +185,7 @@ EventTexts BuildEventTexts(const VRDRecord &record)
                                                               : QStringLiteral("Результат выше порога.");
         info = ConcentrationText(record.Kind);
         if (record.Value != 0)
-            info += QStringLiteral(" Код карты: ") + CardText(record.Value);
+            info += u' ' + CardLabel() + CardText(record.Value);
         texts.Result = Concentration(record.Kind);
         break;
     case EventCode::TestLeft:
@@ -188,7 +194,7 @@ EventTexts BuildEventTexts(const VRDRecord &record)
                           ? QStringLiteral("Выход из измерения до получения результата.")
                           : QStringLiteral("Выход из измерения из-за прерванного выдоха.");
         if (record.Value != 0)
-            info = QStringLiteral("Код карты: ") + CardText(record.Value);
+            info = CardLabel() + CardText(record.Value);
         break;
     case EventCode::UnitConnected:
         texts.Event = QStringLiteral("Подключение ") + UnitWord(record);
@@ -217,6 +223,47 @@ EventTexts BuildEventTexts(const VRDRecord &record)
     if (!info.isEmpty())
         texts.Info = info;
     return texts;
+}
+
+std::optional<QString> CardCodeOf(int eventCode, const std::optional<QString> &info)
+{
+    if (!info)
+        return std::nullopt;
+    QString code;
+    switch (static_cast<EventCode>(eventCode)) {
+    case EventCode::ResultBelowThreshold:
+    case EventCode::ResultAboveThreshold:
+    case EventCode::TestLeft:
+    case EventCode::ExhaleInterrupted: {
+        const qsizetype at = info->lastIndexOf(CardLabel());
+        if (at < 0)
+            return std::nullopt;
+        code = info->mid(at + CardLabel().size());
+        break;
+    }
+    case EventCode::CardCodeHalf:
+        code = *info;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!code.endsWith(u'.'))
+        return std::nullopt;
+    code.chop(1);
+    return ParseCardCode(code) == code ? std::optional<QString>(code) : std::nullopt;
+}
+
+std::optional<QString> ParseCardCode(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})-(\\d{1,5})\\.?$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const uint high = match.captured(1).toUInt();
+    const uint low = match.captured(2).toUInt();
+    if (high > 0xFFFF || low > 0xFFFF)
+        return std::nullopt;
+    return CardText((high << 16) | low).chopped(1);
 }
 
 } // namespace vrd::statistic

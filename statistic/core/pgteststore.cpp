@@ -205,6 +205,9 @@ const SqlDialect kDialect{
     .resultText = QStringLiteral("round(%1::numeric, 2)::text"),
     // Ties in the grid's order are broken by the row id.
     .indexTail = QStringLiteral("RowId"),
+    .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
+    .findText = QStringLiteral("strpos(%1, %2)"),
+    .scannedOrder = QStringLiteral("%1"),
 };
 
 // The grid's order by each column it shows: a page and the place of the

@@ -1,5 +1,6 @@
 #include "sqldialect.h"
 
+#include "eventtexts.h"
 #include "oledate.h"
 #include "testcolumns.h"
 
@@ -34,8 +35,26 @@ QStringList OrderTerms(const QString &orderBy)
     return terms;
 }
 
+// The rows of one card: the code at the end of Info after its label, or the
+// whole Info of a half of a long code. The dot after the code keeps 142-2010
+// from finding 142-20109.
+QString CardCondition(const QString &card, const QString &findText, QVariantList *values)
+{
+    QString escaped = card;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const QString labelled = QString::fromUtf16(kCardLabel) + card + QLatin1Char('.');
+    // Looking for the text first is much quicker than the pattern alone.
+    *values << labelled << QStringLiteral("%") + QString::fromUtf16(kCardLabel) + escaped + QLatin1Char('.')
+            << card + QLatin1Char('.');
+    return QStringLiteral("((EventCode IN (4, 5, 6, 10) AND %1 > 0 AND Info LIKE ? ESCAPE '\\')"
+                          " OR (EventCode = 9 AND Info = ?))")
+        .arg(findText.arg(QStringLiteral("Info"), QStringLiteral("?")));
+}
+
 // The view's conditions; `eventCode` names the column of the results-only one.
-SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
+SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode, const QString &findText)
 {
     SqlDialect::View view;
     QStringList conditions;
@@ -56,6 +75,8 @@ SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
     }
     if (filter.ResultsOnly)
         conditions << eventCode + QStringLiteral(" IN (4, 5)");   // below and above the threshold
+    if (!filter.Card.isEmpty())
+        conditions << CardCondition(filter.Card, findText, &view.values);
     if (!conditions.isEmpty())
         view.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return view;
@@ -65,7 +86,7 @@ SqlDialect::View Conditions(const ViewFilter &filter, const QString &eventCode)
 
 SqlDialect::View SqlDialect::ViewOf(const ViewFilter &filter, const QString &orderBy) const
 {
-    View view = Conditions(filter, viewEventCode);
+    View view = Conditions(filter, viewEventCode, findText);
     QStringList terms = OrderTerms(orderBy);
     for (QString &term : terms) {
         const bool down = term.endsWith(QStringLiteral(" DESC"));
@@ -77,6 +98,10 @@ SqlDialect::View SqlDialect::ViewOf(const ViewFilter &filter, const QString &ord
         if (nullsPlaced && column && InfoOf(*column).nullable)
             term += down ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
     }
+    // One card's rows are found by reading the table through, not along the
+    // order's index (the card is in a text no index holds).
+    if (!filter.Card.isEmpty())
+        terms.first() = scannedOrder.arg(terms.first());
     view.order = terms.join(QStringLiteral(", "));
     const bool down = !view.terms.isEmpty() && view.terms.constLast().second;
     view.keyOrder = view.order + QStringLiteral(", ") + rowId + (down ? QStringLiteral(" DESC") : QString());
@@ -85,7 +110,7 @@ SqlDialect::View SqlDialect::ViewOf(const ViewFilter &filter, const QString &ord
 
 SqlDialect::View SqlDialect::CountedView(const ViewFilter &filter) const
 {
-    return Conditions(filter, QStringLiteral("EventCode"));
+    return Conditions(filter, QStringLiteral("EventCode"), findText);
 }
 
 QList<SqlDialect::Part> SqlDialect::Beside(const View &view, const QVariantList &orderValues, qint64 key,
@@ -183,6 +208,65 @@ QString SqlDialect::DistinctSql(TestColumn column, bool limited)
 QString SqlDialect::DeviceIdsSql()
 {
     return DistinctSql(TestColumn::DeviceID, false);
+}
+
+SqlDialect::Statement SqlDialect::SummarySql(const ViewFilter &filter, SummaryGrouping grouping) const
+{
+    const View view = CountedView(filter);
+    Statement statement{{}, view.values};
+    // Most rows are tests: the date range or the days are the better index.
+    QStringList conditions{viewEventCode + QStringLiteral(" IN (2, 4, 5, 6, 10)")};
+    const QString day = wholeOf.arg(QStringLiteral("DateTime"));
+    QString key;
+    switch (grouping) {
+    case SummaryGrouping::Day:
+    case SummaryGrouping::Week:
+    case SummaryGrouping::Month:
+    case SummaryGrouping::Hour:
+        // Whole days of a value far out of range would overflow.
+        conditions << QStringLiteral("DateTime >= ? AND DateTime < ?");
+        statement.values << kOleDateMin << kOleDateEnd;
+        // The date range again as whole days (implied by it): an engine with
+        // an index of the days reads the range from there, in the days' order.
+        if (filter.UseDates && filter.From.isValid()) {
+            conditions << day + QStringLiteral(" >= ?");
+            statement.values << OleEpoch().daysTo(filter.From);
+        }
+        if (filter.UseDates && filter.To.isValid()) {
+            conditions << day + QStringLiteral(" <= ?");
+            statement.values << OleEpoch().daysTo(filter.To) + 1;
+        }
+        // The hour of the time rounded to the millisecond, as the view shows it.
+        key = grouping == SummaryGrouping::Hour
+                  ? wholeOf.arg(QStringLiteral("abs(DateTime - %1) * 86400000 + 0.5").arg(day))
+                        + QStringLiteral(" / 3600000 % 24")
+                  : day;
+        break;
+    case SummaryGrouping::Terminal:
+        key = QStringLiteral("DeviceID");
+        break;
+    case SummaryGrouping::Card: {
+        const QString label = QStringLiteral("'") + QString::fromUtf16(kCardLabel) + QLatin1Char('\'');
+        const QString at = findText.arg(QStringLiteral("Info"), label);
+        key = QStringLiteral("CASE WHEN EventCode IN (4, 5, 6, 10) AND %1 > 0"
+                             " THEN rtrim(substr(Info, %1 + %2), '.') END")
+                  .arg(at)
+                  .arg(QString::fromUtf16(kCardLabel).size());
+        break;
+    }
+    }
+    const auto count = [](const QString &codes) {
+        return QStringLiteral("SUM(CASE WHEN EventCode %1 THEN 1 ELSE 0 END)").arg(codes);
+    };
+    statement.sql = QStringLiteral("SELECT k, %1, %2, %3, %4, %5, %6, MAX(CASE WHEN EventCode IN (4, 5) THEN Result END)"
+                                   " FROM (SELECT %7 AS k, EventCode, Result FROM Tests%8%9) AS s"
+                                   " WHERE k IS NOT NULL GROUP BY k ORDER BY k")
+                        .arg(count(QStringLiteral("IN (4, 5)")), count(QStringLiteral("= 5")),
+                             count(QStringLiteral("= 4")), count(QStringLiteral("= 6")), count(QStringLiteral("= 10")),
+                             count(QStringLiteral("= 2")), key,
+                             view.where.isEmpty() ? QStringLiteral(" WHERE ") : view.where + QStringLiteral(" AND "),
+                             conditions.join(QStringLiteral(" AND ")));
+    return statement;
 }
 
 bool SqlDialect::Exec(QSqlQuery &query, const QString &sql, QString *engineTextOut, const QVariantList &values) const

@@ -20,6 +20,11 @@ struct SqlDialect {
 
     // The filtered view as SQL: its WHERE clause and the values bound to it,
     // and its order.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+
     struct View {
         QString where;        // " WHERE ..." (with its leading blank), or empty
         QVariantList values;  // bound to `where`, in order
@@ -59,6 +64,15 @@ struct SqlDialect {
     bool keepsStatements;
     // The engine's own word on a failure, one line, never empty.
     EngineTextOf engineText;
+    // A number cut to its whole part toward zero, as a whole number ("%1" is
+    // the number): the day of a date-time, as the program reads it.
+    QString wholeOf;
+    // Where text %2 first starts in %1, from 1; 0 when it does not.
+    QString findText;
+    // The first column of the view's order as named when a condition leaves
+    // few rows to a scan (one card's): an engine may want a hint there not
+    // to walk its index of that order and read every row from it.
+    QString scannedOrder;
 
     // How the search looks at the texts the grid shows ("%1" is an
     // expression): whether it holds the bound text...
@@ -93,6 +107,11 @@ struct SqlDialect {
     // The column's distinct values going up, read along its index; with
     // `limited`, as many as the bound value says at most.
     static QString DistinctSql(TestColumn column, bool limited);
+    // The summary of the view's tests by `grouping` (a day for weeks and
+    // months too): rows of the key, then tests, above, below, stopped,
+    // interrupted, faults and the highest result, in the key's order. Day
+    // and hour are whole numbers (days since 30.12.1899, 0..23).
+    Statement SummarySql(const ViewFilter &filter, SummaryGrouping grouping) const;
 
     // Runs `sql`, prepared with `values` bound when there are any; on a
     // failure `engineText` (when given) says why.

@@ -138,6 +138,9 @@ const SqlDialect kDialect{
     .dateTimeText = QStringLiteral("strftime('%d.%m.%Y %H:%M:%S', %1 + 2415018.5)"),
     .resultText = QStringLiteral("printf('%.2f', %1)"),
     .indexTail = {},   // every index ends in the row id by itself
+    .wholeOf = QStringLiteral("CAST(%1 AS INTEGER)"),
+    .findText = QStringLiteral("instr(%1, %2)"),
+    .scannedOrder = QStringLiteral("+%1"),
 };
 
 // The indexes every file gets besides the identity's.
@@ -151,6 +154,9 @@ QStringList Indexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_DateTime ON Tests (DateTime)"),
         // the size of a results-only view, counted without reading the rows
         QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_EventCode ON Tests (EventCode)"),
+        // a summary's days in their order: a year by day is read without
+        // sorting its rows (the expression is the dialect's whole days of DateTime)
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_Day ON Tests (CAST(DateTime AS INTEGER))"),
     };
     // The grid's order by any other column it shows, a page and the place of
     // the current row read along it; the search reads the distinct events

@@ -20,11 +20,7 @@ namespace vrd::statistic {
 class SqlTestStore : public TestStore
 {
 public:
-    // A statement with its bound values.
-    struct Statement {
-        QString sql;
-        QVariantList values;
-    };
+    using Statement = SqlDialect::Statement;
 
     SqlTestStore(const SqlTestStore &) = delete;
     SqlTestStore &operator=(const SqlTestStore &) = delete;
@@ -52,6 +48,8 @@ public:
     bool RecordDownload(const DownloadEntry &entry, QString *error) override;
     bool Downloads(const QString &deviceId, QList<DownloadEntry> *entries, QString *error) override;
     bool TerminalStatuses(QList<TerminalStatus> *statuses, QString *error) override;
+    bool Summary(const ViewFilter &filter, SummaryGrouping grouping, QList<SummaryRow> *rows,
+                 QString *error) override;
 
 protected:
     SqlTestStore(const QString &connectionName, const SqlDialect &dialect);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "summary.h"
+
 #include <functional>
 #include <optional>
 
@@ -33,6 +35,7 @@ struct ViewFilter {
     bool UseDates = false;  // From 00:00 .. To + 1 day 00:00, both ends included
     QDate From, To;         // an invalid date leaves its end of the range open
     bool ResultsOnly = false;
+    QString Card = {};      // a card code as Info writes it ("142-20109"); empty: every card
 };
 
 // The test database as the window, the download, the exchange files, the
@@ -113,6 +116,12 @@ public:
 
     // The rows with these ids; an id that is no longer stored is left out.
     virtual bool RowsByKey(const QList<qint64> &keys, QHash<qint64, TestRow> *rows, QString *error) = 0;
+    // The view's tests summed up by `grouping` (the results-only condition
+    // leaves only results), in the order of the periods, hours or terminals;
+    // cards ranked by RankCards. Rows without a date the program can show
+    // are left out of the periods and hours.
+    virtual bool Summary(const ViewFilter &filter, SummaryGrouping grouping, QList<SummaryRow> *rows,
+                         QString *error) = 0;
     // Deletes one row by its id; `deleted` tells whether it was still there.
     virtual bool DeleteRow(qint64 key, bool *deleted, QString *error) = 0;
 

@@ -199,3 +199,56 @@ TEST_F(EventTextsCommaLocale, KeepsDecimalPoint)
 }
 
 } // namespace
+
+// The card code read back from the Info a record's texts carry, and as the
+// user types it.
+TEST(CardCode, ReadBackFromInfoOfEveryCodeThatCarriesOne)
+{
+    using vrd::statistic::CardCodeOf;
+    struct Case {
+        std::uint8_t code, kind;
+        std::uint32_t value;
+        std::optional<QString> card;
+    };
+    const std::vector<Case> cases = {
+        {4, 37, (142u << 16) | 20109u, QStringLiteral("142-20109")},
+        {5, 250, (65535u << 16) | 65535u, QStringLiteral("65535-65535")},
+        {6, 0, 1, QStringLiteral("0-1")},
+        {10, 0, 7u << 16, QStringLiteral("7-0")},
+        {9, 1, (142u << 16) | 20109u, QStringLiteral("142-20109")},
+        {4, 12, 0, std::nullopt},   // no card presented
+        {6, 0, 0, std::nullopt},
+        {8, 1, 5, std::nullopt},    // a unit's event number is no card
+        {2, 0, 3, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        VRDRecord record;
+        record.Code = c.code;
+        record.Kind = c.kind;
+        record.Value = c.value;
+        const EventTexts texts = BuildEventTexts(record);
+        EXPECT_EQ(CardCodeOf(texts.EventCode, texts.Info), c.card) << int(c.code) << " " << c.value;
+    }
+    // Info edited by hand or from a foreign file.
+    EXPECT_EQ(CardCodeOf(4, QStringLiteral("Код карты: 12-x.")), std::nullopt);
+    EXPECT_EQ(CardCodeOf(6, QStringLiteral("Код карты: 12-3")), std::nullopt);
+    EXPECT_EQ(CardCodeOf(5, std::nullopt), std::nullopt);
+}
+
+TEST(CardCode, TypedCodesAreWrittenAsInfoWritesThem)
+{
+    using vrd::statistic::ParseCardCode;
+    const std::vector<std::pair<QString, std::optional<QString>>> cases = {
+        {QStringLiteral("142-20109"), QStringLiteral("142-20109")},
+        {QStringLiteral(" 00142-020109. "), std::nullopt},   // six digits
+        {QStringLiteral("00142-20109."), QStringLiteral("142-20109")},
+        {QStringLiteral("0-0"), QStringLiteral("0-0")},
+        {QStringLiteral("65536-1"), std::nullopt},
+        {QStringLiteral("142_20109"), std::nullopt},
+        {QStringLiteral("142-"), std::nullopt},
+        {QStringLiteral("%-1"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto &[typed, code] : cases)
+        EXPECT_EQ(ParseCardCode(typed), code) << typed.toStdString();
+}

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -138,6 +139,55 @@ TEST_F(StatisticFilter, ControlsDecideRowsAndStatement)
         EXPECT_EQ(toggle->toolTip(), c.dates ? QStringLiteral("Показаны записи за выбранный промежуток")
                                              : QStringLiteral("Показать записи за выбранный период"));
     }
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+}
+
+// One card's events: from the grid's context menu on a row with a card code,
+// and typed into the card field.
+TEST_F(StatisticFilter, CardMenuAndFieldShowEveryEventOfOneCard)
+{
+    const auto carded = [](qint64 serial, int code, const QString &info) {
+        TestRow row = Row("444444", serial, At(2025, 1, 10, 9, static_cast<int>(serial)), code);
+        row.Info = info;
+        return row;
+    };
+    Store({carded(200, 4, QStringLiteral("Концентрация: 0.12 мг/л. Код карты: 142-20109.")),
+           carded(201, 6, QStringLiteral("Код карты: 142-20109.")),
+           carded(202, 5, QStringLiteral("Концентрация: 0.61 мг/л. Код карты: 1142-20109.")),
+           carded(203, 9, QStringLiteral("142-20109."))});
+    Control<QToolButton>("FilterSpeedButton")->setChecked(false);   // every date
+    m_window->ApplyFilter();
+    const int carded200 = static_cast<int>(Shown().indexOf(200));
+    ASSERT_GE(carded200, 0);
+
+    QMenu none;
+    EXPECT_FALSE(m_window->AddGridMenuActions(static_cast<int>(Shown().indexOf(1)), &none));   // no card
+    EXPECT_TRUE(none.actions().isEmpty());
+    QMenu menu;
+    ASSERT_TRUE(m_window->AddGridMenuActions(carded200, &menu));
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Все события карты 142-20109"));
+    menu.actions().first()->trigger();
+    EXPECT_EQ(Shown(), (QList<qint64>{200, 201, 203}));
+    auto *field = Control<QLineEdit>("CardEdit");
+    EXPECT_EQ(field->text(), QStringLiteral("142-20109"));
+
+    struct Case {
+        QString typed;
+        QList<qint64> shown;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("01142-20109."), {202}},   // written as the log writes it
+        {QStringLiteral("142-2010"), {}},
+        {QStringLiteral("not a card"), {}},        // no card's code: no rows, not every row
+    };
+    for (const Case &c : cases) {
+        field->setText(c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(Shown(), c.shown) << c.typed.toStdString();
+    }
+    field->clear();   // the clear button: every card again
+    EXPECT_EQ(Shown().size(), 6 + 4);
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
@@ -540,7 +590,7 @@ TEST_F(StatisticWindow, TheFocusStartsOnLoadAndTabWalksTheControlsInOrder)
             stops << w->objectName();
     EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PortBitBtn", "PrintBitBtn", "ExportBitBtn", "ImportBitBtn", "CloseBitBtn",
                                   "DeviceComboBox", "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
-                                  "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "StatDBGridEh"}));
+                                  "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "CardEdit", "StatDBGridEh"}));
 }
 
 // At the window's minimum size every control keeps the room it needs: the
