@@ -196,6 +196,9 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // known when a store opens its database
     .keepsStatements = false,
     .engineText = EngineText,
+    .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
+    .findText = QStringLiteral("strpos(%1, %2)"),
+    .scannedOrder = QStringLiteral("%1"),
     .holdsText = QStringLiteral("strpos(%1, ?) > 0"),
     // Texts compare byte by byte ("C"); ignoring case needs the Unicode rules.
     .foldedText = QStringLiteral("lower(%1 COLLATE \"und-x-icu\")"),
@@ -205,9 +208,6 @@ const SqlDialect kDialect{
     .resultText = QStringLiteral("round(%1::numeric, 2)::text"),
     // Ties in the grid's order are broken by the row id.
     .indexTail = QStringLiteral("RowId"),
-    .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
-    .findText = QStringLiteral("strpos(%1, %2)"),
-    .scannedOrder = QStringLiteral("%1"),
 };
 
 // The grid's order by each column it shows: a page and the place of the

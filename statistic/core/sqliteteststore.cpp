@@ -130,6 +130,9 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // every count is counted
     .keepsStatements = true,
     .engineText = EngineText,
+    .wholeOf = QStringLiteral("CAST(%1 AS INTEGER)"),
+    .findText = QStringLiteral("instr(%1, %2)"),
+    .scannedOrder = QStringLiteral("+%1"),
     .holdsText = QStringLiteral("instr(%1, ?) > 0"),
     // The connection's own function (FoldCase), as the grid compares.
     .foldedText = QStringLiteral("vrd_fold(%1)"),
@@ -138,9 +141,6 @@ const SqlDialect kDialect{
     .dateTimeText = QStringLiteral("strftime('%d.%m.%Y %H:%M:%S', %1 + 2415018.5)"),
     .resultText = QStringLiteral("printf('%.2f', %1)"),
     .indexTail = {},   // every index ends in the row id by itself
-    .wholeOf = QStringLiteral("CAST(%1 AS INTEGER)"),
-    .findText = QStringLiteral("instr(%1, %2)"),
-    .scannedOrder = QStringLiteral("+%1"),
 };
 
 // The indexes every file gets besides the identity's.
