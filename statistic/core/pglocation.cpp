@@ -210,13 +210,14 @@ QString PgLocation::ConnectOptions() const
     QString serverOptions = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2")
                                 .arg(QLatin1StringView(kLockTimeout), QLatin1StringView(kIdleInTransactionTimeout));
     QStringList list;
-    for (const auto &[key, value] : options) {
+    for (const QPair<QString, QString> &option : options) {
+        const QString &key = option.first;
         if (key == QStringLiteral("options")) {
-            serverOptions += QLatin1Char(' ') + value;
+            serverOptions += QLatin1Char(' ') + option.second;
             continue;
         }
-        list << key + QLatin1Char('=') + quote(value);
-        defaults.removeIf([&key](const QPair<QString, QString> &option) { return option.first == key; });
+        list << key + QLatin1Char('=') + quote(option.second);
+        defaults.removeIf([&key](const QPair<QString, QString> &given) { return given.first == key; });
     }
     for (const auto &[key, value] : defaults)
         list << key + QLatin1Char('=') + value;
