@@ -77,6 +77,8 @@ public:
     // What the adapter refused in the last Open or Close; Call::None after a
     // success.
     const DriverFailure &LastDriverFailure() const { return m_driverFailure; }
+    // The port the adapter is on, as the driver names it; empty when it does not.
+    QString PortName() const { return m_driver.PortName(); }
 
 private:
     enum class Wait { Queued, TimedOut, DriverFailed };

@@ -36,6 +36,7 @@ public:
     QString LastError() const override { return m_lastError; }
 
     QString PortPath() const { return m_path; }
+    QString PortName() const override { return m_path; }
     // What the "no adapter found" message tells the user to do; by default
     // the command line's --port and VRD_PORT.
     void SetNoAdapterHint(const QString &hint) { m_noAdapterHint = hint; }

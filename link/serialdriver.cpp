@@ -14,4 +14,9 @@ QString SerialDriver::LastError() const
     return {};
 }
 
+QString SerialDriver::PortName() const
+{
+    return {};
+}
+
 } // namespace vrd::link

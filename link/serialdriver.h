@@ -54,6 +54,10 @@ public:
     // /dev/ttyUSB0: нет такого файла или каталога"); empty when the driver
     // has nothing to add to its status.
     virtual QString LastError() const;
+
+    // The port the last Open used ("/dev/ttyUSB0"); empty when the driver
+    // has no name for it.
+    virtual QString PortName() const;
 };
 
 } // namespace vrd::link

@@ -5,8 +5,6 @@
 
 #include "statistic/core/downloadjournal.h"
 
-#include <QFileInfo>
-#include <QSettings>
 
 namespace vrd::cli {
 
@@ -14,8 +12,6 @@ using namespace vrd::statistic;
 
 namespace {
 
-constexpr int kDefaultMaxAgeDays = 7;
-const QString kSystemCollectConfig = QStringLiteral("/etc/vrd/collect.conf");
 
 // A time for people: local, to the minute; empty for none.
 QString Shown(const QDateTime &time)
@@ -50,24 +46,24 @@ QCommandLineOption AddJournalOptions(QCommandLineParser &parser)
 // printed) for a value that is no whole number of days.
 bool MaxAgeDays(const QCommandLineParser &parser, int *days)
 {
-    const auto read = [days](const QString &text, const QString &where) {
+    const auto refuse = [](const QString &text, const QString &where) {
+        Err() << "status: " << where << ": нужно целое число дней, не «" << text << "»\n";
+        return false;
+    };
+    if (parser.isSet(QStringLiteral("max-age"))) {
+        const QString text = parser.value(QStringLiteral("max-age"));
         bool ok = false;
         *days = text.trimmed().toInt(&ok);
-        if (!ok || *days < 0) {
-            Err() << "status: " << where << ": нужно целое число дней, не «" << text << "»\n";
-            return false;
-        }
-        return true;
-    };
-    if (parser.isSet(QStringLiteral("max-age")))
-        return read(parser.value(QStringLiteral("max-age")), QStringLiteral("--max-age"));
+        return ok && *days >= 0 ? true : refuse(text, QStringLiteral("--max-age"));
+    }
     const QString file =
-        parser.isSet(QStringLiteral("config")) ? parser.value(QStringLiteral("config")) : kSystemCollectConfig;
-    *days = kDefaultMaxAgeDays;
-    if (!QFileInfo(file).isFile())
-        return true;
-    const QVariant value = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Collect/MaxAgeDays"));
-    return !value.isValid() || read(value.toString(), file + QStringLiteral(" MaxAgeDays="));
+        parser.isSet(QStringLiteral("config")) ? parser.value(QStringLiteral("config")) : SystemCollectConfig();
+    QString bad;
+    const std::optional<int> configured = CollectMaxAgeDays(file, &bad);
+    if (!configured)
+        return refuse(bad, file + QStringLiteral(" MaxAgeDays="));
+    *days = *configured;
+    return true;
 }
 
 } // namespace

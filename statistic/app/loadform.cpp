@@ -86,6 +86,7 @@ public:
             m_sincePaint.restart();
         }
     }
+    QString PortName() const override { return m_real.PortName(); }
     QString LastError() const override
     {
         return m_givenUp ? QStringLiteral("Ожидание ответа отменено") : m_real.LastError();

@@ -90,7 +90,11 @@ Downloader::Preparation Downloader::Prepare()
                reason, &prepared.journalError);
         return prepared;
     };
-    if (!m_device.Open())
+    const bool opened = m_device.Open();
+    // The port the adapter was found on, unless the caller named one.
+    if (m_entry.port.isEmpty())
+        m_entry.port = m_device.Channel().PortName();
+    if (!opened)
         return fail(Prepared::ConnectFailed);
     if (!m_device.ReadIdentity())
         return fail(Prepared::IdentityFailed);
@@ -188,7 +192,26 @@ Downloader::Result Downloader::DownloadRecords(const std::function<void(const Do
         }
         pending = Rows(deviceId, block.records);
     }
-    return end(StoreRows(pending, result));
+    if (pending.isEmpty())
+        return end(true);
+    // The last block carries the journal entry into its own transaction.
+    const auto entry = [this, &pending](int stored) {
+        DownloadEntry entry = m_entry;
+        Count(entry, pending, stored);
+        entry.finished = QDateTime::currentDateTimeUtc();
+        entry.outcome = DownloadEntry::Outcome::Stored;
+        entry.reason.clear();
+        return entry;
+    };
+    int stored = 0;
+    if (!m_store.StoreLastBlock(pending, &stored, &result.databaseError, entry, &result.journalError)) {
+        result.journalError.clear();
+        return end(false);
+    }
+    Counted(pending, stored, result);
+    result.completed = true;
+    result.stopped = m_stopRequested;
+    return result;
 }
 
 QList<TestRow> Downloader::Rows(const QString &deviceId, const std::vector<VRDRecord> &records)
@@ -218,15 +241,25 @@ bool Downloader::StoreRows(const QList<TestRow> &rows, Result &result)
     // One transaction per block: a crash leaves whole blocks or nothing.
     if (!m_store.StoreBlock(rows, &stored, &result.databaseError))
         return false;
-    if (stored > 0) {
-        if (!m_entry.firstNumber)
-            m_entry.firstNumber = rows.constFirst().SerialNo;
-        m_entry.lastNumber = rows.constLast().SerialNo;
-    }
-    result.storedRows += stored;
-    m_entry.storedRows += stored;
-    result.skippedRows += static_cast<int>(rows.size()) - stored;
+    Counted(rows, stored, result);
     return true;
+}
+
+void Downloader::Count(DownloadEntry &entry, const QList<TestRow> &rows, int stored)
+{
+    if (stored > 0) {
+        if (!entry.firstNumber)
+            entry.firstNumber = rows.constFirst().SerialNo;
+        entry.lastNumber = rows.constLast().SerialNo;
+    }
+    entry.storedRows += stored;
+}
+
+void Downloader::Counted(const QList<TestRow> &rows, int stored, Result &result)
+{
+    Count(m_entry, rows, stored);
+    result.storedRows += stored;
+    result.skippedRows += static_cast<int>(rows.size()) - stored;
 }
 
 bool Downloader::Record(DownloadEntry::Outcome outcome, const QString &reason, QString *error)

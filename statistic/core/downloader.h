@@ -108,6 +108,11 @@ private:
     static QList<TestRow> Rows(const QString &deviceId, const std::vector<VRDRecord> &records);
     // Stores one block's rows in one transaction and counts them.
     bool StoreRows(const QList<TestRow> &rows, Result &result);
+    // A stored block in the journal entry: its first and last record number
+    // when it stored rows, and how many.
+    static void Count(DownloadEntry &entry, const QList<TestRow> &rows, int stored);
+    // A stored block in the attempt's entry and in the result.
+    void Counted(const QList<TestRow> &rows, int stored, Result &result);
     // The journal entry of the attempt that ends now, written to the store;
     // false with the reason in `error`.
     bool Record(DownloadEntry::Outcome outcome, const QString &reason, QString *error);

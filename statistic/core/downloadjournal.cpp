@@ -1,5 +1,7 @@
 #include "downloadjournal.h"
 
+#include <QFileInfo>
+#include <QSettings>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -22,6 +24,28 @@ constexpr OutcomeName kOutcomes[] = {
 };
 
 } // namespace
+
+QString SystemCollectConfig()
+{
+    return QStringLiteral("/etc/vrd/collect.conf");
+}
+
+std::optional<int> CollectMaxAgeDays(const QString &file, QString *bad)
+{
+    if (!QFileInfo(file).isFile())
+        return kDefaultMaxAgeDays;
+    const QVariant value = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Collect/MaxAgeDays"));
+    if (!value.isValid())
+        return kDefaultMaxAgeDays;
+    bool ok = false;
+    const int days = value.toString().trimmed().toInt(&ok);
+    if (!ok || days < 0) {
+        if (bad)
+            *bad = value.toString();
+        return std::nullopt;
+    }
+    return days;
+}
 
 QString OutcomeWord(DownloadEntry::Outcome outcome)
 {

@@ -53,6 +53,16 @@ struct TerminalStatus {
     bool Overdue(const QDateTime &now, int maxAgeDays) const;
 };
 
+// How many days a terminal may go without a successful download before it
+// is overdue, unless the collection settings say otherwise.
+inline constexpr int kDefaultMaxAgeDays = 7;
+// The collection settings the system's download service reads.
+QString SystemCollectConfig();
+// [Collect] MaxAgeDays= of the settings file `file`; the default when the
+// file or the key is not there. None for a value that is no whole number of
+// days, with the value in `bad`.
+std::optional<int> CollectMaxAgeDays(const QString &file, QString *bad);
+
 // The journal's table and index; `server`: the PostgreSQL engine's types.
 // Every statement may run again on a database that has them.
 QStringList JournalTableStatements(bool server);

@@ -529,7 +529,36 @@ QString PgTestStore::OpenNote() const
     return {};
 }
 
+bool PgTestStore::Announce(QSqlQuery &query, QString *engineText)
+{
+    return kDialect.Exec(query, QStringLiteral("SELECT pg_notify(?, '')"), engineText,
+                         {QString::fromLatin1(kStoreChangesChannel)});
+}
+
 bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
+{
+    return Store(rows, stored, error, {});
+}
+
+bool PgTestStore::StoreLastBlock(const QList<TestRow> &rows, int *stored, QString *error, const JournalEntryOf &entry,
+                                 QString *journalError)
+{
+    bool written = false;
+    const bool ok = Store(rows, stored, error, [&](int count) {
+        QString failure;
+        RecordInTransaction(entry(count), &failure);
+        if (journalError)
+            *journalError = failure;
+        written = true;
+    });
+    // A block without a row the server takes has no transaction to share.
+    if (ok && !written)
+        return TestStore::StoreLastBlock({}, stored, error, entry, journalError);
+    return ok;
+}
+
+bool PgTestStore::Store(const QList<TestRow> &rows, int *stored, QString *error,
+                        const std::function<void(int)> &beforeCommit)
 {
     return Recovering(error, [&] {
         if (stored)
@@ -574,7 +603,11 @@ bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *e
             }
             count += qMax(0, query.numRowsAffected());
         }
+        if (count > 0 && !Announce(query, &engineText))
+            return abandon();
         query.finish();
+        if (beforeCommit)
+            beforeCommit(count);
         if (!db.commit()) {
             engineText = EngineText(db.lastError());
             return abandon();
@@ -724,6 +757,8 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
             if (failure = reader.Failure(); !failure.isEmpty())
                 return;
             if (!kDialect.Exec(write, kCatchUpSql, &failure))
+                return;
+            if (inserted > 0 && !Announce(write, &failure))
                 return;
             write.finish();
             if (!db.commit()) {

@@ -36,6 +36,8 @@ public:
     QString OpenNote() const override;
 
     bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) override;
+    bool StoreLastBlock(const QList<TestRow> &rows, int *stored, QString *error, const JournalEntryOf &entry,
+                        QString *journalError) override;
 
     // The exchange file is an SQLite file, reached through a second
     // connection of its own while the rows move.
@@ -49,8 +51,13 @@ protected:
     // and runs it once more: a block's rows already stored are skipped, a
     // read is read again.
     bool Recovering(QString *error, const std::function<bool()> &call) override;
+    // A notification on kStoreChangesChannel.
+    bool Announce(QSqlQuery &query, QString *engineText) override;
 
 private:
+    // StoreBlock, with `beforeCommit` run inside the block's transaction once
+    // its rows are in (given how many were stored).
+    bool Store(const QList<TestRow> &rows, int *stored, QString *error, const std::function<void(int)> &beforeCommit);
     // Whether the store is open but its connection is gone.
     bool ConnectionLost() const;
     // Connects again with the settings of Open(); the reason in `error`.

@@ -631,6 +631,25 @@ QString SqliteTestStore::OpenNote() const
 
 bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
 {
+    return Store(rows, stored, error, {});
+}
+
+bool SqliteTestStore::StoreLastBlock(const QList<TestRow> &rows, int *stored, QString *error,
+                                     const JournalEntryOf &entry, QString *journalError)
+{
+    if (rows.isEmpty())
+        return TestStore::StoreLastBlock(rows, stored, error, entry, journalError);
+    return Store(rows, stored, error, [&](int count) {
+        QString failure;
+        RecordInTransaction(entry(count), &failure);
+        if (journalError)
+            *journalError = failure;
+    });
+}
+
+bool SqliteTestStore::Store(const QList<TestRow> &rows, int *stored, QString *error,
+                            const std::function<void(int)> &beforeCommit)
+{
     if (stored)
         *stored = 0;
     if (!IsOpen())
@@ -697,6 +716,8 @@ bool SqliteTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QStrin
             return abandon(failure);
         // otherwise only this row is lost; the rest of the block goes on
     }
+    if (beforeCommit)
+        beforeCommit(count);
     if (!m_commit->exec()) {
         const QString text = EngineText(m_commit->lastError());
         m_rollback->exec();
@@ -729,6 +750,18 @@ void SqliteTestStore::WatchStatements(const std::function<bool()> *keepGoing, bo
         *self->m_stopped = true;
         return 1;   // the statement ends as interrupted
     }, this);
+}
+
+bool SqliteTestStore::DataVersion(qint64 *version)
+{
+    if (!IsOpen())
+        return false;
+    QSqlQuery query(Database());
+    if (!kDialect.Exec(query, QStringLiteral("PRAGMA data_version"), nullptr) || !query.next())
+        return false;
+    *version = query.value(0).toLongLong();
+    query.finish();
+    return true;
 }
 
 bool SqliteTestStore::ReadChanges(qint64 *changes, qint64 *version)

@@ -44,6 +44,13 @@ public:
     QString OpenNote() const override;
 
     bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) override;
+    bool StoreLastBlock(const QList<TestRow> &rows, int *stored, QString *error, const JournalEntryOf &entry,
+                        QString *journalError) override;
+
+    // A number that changes whenever another connection (another program)
+    // has committed a change to the file since this one last looked; false
+    // while closed.
+    bool DataVersion(qint64 *version);
 
     // Both run on this connection with the file attached under a bound path,
     // so any file name works (quotes, blanks, Cyrillic).
@@ -64,6 +71,9 @@ protected:
     void WatchStatements(const std::function<bool()> *keepGoing, bool *stopped) override;
 
 private:
+    // StoreBlock, with `beforeCommit` run inside the block's transaction once
+    // its rows are in (given how many were stored).
+    bool Store(const QList<TestRow> &rows, int *stored, QString *error, const std::function<void(int)> &beforeCommit);
     bool Prepare(std::unique_ptr<QSqlQuery> &query, const QString &sql, QString *error);
     void RestoreRollbackJournal();
     // The exchange file attached under its schema name, when the store is open.

@@ -46,25 +46,71 @@ QString JournalReadErrorText(const QString &engineText)
     return QStringLiteral("Ошибка чтения журнала загрузок: %1").arg(engineText);
 }
 
+QString JournalWriteErrorText(const QString &engineText)
+{
+    return QStringLiteral("Журнал загрузок не записан: %1").arg(engineText);
+}
+
 } // namespace
+
+bool SqlTestStore::InsertJournal(QSqlQuery &query, const DownloadEntry &entry, QString *engineText)
+{
+    // A terminal that never answered has no number: empty, not NULL.
+    const QString deviceId = entry.deviceId.isNull() ? QStringLiteral("") : entry.deviceId;
+    const QVariantList values = {JournalTime(entry.started), JournalTime(entry.finished), deviceId,
+                                 entry.version, entry.host, entry.user, entry.port, entry.storedRows,
+                                 Nullable(entry.firstNumber), Nullable(entry.lastNumber),
+                                 OutcomeWord(entry.outcome), entry.reason};
+    const QString sql = QStringLiteral("INSERT INTO Downloads (%1) VALUES (%2)")
+                            .arg(JournalColumns(), QStringList(values.size(), QStringLiteral("?")).join(u','));
+    return m_dialect.Exec(query, sql, engineText, values) && Announce(query, engineText);
+}
+
+bool SqlTestStore::Announce(QSqlQuery &, QString *)
+{
+    return true;
+}
+
+void SqlTestStore::RecordInTransaction(const DownloadEntry &entry, QString *journalError)
+{
+    QSqlQuery query(Database());
+    QString engineText;
+    if (!m_dialect.Exec(query, QStringLiteral("SAVEPOINT vrd_journal"), &engineText)) {
+        *journalError = JournalWriteErrorText(engineText);
+        return;
+    }
+    const bool written = InsertJournal(query, entry, &engineText);
+    query.finish();
+    if (!written) {
+        *journalError = JournalWriteErrorText(engineText);
+        m_dialect.Exec(query, QStringLiteral("ROLLBACK TO SAVEPOINT vrd_journal"), nullptr);
+    }
+    m_dialect.Exec(query, QStringLiteral("RELEASE SAVEPOINT vrd_journal"), nullptr);
+    query.finish();
+}
 
 bool SqlTestStore::RecordDownload(const DownloadEntry &entry, QString *error)
 {
     return Recovering(error, [&] {
         if (!IsOpen())
             return Fail(error, DatabaseNotOpenText());
-        QSqlQuery query(Database());
+        QSqlDatabase db = Database();
         QString engineText;
-        // A terminal that never answered has no number: empty, not NULL.
-        const QString deviceId = entry.deviceId.isNull() ? QStringLiteral("") : entry.deviceId;
-        const QVariantList values = {JournalTime(entry.started), JournalTime(entry.finished), deviceId,
-                                     entry.version, entry.host, entry.user, entry.port, entry.storedRows,
-                                     Nullable(entry.firstNumber), Nullable(entry.lastNumber),
-                                     OutcomeWord(entry.outcome), entry.reason};
-        const QString sql = QStringLiteral("INSERT INTO Downloads (%1) VALUES (%2)")
-                                .arg(JournalColumns(), QStringList(values.size(), QStringLiteral("?")).join(u','));
-        if (!m_dialect.Exec(query, sql, &engineText, values))
-            return Fail(error, QStringLiteral("Журнал загрузок не записан: %1").arg(engineText));
+        bool ok = db.transaction();
+        if (!ok)
+            engineText = m_dialect.engineText(db.lastError());
+        {
+            QSqlQuery query(db);
+            ok = ok && InsertJournal(query, entry, &engineText);
+        }
+        if (ok && !db.commit()) {
+            engineText = m_dialect.engineText(db.lastError());
+            ok = false;
+        }
+        if (!ok) {
+            db.rollback();
+            return Fail(error, JournalWriteErrorText(engineText));
+        }
         return true;
     });
 }

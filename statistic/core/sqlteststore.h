@@ -68,11 +68,19 @@ protected:
     // statement when it answers false, setting `*stopped`; null: no more.
     // An engine that cannot ask in the middle of a statement does nothing.
     virtual void WatchStatements(const std::function<bool()> *keepGoing, bool *stopped);
+    // Tells other connections, inside the transaction under way, that it
+    // changes the database; an engine that cannot tell does nothing.
+    virtual bool Announce(QSqlQuery &query, QString *engineText);
+    // The journal entry inside the transaction under way, in a savepoint of
+    // its own: an entry that cannot be written leaves the transaction as it
+    // was, and `journalError` says why.
+    void RecordInTransaction(const DownloadEntry &entry, QString *journalError);
 
     const QString m_connectionName;
     SqlDialect m_dialect;
 
 private:
+    bool InsertJournal(QSqlQuery &query, const DownloadEntry &entry, QString *engineText);
     // Each terminal's newest journal entry, or its newest successful one.
     bool LatestDownloads(bool successOnly, QHash<QString, DownloadEntry> *latest, QString *error);
     // The first value of the first row `sql` reads; the read error in `error`.

@@ -21,4 +21,18 @@ bool TestStore::OpenFirst(const QStringList &candidates, QString *opened, QStrin
     return false;
 }
 
+bool TestStore::StoreLastBlock(const QList<TestRow> &rows, int *stored, QString *error, const JournalEntryOf &entry,
+                               QString *journalError)
+{
+    int count = 0;
+    if (!StoreBlock(rows, &count, error))
+        return false;
+    if (stored)
+        *stored = count;
+    QString failure;
+    if (!RecordDownload(entry(count), &failure) && journalError)
+        *journalError = failure;
+    return true;
+}
+
 } // namespace vrd::statistic

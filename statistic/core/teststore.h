@@ -16,6 +16,10 @@
 
 namespace vrd::statistic {
 
+// The server's notification channel: a store on a shared server announces
+// there every transaction that stores rows or writes the journal.
+inline constexpr const char *kStoreChangesChannel = "vrd_tests";
+
 // One row of `Tests`. `Counter` is given by the store when the row is stored;
 // the value passed in is ignored.
 struct TestRow {
@@ -66,6 +70,14 @@ public:
     // in (SerialNo, DeviceID, DateTime, Event) is skipped, so is a row the
     // engine refuses; `stored` counts the rows written.
     virtual bool StoreBlock(const QList<TestRow> &rows, int *stored, QString *error) = 0;
+    // A download's last block and its journal entry, which `entry` makes from
+    // the number of rows the block stored. Where the engine can, the entry is
+    // written in the block's transaction: both are there or neither. An entry
+    // that cannot be written leaves the rows stored and says why in
+    // `journalError`; a block that cannot be stored writes no entry.
+    using JournalEntryOf = std::function<DownloadEntry(int stored)>;
+    virtual bool StoreLastBlock(const QList<TestRow> &rows, int *stored, QString *error, const JournalEntryOf &entry,
+                                QString *journalError);
 
     // Distinct terminal numbers, sorted.
     virtual bool DeviceIds(QStringList *ids, QString *error) = 0;

@@ -6,12 +6,17 @@
 #include "storetestfixture.h"
 
 #include "statistic/core/downloader.h"
+#include "statistic/core/sqlteststore.h"
 #include "statistic/core/vrd.h"
 
 #include "link/clock.h"
 #include "link/testing/fakeserialdriver.h"
 #include "sim/loggenerator.h"
 #include "sim/terminal.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -190,6 +195,56 @@ TEST_P(DownloadJournal, AJournalThatCannotBeWrittenKeepsTheRowsAndSaysSo)
     EXPECT_EQ(AllRows(*m_store).size(), 40u);
     // The preparation that ends the attempt says so too.
     EXPECT_FALSE(RunDownload().isEmpty());
+}
+
+// Counts the transactions an SQLite connection commits.
+int CountCommits(void *count)
+{
+    ++*static_cast<int *>(count);
+    return 0;   // let it commit
+}
+
+// The last block and the entry saying it was stored commit together: no
+// moment (and no crash) leaves the rows without their journal entry.
+TEST_P(DownloadJournal, TheLastBlockCommitsWithItsJournalEntry)
+{
+    auto &store = dynamic_cast<vrd::statistic::SqlTestStore &>(*m_store);
+    if (Pg()) {
+        // Each insert notes its top-level transaction.
+        Exec(m_location, QStringLiteral("DROP TABLE IF EXISTS test_tx"));
+        Exec(m_location, QStringLiteral("CREATE TABLE test_tx (id serial, tbl text, tx bigint)"));
+        Exec(m_location, QStringLiteral("CREATE OR REPLACE FUNCTION test_tx() RETURNS trigger LANGUAGE plpgsql AS"
+                                        " $$BEGIN INSERT INTO test_tx (tbl, tx) VALUES (TG_TABLE_NAME, txid_current());"
+                                        " RETURN NULL; END$$"));
+        for (const char *table : {"Tests", "Downloads"})
+            Exec(m_location, QStringLiteral("CREATE TRIGGER test_tx AFTER INSERT ON %1 FOR EACH STATEMENT"
+                                            " EXECUTE FUNCTION test_tx()").arg(QLatin1String(table)));
+        EXPECT_TRUE(RunDownload().isEmpty());
+        QSqlQuery query(store.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT tbl, tx FROM test_tx ORDER BY id")));
+        QList<std::pair<QString, qint64>> inserts;
+        while (query.next())
+            inserts.append({query.value(0).toString(), query.value(1).toLongLong()});
+        query.finish();
+        Exec(m_location, QStringLiteral("DROP TABLE test_tx"));
+        ASSERT_GE(inserts.size(), 3);
+        EXPECT_EQ(inserts.constLast().first, QStringLiteral("downloads"));
+        EXPECT_EQ(inserts.at(inserts.size() - 2).first, QStringLiteral("tests"));
+        EXPECT_EQ(inserts.constLast().second, inserts.at(inserts.size() - 2).second);
+        EXPECT_NE(inserts.constFirst().second, inserts.constLast().second);
+        return;
+    }
+    const QVariant handle = store.Database().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    int commits = 0;
+    sqlite3_commit_hook(db, CountCommits, &commits);
+    EXPECT_TRUE(RunDownload().isEmpty());
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    // One transaction per block, the journal's inside the last one.
+    EXPECT_GT(blockRequests, 1);
+    EXPECT_EQ(commits, blockRequests);
+    EXPECT_EQ(Journal().size(), 1);
 }
 
 TEST_P(DownloadJournal, ADatabaseWithoutTheJournalGetsItWhenOpened)
