@@ -150,6 +150,7 @@ void TMainForm::SetUpControls()
     m_grid->setModel(m_model);
     SetUpRowMarkers();
     SetUpStatusBar();
+    SetUpTerminals();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     QHeaderView *header = m_grid->horizontalHeader();
@@ -328,6 +329,8 @@ void TMainForm::FormActivate()
     m_ui->DeviceComboBox->setCurrentIndex(0);
     m_ui->FilterSpeedButton->setChecked(true);
     ApplyFilter();
+    ShowOverdueCount();
+    WatchStore();
     ShowOpenWarnings();
 }
 
@@ -517,6 +520,7 @@ void TMainForm::LoadBitBtnClick()
             ShowDownloadedRows(m_loadForm->DeviceID(), before);
         else if (m_loadForm->StoredRows() > 0)
             ShowNewRows(true);   // a stopped download keeps what it stored
+        ShowOverdueCount();
     }
     m_grid->setFocus();
 }

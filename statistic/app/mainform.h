@@ -13,7 +13,9 @@
 class QKeyEvent;
 class QStatusBar;
 class QPushButton;
+class QLabel;
 class QLineEdit;
+class QTimer;
 class QMenu;
 class QTableView;
 class QUrl;
@@ -36,6 +38,7 @@ class TMainForm;
 class ExchangeActions;
 class ProgressSeam;
 class ReportActions;
+class StoreWatch;
 class TestsModel;
 class TInputNumberForm;
 class TLoadForm;
@@ -75,6 +78,9 @@ public:
         ProgressSeam *progress = nullptr;
         // Where "Порт…" looks for adapters; empty: /dev/serial/by-id.
         QString serialById;
+        // The collection settings whose [Collect] MaxAgeDays= says when a
+        // terminal is overdue; empty: the system's.
+        QString collectConfig;
     };
 
     explicit TMainForm(Environment environment, QWidget *parent = nullptr);
@@ -127,6 +133,11 @@ public slots:
     void DateChange();
     // Ctrl+Del: the current row, after a question.
     void DeleteCurrentRow();
+    // "Терминалы": every terminal's last download; a double click shows its rows.
+    void TerminalsBitBtnClick();
+    // The view and the device list read again after another program changed
+    // the database: the current row, the marks and the scroll stay.
+    void RefreshFromStore();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -166,6 +177,15 @@ private:
     void SetMakerLabelHot(bool hot);
     // The card field beside the other filters and the grid's context menu.
     void SetUpCardFilter();
+    // "Терминалы", the overdue count in the status bar and the refresh when
+    // another program stores rows.
+    void SetUpTerminals();
+    // How many days a terminal may go without a download.
+    int MaxAgeDays() const;
+    // "Просрочено терминалов: N" in the status bar; nothing when none.
+    void ShowOverdueCount();
+    // From now on, what other programs store shows within seconds.
+    void WatchStore();
 
     Environment m_environment;
     QString m_location;   // see ChosenLocation()
@@ -188,6 +208,10 @@ private:
     QPushButton *m_portButton = nullptr;
     TSearchForm *m_searchForm = nullptr;
     QLineEdit *m_cardEdit = nullptr;
+    QPushButton *m_terminalsButton = nullptr;
+    QLabel *m_overdueLabel = nullptr;
+    StoreWatch *m_watch = nullptr;
+    QTimer *m_refreshTimer = nullptr;
 };
 
 } // namespace vrd::statistic
