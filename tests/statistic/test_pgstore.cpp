@@ -5,13 +5,16 @@
 
 #include "statistic/core/pgteststore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <QTest>
 #include <QUrl>
 #include <QUuid>
 
@@ -48,6 +51,62 @@ TEST_P(PgStore, ATextTheServerCannotHoldKeepsTheWholeFileOut)
     EXPECT_TRUE(imported.error.contains(QStringLiteral("Запись %1 ").arg(kRows))) << imported.error.toStdString();
     EXPECT_TRUE(imported.error.contains(QStringLiteral("NUL"))) << imported.error.toStdString();
     EXPECT_TRUE(AllRows(*m_store).empty());
+}
+
+// Whatever stores rows or writes the journal tells every listening window,
+// on another connection, when it commits; storing nothing new tells nobody.
+TEST_P(PgStore, StoredRowsAndJournalEntriesAreAnnounced)
+{
+    const QString file = m_dir.filePath(QStringLiteral("exchange.mdb"));
+    WriteExchangeFile(file, ManyRows(5));
+    const struct {
+        const char *name;
+        std::function<bool(vrd::statistic::TestStore &, QString *)> change;
+        bool heard;
+    } cases[] = {
+        {"block", [](auto &store, QString *error) {
+             int stored = 0;
+             return store.StoreBlock({ManyRows(3).front()}, &stored, error);
+         }, true},
+        {"known block", [](auto &store, QString *error) {
+             int stored = 0;
+             return store.StoreBlock({ManyRows(3).front()}, &stored, error);
+         }, false},
+        {"import", [&file](auto &store, QString *error) {
+             qint64 total = 0, added = 0;
+             return store.ImportRows(file, QStringLiteral("TestsExport"), &total, &added, error);
+         }, true},
+        {"journal", [](auto &store, QString *error) {
+             vrd::statistic::DownloadEntry entry;
+             entry.started = entry.finished = QDateTime::currentDateTimeUtc();
+             entry.deviceId = QStringLiteral("000001");
+             return store.RecordDownload(entry, error);
+         }, true},
+    };
+    // The listener reads its socket from an event loop.
+    static int argc = 1;
+    static char program[] = "test_teststore";
+    static char *argv[] = {program, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const QString name = QStringLiteral("test-listener");
+    {
+        QSqlDatabase listener = SideConnection(m_location, name);
+        ASSERT_TRUE(listener.driver()->subscribeToNotification(QStringLiteral("vrd_tests")));
+        int heard = 0;
+        QObject::connect(listener.driver(), &QSqlDriver::notification, listener.driver(), [&heard] { ++heard; });
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            heard = 0;
+            QString error;
+            ASSERT_TRUE(c.change(*m_store, &error)) << error.toStdString();
+            // Notifications come as the socket is read; nothing counts the time.
+            const bool came = QTest::qWaitFor([&] { return heard > 0; }, c.heard ? 10000 : 500);
+            EXPECT_EQ(came, c.heard);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 // The password reaches the server and nothing else: not the store's name for

@@ -66,6 +66,7 @@ public:
     {
         m_real->WaitForInput(clock, ms, wanted);
     }
+    QString PortName() const override { return m_real->PortName(); }
 
     std::function<void()> onOpen;
 
@@ -183,6 +184,14 @@ TEST_F(StatisticDownload, CompletesAndTheWindowShowsTheTerminal)
     EXPECT_EQ(m_messages.messages[0].icon, seam::MessageSeam::Icon::Warning);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(StoredRows(), 40);
+
+    // Both attempts are in the journal with the port the adapter was on.
+    QList<DownloadEntry> journal;
+    QString error;
+    ASSERT_TRUE(m_window->Store().Downloads({}, &journal, &error)) << error.toStdString();
+    ASSERT_EQ(journal.size(), 2);
+    for (const DownloadEntry &entry : std::as_const(journal))
+        EXPECT_EQ(entry.port, m_link);
 }
 
 // The terminal's log is older than the week shown: after the download the

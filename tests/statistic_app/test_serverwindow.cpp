@@ -5,6 +5,7 @@
 
 #include "tests/support/pgtestserver.h"
 #include "appfixture.h"
+#include "otherprogram.h"
 
 #include "statistic/app/loadform.h"
 #include "statistic/app/reportactions.h"
@@ -437,6 +438,26 @@ TEST_F(ServerWindow, DownloadStoresEachRowOnceOnTheServer)
 
 // The setting alone points the window at the server; the password it may
 // carry shows nowhere.
+// Another PC stores rows on the server: the open window hears of it and
+// shows them, keeping the user's place.
+TEST_F(ServerWindow, AnotherPcsRowsShowWithinSecondsInPlace)
+{
+    QList<TestRow> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows << Row("777777", i, At(2025, 3, 1, 8).addSecs(60 * i), 4, 0.1);
+    {
+        QString error;
+        const std::unique_ptr<TestStore> store = OpenTestStore(m_uri, &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        int stored = 0;
+        ASSERT_TRUE(store->StoreBlock(rows, &stored, &error)) << error.toStdString();
+    }
+    m_server = OpenWindow(m_uri);
+    Control<QToolButton>(*m_server, "FilterSpeedButton")->setChecked(false);
+    m_server->ApplyFilter();
+    ExpectOtherProgramsRowsShowInPlace(*m_server, 60, m_dir.path(), m_uri);
+}
+
 TEST_F(ServerWindow, SettingOpensTheServer)
 {
     PgLocation location;
