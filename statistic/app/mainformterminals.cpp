@@ -23,8 +23,9 @@ namespace vrd::statistic {
 
 namespace {
 
-// Several commits in a row (a download's blocks) make one refresh.
-constexpr int kRefreshDelayMs = 300;
+// Several commits in a row make one refresh; a long download elsewhere, one
+// commit per block, refreshes the view about twice a second, not at each block.
+constexpr int kRefreshDelayMs = 500;
 // While a dialog of the window is open, the refresh waits for it.
 constexpr int kRefreshRetryMs = 1000;
 
@@ -60,7 +61,10 @@ void TMainForm::WatchStore()
     if (m_watch)
         return;
     m_watch = new StoreWatch(*m_store, m_location.isEmpty() ? m_store->Path() : m_location, this);
-    connect(m_watch, &StoreWatch::Changed, this, [this] { m_refreshTimer->start(kRefreshDelayMs); });
+    connect(m_watch, &StoreWatch::Changed, this, [this] {
+        if (!m_refreshTimer->isActive())
+            m_refreshTimer->start(kRefreshDelayMs);
+    });
 }
 
 int TMainForm::MaxAgeDays() const
