@@ -176,6 +176,9 @@ QString EngineText(const QSqlError &error)
     // lock_timeout: an import of a large file, or a PC gone silent mid-write.
     if (error.nativeErrorCode() == QLatin1String("55P03"))
         return QStringLiteral("база данных занята другим ПК, повторите позже");
+    // The server could not extend a file: its disk is full, not the user's.
+    if (error.nativeErrorCode() == QLatin1String("53100"))
+        return ServerDiskFullText();
     QString text = error.databaseText();
     if (text.trimmed().isEmpty())
         text = error.text();

@@ -63,8 +63,11 @@ bool SqlTestStore::RecordDownload(const DownloadEntry &entry, QString *error)
                                      OutcomeWord(entry.outcome), entry.reason};
         const QString sql = QStringLiteral("INSERT INTO Downloads (%1) VALUES (%2)")
                                 .arg(JournalColumns(), QStringList(values.size(), QStringLiteral("?")).join(u','));
-        if (!m_dialect.Exec(query, sql, &engineText, values))
+        if (!m_dialect.Exec(query, sql, &engineText, values)) {
+            if (m_dialect.diskFull && m_dialect.diskFull(query.lastError()))
+                engineText = DiskFullText(Path());
             return Fail(error, QStringLiteral("Журнал загрузок не записан: %1").arg(engineText));
+        }
         return true;
     });
 }
