@@ -435,7 +435,8 @@ void ReportRenderer::PaintBand(const Canvas &canvas, const ReportBand &band, dou
 }
 
 RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, const RenderOptions &options,
-                                   QString *error, int *pages, const Progress &progress) const
+                                   QString *error, int *pages, const Progress &progress,
+                                   const PageProgress &pageProgress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -448,14 +449,16 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
             *error = fault;
         return RenderResult::Failed;
     }
-    const RenderResult result = PaintPages(device, rows, pagination, 1, pagination.Pages(), error, progress);
+    const RenderResult result =
+        PaintPages(device, rows, pagination, 1, pagination.Pages(), error, progress, pageProgress);
     if (pages && result == RenderResult::Done)
         *pages = pagination.Pages();
     return result;
 }
 
 RenderResult ReportRenderer::PaintPages(QPagedPaintDevice *device, ReportRows &rows, const Pagination &pagination,
-                                        int first, int last, QString *error, const Progress &progress) const
+                                        int first, int last, QString *error, const Progress &progress,
+                                        const PageProgress &pageProgress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -482,6 +485,8 @@ RenderResult ReportRenderer::PaintPages(QPagedPaintDevice *device, ReportRows &r
 
     bool deviceOk = true;
     auto onPage = [&](int page, qint64) {
+        if (pageProgress)
+            pageProgress(page, last);
         if (page > first && !device->newPage())
             deviceOk = false;
     };
@@ -534,7 +539,8 @@ RenderResult ReportRenderer::PaintPage(QPainter &painter, double dpi, ReportRows
 }
 
 RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, const RenderOptions &options,
-                                      QString *error, int *pages, const Progress &progress) const
+                                      QString *error, int *pages, const Progress &progress,
+                                      const PageProgress &pageProgress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -555,7 +561,7 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("StatisticVRD"));
         writer.setTitle(QStringLiteral("Статистика Вирдан"));
-        result = Paint(&writer, rows, options, &fault, pages, progress);
+        result = Paint(&writer, rows, options, &fault, pages, progress, pageProgress);
     }
     // The writer only says that painting failed; the file's own error tells why.
     if (!file.Flush() && result != RenderResult::Cancelled) {
