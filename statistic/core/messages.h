@@ -69,6 +69,9 @@ inline QString EscapedText(const QString &text)
     return shown;
 }
 
+// An import the user stopped: it goes in whole or not at all.
+inline QString ImportStoppedText() { return QStringLiteral("Импорт остановлен; ни одна запись не добавлена."); }
+
 inline QString ConnectFailedText() { return QStringLiteral("Ошибка подключения!"); }
 inline QString IdentityFailedText() { return QStringLiteral("Ошибка получения параметров подключенного устройства!"); }
 

@@ -658,7 +658,7 @@ bool PgTestStore::ExportRows(const QString &file, const QString &table, const Vi
 }
 
 bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                             QString *engineText)
+                             QString *engineText, const std::function<bool()> &keepGoing)
 {
     *total = *added = 0;
     if (!IsOpen()) {
@@ -716,6 +716,10 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
             ChunkReader reader(file, table, kDialect);
             ChunkReader::Chunk chunk;
             while (reader.Next(&chunk)) {
+                if (keepGoing && !keepGoing()) {
+                    failure = ImportStoppedText();   // rolled back below
+                    return;
+                }
                 for (std::size_t i = 0; i < chunk.size(); ++i)
                     write.bindValue(static_cast<int>(i), chunk[i]);
                 if (!write.exec()) {

@@ -836,7 +836,7 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
 }
 
 bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                                 QString *engineText)
+                                 QString *engineText, const std::function<bool()> &keepGoing)
 {
     *total = *added = 0;
     if (!IsOpen()) {
@@ -856,7 +856,13 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
         return false;
     }
     QSqlQuery query(db);
+    // The check and the insert are single statements: the engine asks
+    // between its steps, and a stop ends the statement, which is undone.
+    bool stopped = false;
+    if (keepGoing)
+        WatchStatements(&keepGoing, &stopped);
     const auto abandon = [&](const QString &text, bool inTransaction) {
+        WatchStatements(nullptr, nullptr);
         query.finish();
         if (inTransaction)
             query.exec(QStringLiteral("ROLLBACK"));
@@ -876,7 +882,7 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
 
     qint64 rows = 0;
     if (!ExchangeFile::CheckTable(query, kExchangeAlias, table, kDialect, &rows, &text))
-        return abandon(text, true);
+        return abandon(stopped ? ImportStoppedText() : text, true);
 
     // Rows with an identity already in Tests are skipped; so are repeats of
     // one identity inside the file (its first row wins), which would
@@ -893,9 +899,12 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
                  IdentityColumns(QStringLiteral("t.%1 = f.%1")).join(QStringLiteral(" AND ")),
                  IdentityColumns(QStringLiteral("f.%1")).join(QStringLiteral(", ")));
     if (!kDialect.Exec(query, insert, &text))
-        return abandon(WriteFault(query.lastError(), m_path), true);
+        return abandon(stopped ? ImportStoppedText() : WriteFault(query.lastError(), m_path), true);
     const qint64 inserted = query.numRowsAffected();
     query.finish();
+    WatchStatements(nullptr, nullptr);   // the commit is not stopped halfway
+    if (stopped)
+        return abandon(ImportStoppedText(), true);
 
     if (!kDialect.Exec(query, QStringLiteral("COMMIT"), &text))
         return abandon(WriteFault(query.lastError(), m_path), true);
