@@ -199,6 +199,7 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // known when a store opens its database
     .keepsStatements = false,
     .engineText = EngineText,
+    .diskFull = nullptr,   // the server's disk: EngineText says so
     .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
     .findText = QStringLiteral("strpos(%1, %2)"),
     .scannedOrder = QStringLiteral("%1"),
