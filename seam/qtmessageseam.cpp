@@ -2,12 +2,55 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QMessageBox>
 
 #include <algorithm>
 
 namespace vrd::seam {
+
+namespace {
+// The columns of the dialog's file model.
+enum FileColumn { NameColumn, SizeColumn, TypeColumn, DateColumn };
+} // namespace
+
+QString LocalFileColumns::Text(const QModelIndex &index) const
+{
+    const QFileInfo info(index.data(QFileSystemModel::FilePathRole).toString());
+    const QLocale locale;
+    switch (index.column()) {
+    case SizeColumn:
+        return info.isDir() ? QString() : locale.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
+    case TypeColumn:
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        break;
+    case DateColumn:
+        return locale.toString(info.lastModified(), QLocale::ShortFormat);
+    default:
+        break;
+    }
+    return index.data().toString();
+}
+
+void LocalFileColumns::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() != NameColumn)
+        option->text = Text(index);
+}
+
+void LocalFileColumns::Apply(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    auto *columns = new LocalFileColumns(view);
+    for (const int column : {SizeColumn, TypeColumn, DateColumn})
+        view->setItemDelegateForColumn(column, columns);
+}
 
 MessageSeam::Answer QtMessageSeam::Show(const QString &text, const QString &caption, Icon icon,
                                         Buttons buttons)
@@ -64,6 +107,7 @@ QString QtMessageSeam::SaveFileName(const QString &caption, const QString &prese
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    LocalFileColumns::Apply(dialog);
     // A name typed without an extension gets the one of the type chosen.
     if (!defaultSuffix.isEmpty()) {
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultSuffix](const QString &chosen) {
@@ -86,6 +130,7 @@ QString QtMessageSeam::OpenFileName(const QString &caption, const QString &filte
                        filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    LocalFileColumns::Apply(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -2,9 +2,29 @@
 
 #include "messageseam.h"
 
+#include <QStyledItemDelegate>
+
+class QFileDialog;
 class QWidget;
 
 namespace vrd::seam {
+
+// The size, type and date columns of a file dialog's detail view in the
+// program's locale: the dialog's own model words them in the system's (a
+// folder is "Folder", a size "2.86 MiB", a date "14 Dec 2026" on a system
+// that is not Russian).
+class LocalFileColumns final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // What the cell at `index` shows.
+    QString Text(const QModelIndex &index) const;
+    // Puts the columns on `dialog`'s detail view (none in a native dialog).
+    static void Apply(QFileDialog &dialog);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
 
 // Message boxes, file dialogs and input boxes for real.
 class QtMessageSeam final : public MessageSeam

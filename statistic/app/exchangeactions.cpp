@@ -3,10 +3,16 @@
 #include "statistic/core/exchangefile.h"
 #include "statistic/core/messages.h"
 
+#include "progressseam.h"
+
 #include "seam/messageseam.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
+
+#include <optional>
 
 namespace vrd::statistic {
 
@@ -32,8 +38,9 @@ QString ExportPresetName()
 
 } // namespace
 
-ExchangeActions::ExchangeActions(TestStore &store, seam::MessageSeam &messages)
-    : m_store(store), m_messages(messages)
+ExchangeActions::ExchangeActions(TestStore &store, seam::MessageSeam &messages, ProgressSeam *progress,
+                                 QWidget *window)
+    : m_store(store), m_messages(messages), m_progress(progress), m_window(window)
 {
 }
 
@@ -76,7 +83,28 @@ std::optional<qint64> ExchangeActions::Import()
     const QString path = m_messages.OpenFileName(QStringLiteral("Импорт файлов в базу"), kExchangeFilter);
     if (path.isEmpty())
         return std::nullopt;
-    const ExchangeFile::ImportResult result = ExchangeFile::Import(m_store, path);
+    std::optional<DialogProgress> dialog;
+    if (!m_progress)
+        dialog.emplace(m_window);
+    ProgressSeam &progress = m_progress ? *m_progress : *dialog;
+    // How far one statement has got is not known: the progress is a busy
+    // one, stepped a few times a second so that "Отмена" is heard.
+    progress.Begin(QStringLiteral("Импорт файла %1…").arg(QFileInfo(path).fileName()), 0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 steps = 0;
+    qint64 steppedAt = -1;
+    const ExchangeFile::ImportResult result = ExchangeFile::Import(m_store, path, [&] {
+        if (steppedAt >= 0 && clock.elapsed() - steppedAt < 50)
+            return true;
+        steppedAt = clock.elapsed();
+        return progress.Step(++steps, 0);
+    });
+    progress.End();
+    if (result.stopped) {
+        m_messages.Show(result.error, InfoCaption(), Icon::Information);
+        return std::nullopt;
+    }
     if (!result.ok) {
         m_messages.Show(result.error, ErrorCaption(), Icon::Warning);
         return std::nullopt;

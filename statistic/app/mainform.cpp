@@ -71,7 +71,7 @@ TMainForm::TMainForm(Environment environment, QWidget *parent)
         ReportActions::Hooks{m_environment.reportFolder, m_environment.preview, m_environment.openUrl,
                              m_environment.progress},
         *this);
-    m_exchange = std::make_unique<ExchangeActions>(*m_store, Messages());
+    m_exchange = std::make_unique<ExchangeActions>(*m_store, Messages(), m_environment.progress, this);
     SetUpControls();
     ConnectControls();
 

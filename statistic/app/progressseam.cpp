@@ -8,6 +8,21 @@ namespace vrd::statistic {
 namespace {
 // QProgressDialog counts in int; rows are scaled into this range.
 constexpr int kScale = 1000;
+// The page line changes at most this often (ms), the last page always.
+constexpr qint64 kDetailInterval = 250;
+// No guess at the time left before this much has passed (ms).
+constexpr qint64 kFirstGuessAfter = 1000;
+} // namespace
+
+QString RemainingText(qint64 elapsedMs, qint64 done, qint64 total)
+{
+    if (done <= 0 || done >= total || elapsedMs < kFirstGuessAfter)
+        return {};
+    const qint64 left = elapsedMs * (total - done) / done;
+    const qint64 seconds = qMax<qint64>(1, (left + 999) / 1000);
+    if (seconds < 60)
+        return QStringLiteral("осталось %1 с").arg(seconds);
+    return QStringLiteral("осталось около %1 мин").arg((seconds + 59) / 60);
 }
 
 DialogProgress::~DialogProgress()
@@ -18,6 +33,7 @@ DialogProgress::~DialogProgress()
 void DialogProgress::Begin(const QString &label, qint64 total)
 {
     End();
+    m_label = label;
     // Over the dialog the operation started from (the preview), else the window.
     QWidget *over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_parent;
     m_dialog = new QProgressDialog(label, QStringLiteral("Отмена"), 0, kScale, over);
@@ -45,6 +61,12 @@ bool DialogProgress::Step(qint64 done, qint64 total)
     return !m_dialog->wasCanceled();
 }
 
+void DialogProgress::Detail(const QString &text)
+{
+    if (m_dialog)
+        m_dialog->setLabelText(m_label + QLatin1Char('\n') + text);
+}
+
 void DialogProgress::End()
 {
     delete m_dialog.data();
@@ -60,6 +82,25 @@ ProgressRun::~ProgressRun()
 report::Progress ProgressRun::Callback()
 {
     return [this](qint64 done, qint64 total) { return Report(done, total); };
+}
+
+report::PageProgress ProgressRun::PageCallback()
+{
+    return [this](int page, int pages) {
+        if (!m_pageClock.isValid()) {
+            m_pageClock.start();
+            m_firstPage = page;
+        }
+        const qint64 now = m_pageClock.elapsed();
+        if (page != m_firstPage && page != pages && m_detailShownAt >= 0 && now - m_detailShownAt < kDetailInterval)
+            return;
+        m_detailShownAt = now;
+        QString text = QStringLiteral("страница %1 из %2").arg(page).arg(pages);
+        const QString left = RemainingText(now, page - m_firstPage, pages - m_firstPage + 1);
+        if (!left.isEmpty())
+            text += QStringLiteral(", ") + left;
+        m_seam.Detail(text);
+    };
 }
 
 bool ProgressRun::Report(qint64 done, qint64 total)

@@ -23,7 +23,13 @@ public:
     virtual bool Step(qint64 done, qint64 total) = 0;
     // It is over, finished or not.
     virtual void End() = 0;
+    // A line under the label: where a painting is and the time it still needs.
+    virtual void Detail(const QString &text) { Q_UNUSED(text); }
 };
+
+// The time left when `done` of `total` steps took `elapsedMs`: "осталось
+// 40 с", "осталось около 3 мин"; empty while too little is done to guess.
+QString RemainingText(qint64 elapsedMs, qint64 done, qint64 total);
 
 // A progress dialog with a cancel button over `parent`; it appears only
 // when the operation lasts longer than half a second.
@@ -35,9 +41,11 @@ public:
     void Begin(const QString &label, qint64 total) override;
     bool Step(qint64 done, qint64 total) override;
     void End() override;
+    void Detail(const QString &text) override;
 
 private:
     QWidget *m_parent;
+    QString m_label;
     QPointer<QProgressDialog> m_dialog;
 };
 
@@ -53,6 +61,8 @@ public:
     ProgressRun &operator=(const ProgressRun &) = delete;
 
     report::Progress Callback();
+    // The pages of a painting, shown as "страница N из M" and the time left.
+    report::PageProgress PageCallback();
     bool Cancelled() const { return m_cancelled; }
 
 private:
@@ -64,6 +74,9 @@ private:
     bool m_cancelled = false;
     qint64 m_total = -1;
     qint64 m_shown = -1;
+    QElapsedTimer m_pageClock;   // from the first page painted
+    int m_firstPage = 0;
+    qint64 m_detailShownAt = -1;
 };
 
 } // namespace vrd::statistic

@@ -163,8 +163,8 @@ void ReportActions::ExportJobToPdf(const PrintJob &job)
     ExportJob(job, {QStringLiteral("Экспорт в PDF"), QStringLiteral("StatsticVRD.pdf"),
                     QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf")},
               [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
-                 const report::RenderOptions &options, QString *error, const report::Progress &progress) {
-                  return r.WritePdf(path, rows, options, error, nullptr, progress);
+                 const report::RenderOptions &options, QString *error, ProgressRun &run) {
+                  return r.WritePdf(path, rows, options, error, nullptr, run.Callback(), run.PageCallback());
               });
 }
 
@@ -173,8 +173,8 @@ void ReportActions::ExportJobToSpreadsheet(const PrintJob &job)
     ExportJob(job, {QStringLiteral("Экспорт в таблицу"), QStringLiteral("StatsticVRD.xlsx"),
                     QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("xlsx")},
               [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
-                 const report::RenderOptions &options, QString *error, const report::Progress &progress) {
-                  return r.WriteXlsx(path, rows, options, error, nullptr, progress);
+                 const report::RenderOptions &options, QString *error, ProgressRun &run) {
+                  return r.WriteXlsx(path, rows, options, error, nullptr, run.Callback());
               });
 }
 
@@ -190,7 +190,7 @@ void ReportActions::ExportJob(const PrintJob &job, const ExportTarget &target, E
     report::RenderResult result;
     {
         ProgressRun run(Progress(), job.WithScope(target.caption + QStringLiteral("…")));
-        result = write(*m_report, path, *rows, job.options, &error, run.Callback());
+        result = write(*m_report, path, *rows, job.options, &error, run);
     }
     if (result == report::RenderResult::Failed) {
         ShowError(error);
@@ -229,7 +229,8 @@ void ReportActions::PrintPreviewed(const report::ReportRenderer &renderer, repor
     report::RenderResult result;
     {
         ProgressRun run(Progress(), job.WithScope(QStringLiteral("Печать…")));
-        result = renderer.PaintPages(&printer, rows, pagination, first, last, &error, run.Callback());
+        result = renderer.PaintPages(&printer, rows, pagination, first, last, &error, run.Callback(),
+                                     run.PageCallback());
     }
     if (result == report::RenderResult::Cancelled)
         printer.abort();

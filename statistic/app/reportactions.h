@@ -73,7 +73,7 @@ private:
     };
     using ExportWriter = std::function<report::RenderResult(const report::ReportRenderer &, const QString &path,
                                                             report::ReportRows &, const report::RenderOptions &,
-                                                            QString *error, const report::Progress &)>;
+                                                            QString *error, ProgressRun &)>;
 
     // A template without the page footer prints nothing, without a word.
     bool CanPrint() const;

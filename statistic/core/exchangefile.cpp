@@ -383,7 +383,8 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
     return result;
 }
 
-ExchangeFile::ImportResult ExchangeFile::Import(TestStore &store, const QString &path)
+ExchangeFile::ImportResult ExchangeFile::Import(TestStore &store, const QString &path,
+                                                const std::function<bool()> &keepGoing)
 {
     ImportResult result;
     const auto fail = [&result](const QString &engineText) {
@@ -401,8 +402,18 @@ ExchangeFile::ImportResult ExchangeFile::Import(TestStore &store, const QString 
         return fail(QStringLiteral("Это не файл базы данных: %1").arg(path));
 
     QString engineText;
-    if (!store.ImportRows(path, kTable, &result.total, &result.added, &engineText))
-        return fail(engineText);
+    bool stopped = false;
+    std::function<bool()> watch;
+    if (keepGoing)
+        watch = [&] { return keepGoing() || (stopped = true, false); };
+    if (!store.ImportRows(path, kTable, &result.total, &result.added, &engineText, watch)) {
+        fail(engineText);
+        if (stopped) {
+            result.stopped = true;
+            result.error = ImportStoppedText();
+        }
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -29,6 +29,7 @@ public:
         qint64 total = 0;   // rows in the file's TestsExport
         qint64 added = 0;   // of them, rows `Tests` did not hold yet
         QString error;      // ImportErrorMessage(engine text) when !ok
+        bool stopped = false;   // keepGoing said stop: nothing was added, `error` says so
     };
 
     // Writes the rows of the filter's date range and terminal into a new
@@ -44,7 +45,7 @@ public:
     // Adds the rows of the file's TestsExport that `Tests` does not hold yet
     // (same SerialNo, DeviceID, DateTime and Event), all columns taken from
     // the file. One transaction: `Tests` gets all of them or none.
-    static ImportResult Import(TestStore &store, const QString &path);
+    static ImportResult Import(TestStore &store, const QString &path, const std::function<bool()> &keepGoing = {});
 
     // What each store runs on the file while it moves the rows; the store
     // itself only inserts them.

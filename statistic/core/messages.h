@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
+
+#include <cerrno>
 
 // Captions and texts that the statistics program and vrd-stat show in more
 // than one place, each written once.
@@ -25,6 +28,17 @@ inline QString DatabaseReadErrorText(const QString &engineText)
 {
     return QStringLiteral("Ошибка чтения базы данных: %1").arg(engineText);
 }
+
+// A write refused for want of room: the disk is full, or the user's quota
+// on it is used up.
+inline bool IsNoRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+// Names the folder of the file that could not be written.
+inline QString DiskFullText(const QString &file)
+{
+    return QStringLiteral("Недостаточно места на диске: %1").arg(QFileInfo(file).absolutePath());
+}
+// The database server's own disk is full (SQLSTATE 53100).
+inline QString ServerDiskFullText() { return QStringLiteral("Недостаточно места на диске сервера базы данных"); }
 
 inline QString DatabaseWriteErrorText(const QString &engineText)
 {
@@ -54,6 +68,9 @@ inline QString EscapedText(const QString &text)
     }
     return shown;
 }
+
+// An import the user stopped: it goes in whole or not at all.
+inline QString ImportStoppedText() { return QStringLiteral("Импорт остановлен; ни одна запись не добавлена."); }
 
 inline QString ConnectFailedText() { return QStringLiteral("Ошибка подключения!"); }
 inline QString IdentityFailedText() { return QStringLiteral("Ошибка получения параметров подключенного устройства!"); }

@@ -176,6 +176,9 @@ QString EngineText(const QSqlError &error)
     // lock_timeout: an import of a large file, or a PC gone silent mid-write.
     if (error.nativeErrorCode() == QLatin1String("55P03"))
         return QStringLiteral("база данных занята другим ПК, повторите позже");
+    // The server could not extend a file: its disk is full, not the user's.
+    if (error.nativeErrorCode() == QLatin1String("53100"))
+        return ServerDiskFullText();
     QString text = error.databaseText();
     if (text.trimmed().isEmpty())
         text = error.text();
@@ -196,6 +199,7 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // known when a store opens its database
     .keepsStatements = false,
     .engineText = EngineText,
+    .diskFull = nullptr,   // the server's disk: EngineText says so
     .wholeOf = QStringLiteral("CAST(trunc(%1) AS bigint)"),
     .findText = QStringLiteral("strpos(%1, %2)"),
     .scannedOrder = QStringLiteral("%1"),
@@ -688,7 +692,7 @@ bool PgTestStore::ExportRows(const QString &file, const QString &table, const Vi
 }
 
 bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                             QString *engineText)
+                             QString *engineText, const std::function<bool()> &keepGoing)
 {
     *total = *added = 0;
     if (!IsOpen()) {
@@ -746,6 +750,10 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
             ChunkReader reader(file, table, kDialect);
             ChunkReader::Chunk chunk;
             while (reader.Next(&chunk)) {
+                if (keepGoing && !keepGoing()) {
+                    failure = ImportStoppedText();   // rolled back below
+                    return;
+                }
                 for (std::size_t i = 0; i < chunk.size(); ++i)
                     write.bindValue(static_cast<int>(i), chunk[i]);
                 if (!write.exec()) {

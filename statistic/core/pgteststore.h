@@ -44,7 +44,7 @@ public:
     bool ExportRows(const QString &file, const QString &table, const ViewFilter &filter, qint64 *rows,
                     bool *created, QString *engineText) override;
     bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                    QString *engineText) override;
+                    QString *engineText, const std::function<bool()> &keepGoing) override;
 
 protected:
     // When the call failed because the connection was lost, connects again

@@ -1,5 +1,7 @@
 #include "privatefile.h"
 
+#include "messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,7 +213,7 @@ bool ReplacementFile::Fill(const QString &source, QString *why)
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
-                *why = SystemText(errno);
+                *why = WriteFault(errno);
                 ::close(in);
                 return false;
             }
@@ -220,6 +222,11 @@ bool ReplacementFile::Fill(const QString &source, QString *why)
     }
     ::close(in);
     return true;
+}
+
+QString ReplacementFile::WriteFault(int error) const
+{
+    return IsNoRoom(error) ? DiskFullText(m_target) : SystemText(error);
 }
 
 void ReplacementFile::Close()
@@ -254,7 +261,7 @@ bool ReplacementFile::Commit(QString *why)
     // Flushed once, before the rename: a crash never leaves a file under the
     // target's name that looks complete and is not.
     if (::fsync(m_fd) != 0)
-        return fail(SystemText(errno));
+        return fail(WriteFault(errno));
     struct stat made {};
     if (::fstat(m_fd, &made) != 0)
         return fail(SystemText(errno));

@@ -60,6 +60,9 @@ public:
     bool Commit(QString *why);
     // Removes the temporary file (also done by the destructor).
     void Discard();
+    // Why a write to the file failed with the system's `error`: a full disk
+    // names the target's folder.
+    QString WriteFault(int error) const;
 
 private:
     QString m_target;

@@ -64,6 +64,10 @@ struct SqlDialect {
     bool keepsStatements;
     // The engine's own word on a failure, one line, never empty.
     EngineTextOf engineText;
+    // Whether a failure was a write that found the disk of the database's
+    // own file full; none where the engine says so in its own words (a
+    // server's disk).
+    bool (*diskFull)(const QSqlError &) = nullptr;
     // A number cut to its whole part toward zero, as a whole number ("%1" is
     // the number): the day of a date-time, as the program reads it.
     QString wholeOf;

@@ -110,6 +110,19 @@ QString UriFor(const QString &path, const char *mode = "rw")
            + QStringLiteral("?mode=") + QLatin1String(mode);
 }
 
+// The engine's word for a write that found no room on the disk.
+bool IsFullResult(int code)
+{
+    return (code & 0xff) == SQLITE_FULL;
+}
+
+bool IsFullError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && IsFullResult(code);
+}
+
 QString EngineText(const QSqlError &error)
 {
     const QString text = error.text().trimmed();
@@ -130,6 +143,7 @@ const SqlDialect kDialect{
     .keptRowCount = {},   // every count is counted
     .keepsStatements = true,
     .engineText = EngineText,
+    .diskFull = IsFullError,
     .wholeOf = QStringLiteral("CAST(%1 AS INTEGER)"),
     .findText = QStringLiteral("instr(%1, %2)"),
     .scannedOrder = QStringLiteral("+%1"),
@@ -205,6 +219,13 @@ bool IsRowError(const QSqlError &error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok && IsRowResult(code);
+}
+
+// Why a write to `file` failed: a full disk by the file's folder, anything
+// else in the engine's words.
+QString WriteFault(const QSqlError &error, const QString &file)
+{
+    return IsFullError(error) ? DiskFullText(file) : EngineText(error);
 }
 
 QSqlDatabase AddConnection(const QString &name, const QString &path)
@@ -660,12 +681,12 @@ bool SqliteTestStore::Store(const QList<TestRow> &rows, int *stored, QString *er
     // IMMEDIATE takes the write lock up front, so the busy time-out applies
     // and the counters cannot interleave with another writer's.
     if (!m_begin->exec())
-        return Fail(error, DatabaseWriteErrorText(EngineText(m_begin->lastError())));
+        return Fail(error, DatabaseWriteErrorText(WriteFault(m_begin->lastError(), m_path)));
 
     const auto abandon = [this, error](const QSqlError &failure) {
         m_rollback->exec();
         m_counterCache.valid = false;
-        return Fail(error, DatabaseWriteErrorText(EngineText(failure)));
+        return Fail(error, DatabaseWriteErrorText(WriteFault(failure, m_path)));
     };
     qint64 changes = 0;
     qint64 version = 0;
@@ -696,7 +717,7 @@ bool SqliteTestStore::Store(const QList<TestRow> &rows, int *stored, QString *er
         } else if (!IsRowResult(rc)) {
             m_rollback->exec();
             m_counterCache.valid = false;
-            return Fail(error, DatabaseWriteErrorText(engineText));
+            return Fail(error, DatabaseWriteErrorText(IsFullResult(rc) ? DiskFullText(m_path) : engineText));
         }
         // else one row is refused (the statement undid itself): row by row below
     }
@@ -719,7 +740,7 @@ bool SqliteTestStore::Store(const QList<TestRow> &rows, int *stored, QString *er
     if (beforeCommit)
         beforeCommit(count);
     if (!m_commit->exec()) {
-        const QString text = EngineText(m_commit->lastError());
+        const QString text = WriteFault(m_commit->lastError(), m_path);
         m_rollback->exec();
         m_counterCache.valid = false;
         return Fail(error, DatabaseWriteErrorText(text));
@@ -818,6 +839,8 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
     QSqlDatabase db = Database();
     QSqlQuery query(db);
     const auto fail = [&] {
+        if (IsFullError(query.lastError()))
+            *engineText = DiskFullText(file);
         query.finish();
         Detach(db, nullptr);
         return false;
@@ -846,7 +869,7 @@ bool SqliteTestStore::ExportRows(const QString &file, const QString &table, cons
 }
 
 bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                                 QString *engineText)
+                                 QString *engineText, const std::function<bool()> &keepGoing)
 {
     *total = *added = 0;
     if (!IsOpen()) {
@@ -866,7 +889,13 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
         return false;
     }
     QSqlQuery query(db);
+    // The check and the insert are single statements: the engine asks
+    // between its steps, and a stop ends the statement, which is undone.
+    bool stopped = false;
+    if (keepGoing)
+        WatchStatements(&keepGoing, &stopped);
     const auto abandon = [&](const QString &text, bool inTransaction) {
+        WatchStatements(nullptr, nullptr);
         query.finish();
         if (inTransaction)
             query.exec(QStringLiteral("ROLLBACK"));
@@ -886,7 +915,7 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
 
     qint64 rows = 0;
     if (!ExchangeFile::CheckTable(query, kExchangeAlias, table, kDialect, &rows, &text))
-        return abandon(text, true);
+        return abandon(stopped ? ImportStoppedText() : text, true);
 
     // Rows with an identity already in Tests are skipped; so are repeats of
     // one identity inside the file (its first row wins), which would
@@ -903,12 +932,15 @@ bool SqliteTestStore::ImportRows(const QString &file, const QString &table, qint
                  IdentityColumns(QStringLiteral("t.%1 = f.%1")).join(QStringLiteral(" AND ")),
                  IdentityColumns(QStringLiteral("f.%1")).join(QStringLiteral(", ")));
     if (!kDialect.Exec(query, insert, &text))
-        return abandon(text, true);
+        return abandon(stopped ? ImportStoppedText() : WriteFault(query.lastError(), m_path), true);
     const qint64 inserted = query.numRowsAffected();
     query.finish();
+    WatchStatements(nullptr, nullptr);   // the commit is not stopped halfway
+    if (stopped)
+        return abandon(ImportStoppedText(), true);
 
     if (!kDialect.Exec(query, QStringLiteral("COMMIT"), &text))
-        return abandon(text, true);
+        return abandon(WriteFault(query.lastError(), m_path), true);
     query.finish();
     Detach(db, nullptr);   // the rows are in; a file that stays attached is only reused by name
 

@@ -57,7 +57,7 @@ public:
     bool ExportRows(const QString &file, const QString &table, const ViewFilter &filter, qint64 *rows,
                     bool *created, QString *engineText) override;
     bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                    QString *engineText) override;
+                    QString *engineText, const std::function<bool()> &keepGoing) override;
 
     // The view as SQL and bound values (`orderBy` as for ForEachRow).
     static Statement ViewStatement(const ViewFilter &filter, const QString &orderBy = {});

@@ -63,7 +63,12 @@ bool SqlTestStore::InsertJournal(QSqlQuery &query, const DownloadEntry &entry, Q
                                  OutcomeWord(entry.outcome), entry.reason};
     const QString sql = QStringLiteral("INSERT INTO Downloads (%1) VALUES (%2)")
                             .arg(JournalColumns(), QStringList(values.size(), QStringLiteral("?")).join(u','));
-    return m_dialect.Exec(query, sql, engineText, values) && Announce(query, engineText);
+    if (!m_dialect.Exec(query, sql, engineText, values)) {
+        if (m_dialect.diskFull && m_dialect.diskFull(query.lastError()))
+            *engineText = DiskFullText(Path());
+        return false;
+    }
+    return Announce(query, engineText);
 }
 
 bool SqlTestStore::Announce(QSqlQuery &, QString *)
@@ -104,7 +109,9 @@ bool SqlTestStore::RecordDownload(const DownloadEntry &entry, QString *error)
             ok = ok && InsertJournal(query, entry, &engineText);
         }
         if (ok && !db.commit()) {
-            engineText = m_dialect.engineText(db.lastError());
+            engineText = m_dialect.diskFull && m_dialect.diskFull(db.lastError())
+                             ? DiskFullText(Path())
+                             : m_dialect.engineText(db.lastError());
             ok = false;
         }
         if (!ok) {

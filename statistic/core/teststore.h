@@ -152,9 +152,10 @@ public:
     // `Tests` is refused, and so is a file with a row whose SerialNo is no
     // whole number, whose DateTime is no date the program can show, or whose
     // Counter is missing (`engineText` names the row). `total` counts the rows
-    // of the file's table.
+    // of the file's table. `keepGoing` (when given) is asked now and then
+    // while the rows go in; false stops the import, and nothing is added.
     virtual bool ImportRows(const QString &file, const QString &table, qint64 *total, qint64 *added,
-                            QString *engineText) = 0;
+                            QString *engineText, const std::function<bool()> &keepGoing) = 0;
 
     // The download journal, `Downloads`: one row per download attempt.
     // Adds one; the rows the download stored stay whatever happens here.

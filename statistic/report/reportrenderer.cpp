@@ -2,6 +2,7 @@
 
 #include "reportformat.h"
 
+#include "statistic/core/messages.h"
 #include "statistic/core/privatefile.h"
 #include "statistic/core/teststore.h"
 
@@ -16,8 +17,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <unordered_map>
+#include <unistd.h>
 
 namespace vrd::report {
 
@@ -33,6 +36,50 @@ QString PdfFault(const QString &path, const QString &fault)
 {
     return QStringLiteral("Файл PDF %1: %2").arg(path, fault);
 }
+
+// Writes to a descriptor through a buffer of its own and keeps the system's
+// reason for the first write that failed: the PDF writer only learns that
+// a write went wrong, and the reason must not be lost among later calls.
+class DescriptorOutput : public QIODevice
+{
+public:
+    explicit DescriptorOutput(int fd) : m_fd(fd) { open(QIODevice::WriteOnly); }
+    ~DescriptorOutput() override { Flush(); }
+    bool isSequential() const override { return true; }
+    // Writes out what is buffered; false once any write has failed.
+    bool Flush()
+    {
+        for (qsizetype done = 0; m_error == 0 && done < m_buffer.size();) {
+            const ssize_t put = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                m_error = errno;
+        }
+        m_buffer.clear();
+        return m_error == 0;
+    }
+    // The errno of the failed write; 0 while all went well.
+    int Error() const { return m_error; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_error != 0)
+            return -1;
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= kBufferSize && !Flush())
+            return -1;
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 1 << 16;
+    int m_fd;
+    int m_error = 0;
+    QByteArray m_buffer;
+};
 
 QFont FontOf(const ReportObject &object)
 {
@@ -388,7 +435,8 @@ void ReportRenderer::PaintBand(const Canvas &canvas, const ReportBand &band, dou
 }
 
 RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, const RenderOptions &options,
-                                   QString *error, int *pages, const Progress &progress) const
+                                   QString *error, int *pages, const Progress &progress,
+                                   const PageProgress &pageProgress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -401,14 +449,16 @@ RenderResult ReportRenderer::Paint(QPagedPaintDevice *device, ReportRows &rows, 
             *error = fault;
         return RenderResult::Failed;
     }
-    const RenderResult result = PaintPages(device, rows, pagination, 1, pagination.Pages(), error, progress);
+    const RenderResult result =
+        PaintPages(device, rows, pagination, 1, pagination.Pages(), error, progress, pageProgress);
     if (pages && result == RenderResult::Done)
         *pages = pagination.Pages();
     return result;
 }
 
 RenderResult ReportRenderer::PaintPages(QPagedPaintDevice *device, ReportRows &rows, const Pagination &pagination,
-                                        int first, int last, QString *error, const Progress &progress) const
+                                        int first, int last, QString *error, const Progress &progress,
+                                        const PageProgress &pageProgress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -435,6 +485,8 @@ RenderResult ReportRenderer::PaintPages(QPagedPaintDevice *device, ReportRows &r
 
     bool deviceOk = true;
     auto onPage = [&](int page, qint64) {
+        if (pageProgress)
+            pageProgress(page, last);
         if (page > first && !device->newPage())
             deviceOk = false;
     };
@@ -487,7 +539,8 @@ RenderResult ReportRenderer::PaintPage(QPainter &painter, double dpi, ReportRows
 }
 
 RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, const RenderOptions &options,
-                                      QString *error, int *pages, const Progress &progress) const
+                                      QString *error, int *pages, const Progress &progress,
+                                      const PageProgress &pageProgress) const
 {
     if (!m_template.HasPageFooter())
         return RenderResult::NoPageFooter;
@@ -497,26 +550,24 @@ RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, con
     // group and mode.
     statistic::ReplacementFile target(path);
     QString fault;
-    QFile file;
-    if (!target.Create(&fault)
-        || !file.open(target.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    if (!target.Create(&fault)) {
         if (error)
-            *error = PdfFault(path, fault.isEmpty() ? file.errorString() : fault);
+            *error = PdfFault(path, fault);
         return RenderResult::Failed;
     }
     RenderResult result = RenderResult::Failed;
+    DescriptorOutput file(target.Descriptor());
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("StatisticVRD"));
         writer.setTitle(QStringLiteral("Статистика Вирдан"));
-        result = Paint(&writer, rows, options, &fault, pages, progress);
+        result = Paint(&writer, rows, options, &fault, pages, progress, pageProgress);
     }
     // The writer only says that painting failed; the file's own error tells why.
-    if (result == RenderResult::Done && (!file.flush() || file.error() != QFileDevice::NoError)) {
-        fault = file.errorString();
+    if (!file.Flush() && result != RenderResult::Cancelled) {
+        fault = target.WriteFault(file.Error());
         result = RenderResult::Failed;
     }
-    file.close();
     if (result == RenderResult::Done && !target.Commit(&fault))
         result = RenderResult::Failed;
     if (result == RenderResult::Failed && error)
@@ -713,13 +764,18 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         ++line;
         return true;
     }, &fault);
+    errno = 0;
     const lxw_error closed = workbook_close(workbook);   // frees the workbook on every path
+    // The library words a failed write by its own step ("Zip generic error");
+    // the system's reason is still in errno when the disk is full.
+    const int closeErrno = errno;
     if (ok && cancelled)
         return RenderResult::Cancelled;
     if (!ok || !fault.isEmpty())
         return fail(fault);
     if (closed != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(closed)));
+        return fail(statistic::IsNoRoom(closeErrno) ? statistic::DiskFullText(path)
+                                                    : QString::fromUtf8(lxw_strerror(closed)));
     if (!target.Commit(&why))
         return fail(why);
     if (lines)

@@ -83,11 +83,14 @@ public:
 
     // Paints every page onto a printer or a PDF writer. `progress` counts the
     // rows (when the source must walk them to count) and then the rows painted.
+    // `pageProgress` hears of each page as it starts.
     RenderResult Paint(QPagedPaintDevice *device, ReportRows &rows, const RenderOptions &options,
-                       QString *error, int *pages = nullptr, const Progress &progress = {}) const;
+                       QString *error, int *pages = nullptr, const Progress &progress = {},
+                       const PageProgress &pageProgress = {}) const;
     // Pages first..last (from 1) of a paginated report onto a printer.
     RenderResult PaintPages(QPagedPaintDevice *device, ReportRows &rows, const Pagination &pagination, int first,
-                            int last, QString *error, const Progress &progress = {}) const;
+                            int last, QString *error, const Progress &progress = {},
+                            const PageProgress &pageProgress = {}) const;
     // One page onto `painter`, whose device has `dpi` dots per inch and the
     // paper's top left corner at its origin: a preview's picture of a page,
     // reading only that page's rows.
@@ -95,7 +98,8 @@ public:
                            QString *error) const;
 
     RenderResult WritePdf(const QString &path, ReportRows &rows, const RenderOptions &options,
-                          QString *error, int *pages = nullptr, const Progress &progress = {}) const;
+                          QString *error, int *pages = nullptr, const Progress &progress = {},
+                          const PageProgress &pageProgress = {}) const;
     // An .xlsx workbook of the data: a first row of column titles, then one
     // spreadsheet row per printed data line, one cell per memo of
     // "MasterData1" from left to right. A memo that shows one column alone

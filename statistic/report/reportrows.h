@@ -11,6 +11,8 @@ namespace vrd::report {
 // Told how far a long rendering has got: `done` of `total` steps (rows, or
 // ids looked up). Answers false to stop it.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
+// Told as each page of a painting starts: its number and the last page's.
+using PageProgress = std::function<void(int page, int pages)>;
 
 // The rows a report prints, in print order. A rendering may walk them more
 // than once (the pages are counted first, for [TotalPages#]; a preview reads

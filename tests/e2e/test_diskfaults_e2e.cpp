@@ -4,8 +4,10 @@
 
 #include "tests/support/processes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -176,4 +178,73 @@ TEST_F(DiskFaults, RepeatedRowsAreKeptAndToldOnce)
     EXPECT_FALSE(again.err.contains(note)) << again.err.toStdString();
     EXPECT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
     EXPECT_EQ(Rows(), 605);
+}
+
+// A disk that fills up under the file being written: every command names the
+// folder without room, leaves no partial file behind and keeps what the
+// database held before.
+TEST_F(DiskFaults, FullDiskNamesTheFolderAndLeavesNothingHalfWritten)
+{
+    if (DiskFullAfter(dir.path(), 0).isEmpty())
+        GTEST_SKIP() << "the full-disk library cannot be preloaded in this build";
+    ASSERT_EQ(VrdStat(DownloadArgs()).exitCode, 0);
+    const QString exchange = dir.filePath(QStringLiteral("rows.mdb"));
+    ASSERT_EQ(VrdStat({QStringLiteral("export"), exchange, QStringLiteral("--db"), db}).exitCode, 0);
+
+    struct Case {
+        const char *name;
+        QStringList args;   // FULL stands for the folder that fills up, DB for its database
+        qint64 room;        // bytes that still fit
+        bool databaseInFolder;
+    };
+    const std::vector<Case> cases = {
+        {"download", {"download", "--port", port, "--db", "DB"}, 96 * 1024, true},
+        {"import", {"import", exchange, "--db", "DB"}, 16 * 1024, true},
+        {"export", {"export", "FULL/rows.mdb", "--db", db}, 16 * 1024, false},
+        {"report pdf", {"report", "--pdf", "FULL/report.pdf", "--db", db}, 16 * 1024, false},
+        {"report xlsx", {"report", "--xlsx", "FULL/report.xlsx", "--db", db}, 16 * 1024, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir full;
+        const QString folderDb = full.filePath(QStringLiteral("stat.mdb"));
+        if (c.databaseInFolder) {
+            ASSERT_EQ(VrdStat({QStringLiteral("init-db"), folderDb}).exitCode, 0);
+        }
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("FULL"), full.path());
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^DB$")), folderDb);
+        const QStringList before = QDir(full.path()).entryList(QDir::Files | QDir::Hidden);
+
+        const ProgramRun run = RunProgram(VrdStatPath(), args, DiskFullAfter(full.path(), c.room));
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Недостаточно места на диске: ") + full.path()))
+            << run.err.toStdString();
+        // Neither the engine's nor the spreadsheet library's words for it in
+        // our messages (the library also prints its own "[ERROR]" lines).
+        for (const QString &line : run.err.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("[ERROR]")))
+                continue;
+            for (const char *foreign : {"full", "Unable", "Zip", "Невозможно получить строку"})
+                EXPECT_FALSE(line.contains(QString::fromUtf8(foreign), Qt::CaseInsensitive)) << line.toStdString();
+        }
+        if (c.databaseInFolder) {
+            // The engine's own files may stay beside the database; nothing else comes.
+            QStringList after = QDir(full.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const char *own : {"stat.mdb-journal", "stat.mdb-wal", "stat.mdb-shm"})
+                after.removeAll(QString::fromLatin1(own));
+            EXPECT_EQ(after, before);
+            const ProgramRun list = VrdStat({QStringLiteral("list"), QStringLiteral("--csv"), QStringLiteral("--db"), folderDb});
+            ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+            const qsizetype kept = list.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size() - 1;
+            // A download keeps the blocks stored before the disk filled; an import is all or nothing.
+            if (QLatin1String(c.name) == QLatin1String("download"))
+                EXPECT_GT(kept, 0);
+            else
+                EXPECT_EQ(kept, 0);
+            EXPECT_LT(kept, 600);
+        } else {
+            EXPECT_EQ(QDir(full.path()).entryList(QDir::Files | QDir::Hidden), before);
+        }
+    }
 }

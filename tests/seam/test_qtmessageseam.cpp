@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,56 @@ TEST_F(SaveDialog, OpenDialogGivesTheFileChosen)
     EXPECT_TRUE(driven);
     EXPECT_EQ(proposed, QStringLiteral("terminal.acf"));
     EXPECT_EQ(QFileInfo(chosen).absoluteFilePath(), QFileInfo(dir.filePath(QStringLiteral("terminal.acf"))).absoluteFilePath());
+}
+
+// Qt's own file dialog words sizes, folders and dates in the system's
+// language; the program shows them in Russian whatever the system's locale.
+TEST_F(SaveDialog, FileListSpeaksRussianWhateverTheSystem)
+{
+    const QLocale before = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Отчёты")));
+    {
+        QFile big(dir.filePath(QStringLiteral("big.pdf")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(3 * 1000 * 1000));
+    }
+    QtMessageSeam seam;
+    using Open = std::function<void()>;
+    const std::vector<std::pair<const char *, Open>> dialogs = {
+        {"save", [&] { seam.SaveFileName(QStringLiteral("Экспорт в PDF"), QStringLiteral("report.pdf"),
+                                         QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf")); }},
+        {"open", [&] { seam.OpenFileName(QStringLiteral("Импорт"), QStringLiteral("Документ PDF (*.pdf)")); }},
+    };
+    for (const auto &[name, open] : dialogs) {
+        SCOPED_TRACE(name);
+        QStringList shown;
+        const bool driven = Drive(open, {[&](QWidget *front) {
+            auto *dialog = qobject_cast<QFileDialog *>(front);
+            auto *view = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+            if (!view)
+                return false;
+            const QAbstractItemModel *model = view->model();
+            if (model->rowCount(view->rootIndex()) < 2)
+                return false;   // still reading the folder
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                for (int column = 1; column < model->columnCount(view->rootIndex()); ++column) {
+                    const QModelIndex index = model->index(row, column, view->rootIndex());
+                    const auto *local = dynamic_cast<const vrd::seam::LocalFileColumns *>(view->itemDelegateForColumn(column));
+                    shown << (local ? local->Text(index) : index.data().toString());
+                }
+            }
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+            return true;
+        }});
+        EXPECT_TRUE(driven);
+        const QString all = shown.join(QStringLiteral(" | "));
+        EXPECT_TRUE(all.contains(QStringLiteral("Папка"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("2,9 МБ"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))) << all.toStdString();
+        for (const char *english : {"Folder", "iB", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+                                    "Oct", "Nov", "Dec"})
+            EXPECT_FALSE(all.contains(QLatin1String(english))) << all.toStdString();
+    }
+    QLocale::setDefault(before);
 }

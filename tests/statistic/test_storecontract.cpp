@@ -4,6 +4,8 @@
 #include "exchangefiles.h"
 #include "storetestfixture.h"
 
+#include "statistic/core/chunkreader.h"
+
 #include "statistic/core/sqliteteststore.h"
 #include "statistic/core/testcolumns.h"
 
@@ -32,6 +34,30 @@ namespace {
 INSTANTIATE_TEST_SUITE_P(Engines, StoreContract, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 // ---- storing -----------------------------------------------------------------
+
+// An import stopped while its rows go in adds none of them, also those
+// already written (the server takes the file in chunks); once let run, the
+// same file goes in whole.
+TEST_P(StoreContract, StoppedImportAddsNothing)
+{
+    const int count = vrd::statistic::ChunkReader::kRowsPerChunk + 5000;
+    const QString file = m_dir.filePath(QStringLiteral("large.mdb"));
+    WriteExchangeFile(file, ManyRows(count));
+    using vrd::statistic::ExchangeFile;
+    int asked = 0;
+    const ExchangeFile::ImportResult stopped = ExchangeFile::Import(*m_store, file, [&] { return ++asked < 2; });
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.error, QStringLiteral("Импорт остановлен; ни одна запись не добавлена."));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(AllRows(*m_store).empty());
+
+    const ExchangeFile::ImportResult whole = ExchangeFile::Import(*m_store, file, [&] { return ++asked > 0; });
+    ASSERT_TRUE(whole.ok) << whole.error.toStdString();
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.added, count);
+    EXPECT_EQ(qint64(AllRows(*m_store).size()), qint64(count));
+}
 
 TEST_P(StoreContract, CounterIsGivenByTheStoreAndFollowsTheStoringOrder)
 {

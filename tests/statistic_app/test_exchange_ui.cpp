@@ -3,6 +3,7 @@
 
 #include "appfixture.h"
 
+#include "statistic/app/progressseam.h"
 #include "statistic/core/exchangefile.h"
 
 #include <QCheckBox>
@@ -250,6 +251,53 @@ TEST_F(StatisticExchange, BadFileShowsTheErrorAndChangesNothing)
         EXPECT_EQ(StoredRows(), 4);
         EXPECT_EQ(Devices(), devices);
         EXPECT_EQ(reopened.count(), 0);
+    }
+}
+
+// Records an import's progress; stops it at the first step when asked.
+struct StoppingProgress : ProgressSeam {
+    void Begin(const QString &label, qint64) override { labels << label; }
+    bool Step(qint64, qint64) override { return ++steps, !stop; }
+    void End() override { ++ends; }
+    QStringList labels;
+    int steps = 0;
+    int ends = 0;
+    bool stop = false;
+};
+
+// A large file shows that it is being imported, and "Отмена" stops it in
+// the middle with nothing added: all rows or none.
+TEST_F(StatisticExchange, LargeImportShowsProgressAndStopsWhole)
+{
+    QList<TestRow> rows;
+    for (int n = 0; n < 3000; ++n)
+        rows << Row("555555", 1000 + n, DaysAgo(0).addSecs(-n), 1);
+    const QString file = OtherPcFile(rows);
+    StoppingProgress progress;
+    TMainForm::Environment environment;
+    environment.progress = &progress;
+    Window(environment).show();
+
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "to the end");
+        progress = {};
+        progress.stop = stop;
+        m_messages.messages.clear();
+        m_messages.fileAnswers = {file};
+        m_window->ImportBitBtnClick();
+        EXPECT_EQ(progress.labels, QStringList{QStringLiteral("Импорт файла other-export.mdb…")});
+        EXPECT_GE(progress.steps, 1);
+        EXPECT_EQ(progress.ends, 1);
+        ASSERT_EQ(m_messages.messages.size(), 1);
+        if (stop) {
+            EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Импорт остановлен; ни одна запись не добавлена."));
+            EXPECT_EQ(m_messages.messages[0].icon, Icon::Information);
+            EXPECT_EQ(StoredRows(), 4);
+            EXPECT_FALSE(Devices().contains(QStringLiteral("555555")));
+        } else {
+            EXPECT_EQ(m_messages.messages[0].text, QStringLiteral("Импортировано 3000 записей. Из них новых 3000."));
+            EXPECT_EQ(StoredRows(), 3004);
+        }
     }
 }
 

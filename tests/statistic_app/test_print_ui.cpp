@@ -67,8 +67,10 @@ public:
         return cancelAtStep < 0 || steps.size() < cancelAtStep;
     }
     void End() override { ++ends; }
+    void Detail(const QString &text) override { details << text; }
 
     QStringList labels;
+    QStringList details;
     QList<qint64> steps;
     int ends = 0;
     int cancelAtStep = -1;   // 1: the first step cancels
@@ -435,6 +437,53 @@ TEST_F(StatisticPrint, LongExportShowsProgressAndCancelLeavesNoFile)
     }
 }
 
+// A long PDF says which page it is at and of how many; the spreadsheet,
+// written row by row, has no pages to tell.
+TEST_F(StatisticPrint, LongPdfShowsPageOfPages)
+{
+    StoreMany(3000);
+    UseTemplate();
+    Open();
+    const PrintJob job = m_window->Reports().BuildPrintJob(false);
+    m_progress = {};
+    m_messages.fileAnswers = {m_dir.filePath(QStringLiteral("pages.pdf"))};
+    m_window->Reports().ExportJobToPdf(job);
+    ASSERT_FALSE(m_progress.details.isEmpty());
+    const QString last = m_progress.details.last();
+    const QRegularExpression pageOfPages(QStringLiteral("^страница (\\d+) из (\\d+)"));
+    const QRegularExpressionMatch lastMatch = pageOfPages.match(last);
+    ASSERT_TRUE(lastMatch.hasMatch()) << last.toStdString();
+    EXPECT_GE(lastMatch.captured(2).toInt(), 60);
+    EXPECT_EQ(lastMatch.captured(1), lastMatch.captured(2));
+    EXPECT_TRUE(m_progress.details.first().startsWith(QStringLiteral("страница 1 из ") + lastMatch.captured(2)))
+        << m_progress.details.first().toStdString();
+
+    m_progress = {};
+    m_messages.fileAnswers = {m_dir.filePath(QStringLiteral("pages.xlsx"))};
+    m_window->Reports().ExportJobToSpreadsheet(job);
+    EXPECT_TRUE(m_progress.details.isEmpty());
+}
+
+TEST(ProgressTexts, TimeLeftIsGuessedFromThePaceSoFar)
+{
+    struct Case {
+        qint64 elapsedMs, done, total;
+        const char *text;
+    };
+    const Case cases[] = {
+        {500, 10, 100, ""},                          // too early to guess
+        {5000, 0, 100, ""},                          // nothing done yet
+        {5000, 100, 100, ""},                        // finished
+        {2000, 50, 100, "осталось 2 с"},
+        {1500, 99, 100, "осталось 1 с"},             // a moment is still a second
+        {10000, 10, 100, "осталось около 2 мин"},   // 90 s, rounded up
+        {60000, 1, 31251, "осталось около 31250 мин"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RemainingText(c.elapsedMs, c.done, c.total), QString::fromUtf8(c.text))
+            << c.elapsedMs << " ms, " << c.done << " of " << c.total;
+}
+
 // The preview of a large view paints only the pages looked at, keeps a few
 // of them, and is gone with everything it held when it closes.
 TEST_F(StatisticPrint, PreviewPaintsOnlyThePagesLookedAt)
@@ -525,6 +574,8 @@ TEST_F(StatisticPrint, TheProgressDialogCancels)
     EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
     EXPECT_TRUE(progress.Step(500, 1000));
     EXPECT_EQ(dialog->value() * 2, dialog->maximum());
+    progress.Detail(QStringLiteral("страница 2 из 10"));
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Экспорт в PDF…\nстраница 2 из 10"));
     cancel->click();
     EXPECT_FALSE(progress.Step(600, 1000));
     progress.End();

@@ -1,6 +1,7 @@
 #include "tests/support/processes.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -13,6 +14,19 @@ QString VrdStatPath()
 QString VrdSetupPath()
 {
     return QStringLiteral(VRD_BINARY_DIR "/cli/vrd-setup");
+}
+
+QList<QPair<QString, QString>> DiskFullAfter(const QString &folder, qint64 bytes)
+{
+#ifdef VRD_NOSPACE_SHIM
+    return {{QStringLiteral("LD_PRELOAD"), QStringLiteral(VRD_NOSPACE_SHIM)},
+            {QStringLiteral("VRD_NOSPACE_DIR"), QDir(folder).canonicalPath()},
+            {QStringLiteral("VRD_NOSPACE_AFTER"), QString::number(bytes)}};
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(bytes);
+    return {};
+#endif
 }
 
 QString VrdSimPath()

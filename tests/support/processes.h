@@ -48,5 +48,10 @@ QString VrdStatPath();
 QString VrdSetupPath();
 QString VrdSimPath();
 
+// The variables that make a program's writes to files under `folder` fail
+// with ENOSPC once `bytes` bytes have gone there, as on a disk that fills up
+// (a preloaded library). Empty where it cannot be preloaded: skip then.
+QList<QPair<QString, QString>> DiskFullAfter(const QString &folder, qint64 bytes);
+
 // A scenario with one generated log.
 QString Scenario(const QString &serial, int start, int count, int seed = 3, const QString &codes = {});
