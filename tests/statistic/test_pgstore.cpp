@@ -74,7 +74,7 @@ TEST_P(PgStore, StoredRowsAndJournalEntriesAreAnnounced)
          }, false},
         {"import", [&file](auto &store, QString *error) {
              qint64 total = 0, added = 0;
-             return store.ImportRows(file, QStringLiteral("TestsExport"), &total, &added, error);
+             return store.ImportRows(file, QStringLiteral("TestsExport"), &total, &added, error, {});
          }, true},
         {"journal", [](auto &store, QString *error) {
              vrd::statistic::DownloadEntry entry;
