@@ -120,7 +120,10 @@ bool IsFullError(const QSqlError &error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && IsFullResult(code);
+    if (ok)
+        return IsFullResult(code);
+    // Qt's failed COMMIT keeps the engine's text but not its code.
+    return error.databaseText().trimmed() == QLatin1String(sqlite3_errstr(SQLITE_FULL));
 }
 
 QString EngineText(const QSqlError &error)
