@@ -219,7 +219,7 @@ QStringList OrderIndexes()
     for (const TestColumnInfo &column : kTestColumns)
         if (column.title[0] != '\0')
             list << kDialect.OrderIndexSql(column.id);
-    return list;
+    return list << SqlDialect::CardIndexSql();
 }
 
 // A database made before the download journal gets it when its owner (or
@@ -456,6 +456,9 @@ bool PgTestStore::Open(const QString &uri, QString *error)
                     kDialect.Exec(query, kDialect.OrderIndexSql(column.id), &engineText);
                 query.finish();
             }
+            // Nothing happens when it is there.
+            kDialect.Exec(query, SqlDialect::CardIndexSql(), &engineText);
+            query.finish();
         }
         if (failure.isEmpty())
             AddJournal(query, &engineText);
