@@ -456,8 +456,15 @@ bool PgTestStore::Open(const QString &uri, QString *error)
                     kDialect.Exec(query, kDialect.OrderIndexSql(column.id), &engineText);
                 query.finish();
             }
-            // Nothing happens when it is there.
-            kDialect.Exec(query, SqlDialect::CardIndexSql(), &engineText);
+            // One card's rows: made once, without a notice when it is there.
+            bool card = false;
+            if (kDialect.Exec(query, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), &engineText,
+                              {SqlDialect::CardIndexName().toLower()})
+                && query.next())
+                card = query.value(0).toBool();
+            query.finish();
+            if (!card)
+                kDialect.Exec(query, SqlDialect::CardIndexSql(), &engineText);
             query.finish();
         }
         if (failure.isEmpty())

@@ -182,7 +182,13 @@ QString SqlDialect::OrderIndexSql(TestColumn column) const
 
 QString SqlDialect::CardIndexSql()
 {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_Card ON Tests (%1) WHERE %2").arg(kCardKey, kCardEvents);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Tests (%2) WHERE %3")
+        .arg(CardIndexName(), kCardKey, kCardEvents);
+}
+
+QString SqlDialect::CardIndexName()
+{
+    return QStringLiteral("Tests_Card");
 }
 
 QString SqlDialect::OrderIndexName(TestColumn column)

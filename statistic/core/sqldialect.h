@@ -103,6 +103,7 @@ struct SqlDialect {
     // summary by card): the card code at the end of Info, for the events
     // that name a card only.
     static QString CardIndexSql();
+    static QString CardIndexName();
 
     // The statements of the reads both stores run.
     QString ViewSql(const View &view) const;   // the view's rows, in its order
