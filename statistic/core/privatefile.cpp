@@ -222,6 +222,34 @@ bool ReplacementFile::Fill(const QString &source, QString *why)
     return true;
 }
 
+bool ReplacementFile::CreateForNamedWriter(QString *building, QString *why)
+{
+    if (!Create(why))
+        return false;
+    if (!OthersCanReplaceIn(QFileInfo(m_target).absolutePath())) {
+        Close();
+        *building = m_temporary;
+        return true;
+    }
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        *why = folder->errorString();
+        Discard();
+        return false;
+    }
+    const QString path = folder->filePath(QFileInfo(m_target).fileName());
+    const int made = CreateFileWithMode(path, kPrivateFileMode, why);
+    if (made < 0) {
+        Discard();
+        return false;
+    }
+    ::close(made);
+    m_privateFolder = std::move(folder);
+    m_building = path;
+    *building = path;
+    return true;
+}
+
 void ReplacementFile::Close()
 {
     if (m_fd >= 0)
@@ -240,6 +268,12 @@ bool ReplacementFile::Commit(QString *why)
     };
     if (m_temporary.isEmpty())
         return fail(SystemText(ENOENT));
+    if (!m_building.isEmpty()) {
+        if (!Fill(m_building, &reason))
+            return fail(reason);
+        m_privateFolder.reset();
+        m_building.clear();
+    }
     const QByteArray temporary = QFile::encodeName(m_temporary);
     if (m_fd < 0) {
         // Owner and mode can be set through a descriptor opened for reading.
@@ -283,6 +317,8 @@ void ReplacementFile::Discard()
     if (!m_committed && !m_temporary.isEmpty())
         ::unlink(QFile::encodeName(m_temporary).constData());
     ReleaseLock();
+    m_privateFolder.reset();
+    m_building.clear();
     m_temporary.clear();
     m_committed = false;
 }

@@ -3,10 +3,13 @@
 // earlier report of that name exactly as it was, and nothing else behind.
 
 #include "statistic/report/reportrenderer.h"
+#include "tests/support/otheraccount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,12 @@ private:
 
 } // namespace
 
+using Write = RenderResult (*)(const ReportRenderer &, const QString &, ReportRows &, QString *, const Progress &);
+const Write pdf = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
+                     const Progress &progress) { return r.WritePdf(path, rows, {}, e, nullptr, progress); };
+const Write xlsx = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
+                      const Progress &progress) { return r.WriteXlsx(path, rows, {}, e, nullptr, progress); };
+
 TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
 {
     QString error;
@@ -54,13 +63,6 @@ TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
         ReportTemplate::Load(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), &error);
     ASSERT_TRUE(report) << error.toStdString();
     const ReportRenderer renderer(*report);
-
-    using Write = RenderResult (*)(const ReportRenderer &, const QString &, ReportRows &, QString *,
-                                   const Progress &);
-    const Write pdf = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
-                         const Progress &progress) { return r.WritePdf(path, rows, {}, e, nullptr, progress); };
-    const Write xlsx = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
-                          const Progress &progress) { return r.WriteXlsx(path, rows, {}, e, nullptr, progress); };
     const struct {
         const char *name;
         int failingWalk;   // the PDF walks the rows twice: counting the pages, then painting
@@ -102,5 +104,74 @@ TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("week.out")});
+    }
+}
+
+// A shared exchange folder, writable by every account and not sticky:
+// another account, watching it, swaps each temporary a report makes for a
+// link to a file of its own. The rows never go into that file, and a report
+// the swap spoiled says so instead of reporting success.
+TEST(ReportFiles, ReportsIntoAFolderOthersWriteCannotBeTakenOver)
+{
+    if (!vrd::testing::CanActAsAnotherAccount())
+        GTEST_SKIP() << "acting as a second account needs root";
+    QString error;
+    const std::optional<ReportTemplate> report =
+        ReportTemplate::Load(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), &error);
+    ASSERT_TRUE(report) << error.toStdString();
+    const ReportRenderer renderer(*report);
+
+    const struct {
+        const char *name;
+        Write write;
+    } cases[] = {{"pdf", pdf}, {"xlsx", xlsx}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        const QByteArray folder = QFile::encodeName(shared);
+        const QByteArray bait = folder + "/theirs.out";
+        const vrd::testing::TemporarySwapper other(folder, "week.out", bait);
+        ASSERT_TRUE(other.Watching());
+
+        const QString path = shared + QStringLiteral("/week.out");
+        // The other account wins the race every time: once there is a
+        // temporary, the rows are written only after it has been swapped.
+        const Progress swapped = [&shared](qint64, qint64) {
+            for (int wait = 0; wait < 300; ++wait) {
+                bool made = false;
+                for (const QFileInfo &entry : QDir(shared).entryInfoList(QDir::Hidden | QDir::System | QDir::Files)) {
+                    if (!entry.fileName().startsWith(QStringLiteral(".week.out.")))
+                        continue;
+                    if (entry.isSymLink())
+                        return true;
+                    made = true;
+                }
+                if (!made)
+                    return true;
+                QThread::msleep(10);
+            }
+            return true;
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            FailingRows rows(99);
+            error.clear();
+            const RenderResult result = c.write(renderer, path, rows, &error, swapped);
+            EXPECT_EQ(QFileInfo(QFile::decodeName(bait)).size(), 0) << "the rows went into the other account's file";
+            if (result == RenderResult::Done) {
+                struct stat placed {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &placed), 0);
+                EXPECT_TRUE(S_ISREG(placed.st_mode));
+                EXPECT_EQ(placed.st_uid, 0u);
+            } else {
+                EXPECT_EQ(result, RenderResult::Failed);
+                EXPECT_TRUE(error.contains(path)) << error.toStdString();
+            }
+        }
     }
 }
