@@ -56,13 +56,23 @@ const Write pdf = [](const ReportRenderer &r, const QString &path, ReportRows &r
 const Write xlsx = [](const ReportRenderer &r, const QString &path, ReportRows &rows, QString *e,
                       const Progress &progress) { return r.WriteXlsx(path, rows, {}, e, nullptr, progress); };
 
-TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
+class ReportFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        m_report = ReportTemplate::Load(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), &error);
+        ASSERT_TRUE(m_report) << error.toStdString();
+    }
+
+    std::optional<ReportTemplate> m_report;
+};
+
+TEST_F(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
 {
     QString error;
-    const std::optional<ReportTemplate> report =
-        ReportTemplate::Load(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), &error);
-    ASSERT_TRUE(report) << error.toStdString();
-    const ReportRenderer renderer(*report);
+    const ReportRenderer renderer(*m_report);
     const struct {
         const char *name;
         int failingWalk;   // the PDF walks the rows twice: counting the pages, then painting
@@ -111,15 +121,12 @@ TEST(ReportFiles, FailedOrCancelledRenderingKeepsTheEarlierFile)
 // another account, watching it, swaps each temporary a report makes for a
 // link to a file of its own. The rows never go into that file, and a report
 // the swap spoiled says so instead of reporting success.
-TEST(ReportFiles, ReportsIntoAFolderOthersWriteCannotBeTakenOver)
+TEST_F(ReportFiles, ReportsIntoAFolderOthersWriteCannotBeTakenOver)
 {
     if (!vrd::testing::CanActAsAnotherAccount())
         GTEST_SKIP() << "acting as a second account needs root";
     QString error;
-    const std::optional<ReportTemplate> report =
-        ReportTemplate::Load(QStringLiteral(VRD_SOURCE_DIR "/resources/report.fr3"), &error);
-    ASSERT_TRUE(report) << error.toStdString();
-    const ReportRenderer renderer(*report);
+    const ReportRenderer renderer(*m_report);
 
     const struct {
         const char *name;
@@ -129,13 +136,9 @@ TEST(ReportFiles, ReportsIntoAFolderOthersWriteCannotBeTakenOver)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString shared = dir.filePath(QStringLiteral("shared"));
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
-        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
-        const QByteArray folder = QFile::encodeName(shared);
-        const QByteArray bait = folder + "/theirs.out";
-        const vrd::testing::TemporarySwapper other(folder, "week.out", bait);
+        const QString shared = vrd::testing::MakeSharedFolder(dir.path());
+        ASSERT_FALSE(shared.isEmpty());
+        const vrd::testing::TemporarySwapper other(shared, "week.out");
         ASSERT_TRUE(other.Watching());
 
         const QString path = shared + QStringLiteral("/week.out");
@@ -162,7 +165,7 @@ TEST(ReportFiles, ReportsIntoAFolderOthersWriteCannotBeTakenOver)
             FailingRows rows(99);
             error.clear();
             const RenderResult result = c.write(renderer, path, rows, &error, swapped);
-            EXPECT_EQ(QFileInfo(QFile::decodeName(bait)).size(), 0) << "the rows went into the other account's file";
+            EXPECT_EQ(QFileInfo(other.Bait()).size(), 0) << "the rows went into the other account's file";
             if (result == RenderResult::Done) {
                 struct stat placed {};
                 ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &placed), 0);

@@ -493,20 +493,16 @@ TEST_F(ExchangeFixture, ExportIntoAFolderOthersWriteCannotBeTakenOver)
     if (!vrd::testing::CanActAsAnotherAccount())
         GTEST_SKIP() << "acting as a second account needs root";
     Store(store, {Row(QStringLiteral("000001"), 1, QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
-    const QString shared = dir.filePath(QStringLiteral("shared"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
-    const QByteArray folder = QFile::encodeName(shared);
-    const QByteArray bait = folder + "/theirs.mdb";
-    const vrd::testing::TemporarySwapper other(folder, "out.mdb", bait);
+    const QString shared = vrd::testing::MakeSharedFolder(dir.path());
+    ASSERT_FALSE(shared.isEmpty());
+    const vrd::testing::TemporarySwapper other(shared, "out.mdb");
     ASSERT_TRUE(other.Watching());
 
     const QString out = shared + QStringLiteral("/out.mdb");
     for (int attempt = 0; attempt < 6; ++attempt) {
         SCOPED_TRACE(attempt);
         const ExchangeFile::ExportResult exported = ExchangeFile::Export(store, out, {});
-        EXPECT_EQ(QFileInfo(QFile::decodeName(bait)).size(), 0) << "the rows went into the other account's file";
+        EXPECT_EQ(QFileInfo(other.Bait()).size(), 0) << "the rows went into the other account's file";
         if (exported.ok) {
             struct stat placed {};
             ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &placed), 0);

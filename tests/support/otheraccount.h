@@ -5,6 +5,9 @@
 // remove the files of others.
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
 
 #include <csignal>
 #include <fcntl.h>
@@ -23,14 +26,25 @@ inline bool CanActAsAnotherAccount()
     return ::geteuid() == 0;
 }
 
-// Watching `folder` as nobody, it makes `bait`, a file of its own that every
+// A folder "shared" in `parent` that every account may write, not sticky,
+// which they reach through `parent`; empty when it cannot be made.
+inline QString MakeSharedFolder(const QString &parent)
+{
+    const QString shared = parent + QStringLiteral("/shared");
+    if (!QDir(parent).mkdir(QStringLiteral("shared")) || ::chmod(QFile::encodeName(parent).constData(), 0711) != 0
+        || ::chmod(QFile::encodeName(shared).constData(), 0777) != 0)
+        return {};
+    return shared;
+}
+
+// Watching `folder` as nobody, it makes Bait(), a file of its own that every
 // account may write, and replaces every hidden temporary that appears there
 // for the file `target` (".TARGET.*.part") with a symbolic link to the bait
 // at once. Gone with the object.
 class TemporarySwapper
 {
 public:
-    TemporarySwapper(const QByteArray &folder, const QByteArray &target, const QByteArray &bait)
+    TemporarySwapper(const QString &folder, const QByteArray &target) : m_bait(folder + QStringLiteral("/theirs"))
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -38,7 +52,7 @@ public:
         m_child = ::fork();
         if (m_child == 0) {
             ::close(ready[0]);
-            Watch(folder, target, bait, ready[1]);
+            Watch(QFile::encodeName(folder), target, QFile::encodeName(m_bait), ready[1]);
         }
         ::close(ready[1]);
         char signal = 0;
@@ -58,6 +72,8 @@ public:
 
     // Whether it made its bait and watches the folder.
     bool Watching() const { return m_watching; }
+    // The other account's own file: what it would like to see written.
+    QString Bait() const { return m_bait; }
 
 private:
     [[noreturn]] static void Watch(const QByteArray &folder, const QByteArray &target, const QByteArray &bait,
@@ -91,6 +107,7 @@ private:
         }
     }
 
+    QString m_bait;
     pid_t m_child = -1;
     bool m_watching = false;
 };
