@@ -1,5 +1,6 @@
 #include "privatefile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +102,32 @@ void RemoveLeftTemporaries(const QString &folder, const QString &fileName)
     }
     ::closedir(entries);
     ::close(dir);
+}
+
+// Private folders where writers that open their file by name build it, in
+// the user's temporary folder: each writer holds a lock on its folder until
+// it is done.
+const QString kBuildFolderPrefix = QStringLiteral("vrd-export-");
+
+// Removes the build folders that writers killed half-way left behind: ours,
+// and locked by nobody. A folder made a moment ago may not be locked yet by
+// its writer: it stays until the next time.
+void RemoveLeftBuildFolders()
+{
+    const QDir temporary(QDir::tempPath());
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo &entry : temporary.entryInfoList({kBuildFolderPrefix + QLatin1Char('*')},
+                                                          QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        if (entry.ownerId() != ::geteuid() || entry.lastModified().toUTC() > settled)
+            continue;
+        const int fd = ::open(QFile::encodeName(entry.absoluteFilePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -231,12 +258,17 @@ bool ReplacementFile::CreateForNamedWriter(QString *building, QString *why)
         *building = m_temporary;
         return true;
     }
-    auto folder = std::make_unique<QTemporaryDir>();
+    RemoveLeftBuildFolders();
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kBuildFolderPrefix
+                                                  + QStringLiteral("XXXXXX"));
     if (!folder->isValid()) {
         *why = folder->errorString();
         Discard();
         return false;
     }
+    m_buildLock = ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_buildLock >= 0)
+        ::flock(m_buildLock, LOCK_EX | LOCK_NB);
     const QString path = folder->filePath(QFileInfo(m_target).fileName());
     const int made = CreateFileWithMode(path, kPrivateFileMode, why);
     if (made < 0) {
@@ -271,8 +303,7 @@ bool ReplacementFile::Commit(QString *why)
     if (!m_building.isEmpty()) {
         if (!Fill(m_building, &reason))
             return fail(reason);
-        m_privateFolder.reset();
-        m_building.clear();
+        ReleaseBuildFolder();
     }
     const QByteArray temporary = QFile::encodeName(m_temporary);
     if (m_fd < 0) {
@@ -317,10 +348,18 @@ void ReplacementFile::Discard()
     if (!m_committed && !m_temporary.isEmpty())
         ::unlink(QFile::encodeName(m_temporary).constData());
     ReleaseLock();
-    m_privateFolder.reset();
-    m_building.clear();
+    ReleaseBuildFolder();
     m_temporary.clear();
     m_committed = false;
+}
+
+void ReplacementFile::ReleaseBuildFolder()
+{
+    m_privateFolder.reset();
+    m_building.clear();
+    if (m_buildLock >= 0)
+        ::close(m_buildLock);
+    m_buildLock = -1;
 }
 
 void ReplacementFile::ReleaseLock()

@@ -66,7 +66,8 @@ public:
     // that was made: the writer then builds an empty, private file in a
     // private folder of the user's own, and Commit() copies it into the
     // temporary through its descriptor. Elsewhere the writer builds the
-    // temporary itself, its descriptor closed.
+    // temporary itself, its descriptor closed. A private folder a writer
+    // killed half-way left is removed by the next one made.
     bool CreateForNamedWriter(QString *building, QString *why);
     bool Commit(QString *why);
     // Removes the temporary file (also done by the destructor).
@@ -77,9 +78,12 @@ private:
     QString m_temporary;
     void ReleaseLock();
 
-    // Where a writer by name builds the file, when not at the temporary.
+    // Where a writer by name builds the file, when not at the temporary,
+    // and the lock held on that folder until it is removed.
     std::unique_ptr<QTemporaryDir> m_privateFolder;
     QString m_building;
+    int m_buildLock = -1;
+    void ReleaseBuildFolder();
 
     int m_fd = -1;
     int m_lock = -1;   // the temporary's lock, held beyond Close()

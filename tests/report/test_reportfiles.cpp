@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 using namespace vrd::report;
 using vrd::statistic::TestRow;
@@ -177,4 +180,52 @@ TEST_F(ReportFiles, ReportsIntoAFolderOthersWriteCannotBeTakenOver)
             }
         }
     }
+}
+
+// An export into a shared folder builds its file in a private folder of the
+// user's temporary folder first. One that was killed half-way leaves that
+// folder; the next export removes it, and leaves alone one an export still
+// works in and one made a moment ago.
+TEST_F(ReportFiles, AKilledExportsPrivateFolderIsRemovedByTheNextOne)
+{
+    QTemporaryDir temporary;
+    QTemporaryDir dir;
+    ASSERT_TRUE(temporary.isValid() && dir.isValid());
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString shared = vrd::testing::MakeSharedFolder(dir.path());
+    ASSERT_FALSE(shared.isEmpty());
+
+    const auto leave = [&](const QString &name, bool old) {
+        const QString folder = temporary.filePath(name);
+        EXPECT_TRUE(QDir(temporary.path()).mkdir(name));
+        QFile half(folder + QStringLiteral("/week.out"));
+        EXPECT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write("half a workbook");
+        half.close();
+        if (old) {
+            const struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
+            EXPECT_EQ(::utimes(QFile::encodeName(folder).constData(), times), 0);
+        }
+        return folder;
+    };
+    const QString killed = leave(QStringLiteral("vrd-export-AAAAAA"), true);
+    const QString busy = leave(QStringLiteral("vrd-export-BBBBBB"), true);
+    const QString fresh = leave(QStringLiteral("vrd-export-CCCCCC"), false);
+    const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const ReportRenderer renderer(*m_report);
+    FailingRows rows(99);
+    QString error;
+    EXPECT_EQ(xlsx(renderer, shared + QStringLiteral("/week.out"), rows, &error, {}), RenderResult::Done)
+        << error.toStdString();
+    ::close(held);
+    qputenv("TMPDIR", oldTemporary);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(busy));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    // Its own is gone as well.
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
