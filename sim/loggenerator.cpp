@@ -100,7 +100,7 @@ std::vector<QByteArray> GenerateSite(const GenerateOptions &options)
     QDateTime minute = options.from;
     // The stamp keeps two digits of the year: the run ends short before 2100.
     while (static_cast<int>(entries.size()) < options.count && minute.date().year() <= 2099) {
-        const int perHour = LogGenerator::SiteTestsPerHour(minute.time().hour());
+        const int perHour = kWorkdayTestsPerHour[minute.time().hour()];
         const bool weekend = minute.date().dayOfWeek() >= 6;
         const std::uint32_t chance = static_cast<std::uint32_t>(perHour) * 1000 / (weekend ? kWeekendShare : 1);
         if (draw.Below(60000) < chance) {
@@ -152,11 +152,6 @@ const std::vector<std::uint32_t> &LogGenerator::SiteCards()
         return pool;
     }();
     return cards;
-}
-
-int LogGenerator::SiteTestsPerHour(int hour)
-{
-    return hour >= 0 && hour < 24 ? kWorkdayTestsPerHour[hour] : 0;
 }
 
 std::vector<QByteArray> LogGenerator::Generate(const GenerateOptions &options)

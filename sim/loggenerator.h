@@ -53,9 +53,6 @@ public:
     // (the staff passes every checkpoint): facility in the high half, number
     // in the low half of the card code.
     static const std::vector<std::uint32_t> &SiteCards();
-    // Tests an hour the site profile expects on a working day at `hour`
-    // (0..23); at weekends a sixth of it.
-    static int SiteTestsPerHour(int hour);
 };
 
 } // namespace vrd::sim
