@@ -18,21 +18,23 @@ sim_pid=""
 cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; true; }
 trap cleanup EXIT
 
-# Two terminals whose logs cover the last few days, every kind of event.
-from=$(date -d '-5 days' +%Y-%m-%dT08:00:00)
+# Two checkpoints of one site over the last days: the same staff's cards,
+# crowds at the morning shift and the shift change, results consistent with
+# the threshold (vrd-sim --profile site). A week holds some 1400 tests, so
+# neither log runs past today.
+from=$(date -d '-7 days' +%Y-%m-%dT00:00:00)
 scenario() { # serial start count seed
   cat <<JSON
 {"serial": "$1", "version": "3.05",
- "log": {"start": $2, "entries": [{"generate": {"count": $3, "seed": $4, "from": "$from", "stepSeconds": 1300,
-          "codes": [0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8, 9, 10, 11]}}]}}
+ "log": {"start": $2, "entries": [{"generate": {"count": $3, "seed": $4, "from": "$from"}}]}}
 JSON
 }
-scenario 012345 65400 320 11 >"$demo/terminal-1.json"
-scenario 004711 100 240 12 >"$demo/terminal-2.json"
+scenario 012345 65400 900 11 >"$demo/terminal-1.json"
+scenario 004711 100 500 12 >"$demo/terminal-2.json"
 
 start_sim() { # scenario
   rm -f "$demo/ttyVRD"
-  "$dir/sim/vrd-sim" --link "$demo/ttyVRD" --scenario "$1" >/dev/null &
+  "$dir/sim/vrd-sim" --link "$demo/ttyVRD" --scenario "$1" --profile site >/dev/null &
   sim_pid=$!
   for _ in $(seq 100); do [ -e "$demo/ttyVRD" ] && return 0; sleep 0.1; done
   echo "vrd-sim did not start" >&2; exit 1
@@ -94,7 +96,7 @@ else
   "$stat" download --db "$db"
   # The list goes to a file first: `head` closing the pipe early would end
   # vrd-stat with SIGPIPE, and the script with it under pipefail.
-  "$stat" list --db "$db" --from "$(date -d '-6 days' +%F)" >"$demo/list.txt"
+  "$stat" list --db "$db" --from "$(date -d '-8 days' +%F)" >"$demo/list.txt"
   head -n 30 "$demo/list.txt"
   "$stat" list --db "$db" --csv >"$demo/list.csv"
   echo "... ($(tail -n +2 "$demo/list.csv" | wc -l) rows in $db)"

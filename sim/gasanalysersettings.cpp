@@ -74,6 +74,22 @@ void GasAnalyserSettings::Register(Terminal &terminal)
     add(0xD6, &GasAnalyserSettings::WriteCheckInterval);
 }
 
+int GasAnalyserSettings::ThresholdHundredths(const Scenario &scenario)
+{
+    const QByteArray open = ScenarioBlock(scenario, QStringLiteral("gasAnalyser"), kDefaultOpen);
+    const int raw = static_cast<std::uint8_t>(open[6]);
+    const int unit = static_cast<std::uint8_t>(open[11]) >> 4;
+    const int ratio = static_cast<std::uint8_t>(open[11]) & 0x0F;
+    // Every breath unit keeps the threshold in hundredths of mg/l (0.01 mg/l,
+    // 10 ug/l, 1 ug/100 ml); every blood unit in hundredths of g/l of blood
+    // (g/kg taken as g/l), which is the breath value times the ratio / 1000.
+    if (unit < 3 || unit > 6)
+        return raw;
+    constexpr int ratios[] = {2100, 2000, 2150, 2200, 2300};
+    const int bloodToBreath = ratio < 5 ? ratios[ratio] : ratios[0];
+    return (raw * 1000 + bloodToBreath / 2) / bloodToBreath;
+}
+
 QDateTime GasAnalyserSettings::Now() const
 {
     return QDateTime::currentDateTime().addSecs(m_clockOffsetSeconds);

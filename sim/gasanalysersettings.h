@@ -33,6 +33,10 @@ public:
 
     bool ServiceMode() const { return m_serviceMode; }
 
+    // The alarm threshold of the scenario's open settings in hundredths of
+    // mg/l of breath, the scale of the log's concentrations.
+    static int ThresholdHundredths(const Scenario &scenario);
+
 private:
     using Answer = std::optional<QByteArray>;
     using Request = std::span<const std::uint8_t>;

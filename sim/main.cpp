@@ -45,6 +45,13 @@ command CMD (hex) and does not carry it out, keeping its old values, as a
 unit whose memory no longer takes writes. --ignore 2:D3 makes the RS-485 unit
 keep its settings through a write that it confirms.
 
+Log profiles (--profile) for generated entries that name none: "plain" (the
+default) draws codes and fields at random, a fixed step apart; "site" plays a
+checkpoint's working week for demonstrations - a fixed staff of 300 cards,
+crowds at 7:00 and at the 16:00 shift change, few tests at night and at
+weekends, nearly all results 0.00, some below the threshold, rare ones at or
+above the terminal's threshold, now and then a stopped test or a fault.
+
 Without --scenario: serial 012345, version 3.05, 40 generated log entries from
 index 100. The scenario format is described in vrd-sim(1).)";
 
@@ -94,8 +101,12 @@ int main(int argc, char *argv[])
                                           QStringLiteral("Unit UNIT acknowledges command CMD (hex) but keeps "
                                                          "its old values; repeatable."),
                                           QStringLiteral("UNIT:CMD"));
+    const QCommandLineOption profileOption(QStringLiteral("profile"),
+                                           QStringLiteral("Log profile of generated entries that name none: plain "
+                                                          "(default) or site."),
+                                           QStringLiteral("NAME"));
     parser.addOptions({scenarioOption, linkOption, faultOption, delayOption, baudOption, verboseOption,
-                       refuseOption, ignoreOption});
+                       refuseOption, ignoreOption, profileOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Usage(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
@@ -116,6 +127,13 @@ int main(int argc, char *argv[])
         if (!ok || options.baud < 50 || options.baud > 4000000)
             return Usage(QStringLiteral("--baud takes a rate from 50 to 4000000"));
     }
+    if (parser.isSet(profileOption)) {
+        const QString profile = parser.value(profileOption);
+        if (profile == QLatin1String("site"))
+            options.profile = vrd::sim::LogProfile::Site;
+        else if (profile != QLatin1String("plain"))
+            return Usage(QStringLiteral("--profile takes plain or site"));
+    }
     vrd::sim::FaultPlan faults;
     for (const QString &text : parser.values(faultOption)) {
         QString error;
@@ -125,10 +143,10 @@ int main(int argc, char *argv[])
         faults.Add(*fault);
     }
 
-    vrd::sim::Scenario scenario = vrd::sim::Scenario::Default();
+    vrd::sim::Scenario scenario = vrd::sim::Scenario::Default(options.profile);
     if (!options.scenarioPath.isEmpty()) {
         QString error;
-        auto loaded = vrd::sim::Scenario::Load(options.scenarioPath, &error);
+        auto loaded = vrd::sim::Scenario::Load(options.scenarioPath, &error, options.profile);
         if (!loaded) {
             std::fprintf(stderr, "vrd-sim: %s\n", error.toLocal8Bit().constData());
             return 1;

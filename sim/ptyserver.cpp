@@ -324,7 +324,7 @@ void PtyServer::Reload()
         return;
     }
     QString error;
-    auto scenario = Scenario::Load(m_options.scenarioPath, &error);
+    auto scenario = Scenario::Load(m_options.scenarioPath, &error, m_options.profile);
     if (!scenario) {
         std::fprintf(stderr, "vrd-sim: reload failed, the old scenario stays: %s\n",
                      error.toLocal8Bit().constData());

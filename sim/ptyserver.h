@@ -19,6 +19,8 @@ struct ServerOptions {
     std::uint32_t baud = 0;    // 0: answers go out at once, unpaced
     int delayMs = 0;           // before every answer
     bool verbose = false;      // frames in hex on stderr
+    // Of the scenario's generated entries that name no profile, on every load.
+    LogProfile profile = LogProfile::Plain;
 };
 
 // The terminal on the master side of a pseudo-terminal. The client opens the

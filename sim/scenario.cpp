@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include "gasanalysersettings.h"
 #include "loggenerator.h"
 
 #include "link/bcd.h"
@@ -85,11 +86,41 @@ QByteArray HexAt(const QJsonValue &value, const QString &where)
     return QByteArray::fromHex(text.toLatin1());
 }
 
-std::vector<QByteArray> GeneratedEntries(const QJsonObject &object, const QString &where)
+std::optional<LogProfile> ProfileNamed(const QString &name)
+{
+    if (name == QLatin1String("plain"))
+        return LogProfile::Plain;
+    if (name == QLatin1String("site"))
+        return LogProfile::Site;
+    return std::nullopt;
+}
+
+// What the generated entries of a scenario take from outside their block.
+struct GenerateDefaults {
+    LogProfile profile = LogProfile::Plain;
+    int threshold = 20;
+};
+
+std::vector<QByteArray> GeneratedEntries(const QJsonObject &object, const QString &where,
+                                         const GenerateDefaults &defaults)
 {
     CheckKeys(object, where, {QStringLiteral("count"), QStringLiteral("seed"), QStringLiteral("from"),
-                              QStringLiteral("stepSeconds"), QStringLiteral("codes")});
+                              QStringLiteral("stepSeconds"), QStringLiteral("codes"), QStringLiteral("profile")});
     GenerateOptions options;
+    options.profile = defaults.profile;
+    options.threshold = defaults.threshold;
+    if (object.contains(QStringLiteral("profile"))) {
+        const auto profile = ProfileNamed(StringAt(object.value(QStringLiteral("profile")),
+                                                   where + QStringLiteral(".profile")));
+        if (!profile)
+            Fail(where + QStringLiteral(".profile"), QStringLiteral("must be \"plain\" or \"site\""));
+        options.profile = *profile;
+    }
+    if (options.profile == LogProfile::Site) {
+        for (const QString &key : {QStringLiteral("stepSeconds"), QStringLiteral("codes")})
+            if (object.contains(key))
+                Fail(where + QLatin1Char('.') + key, QStringLiteral("not with the site profile, which draws its own"));
+    }
     if (!object.contains(QStringLiteral("count")))
         Fail(where + QStringLiteral(".count"), QStringLiteral("missing"));
     options.count = static_cast<int>(IntegerAt(object.value(QStringLiteral("count")),
@@ -125,10 +156,13 @@ std::vector<QByteArray> GeneratedEntries(const QJsonObject &object, const QStrin
     const QDateTime last = options.from.addSecs(static_cast<qint64>(std::max(options.count - 1, 0)) * options.stepSeconds);
     if (last.date().year() > 2099)
         Fail(where, QStringLiteral("the stamps run past the year 2099"));
-    return LogGenerator::Generate(options);
+    std::vector<QByteArray> entries = LogGenerator::Generate(options);
+    if (static_cast<int>(entries.size()) < options.count)
+        Fail(where, QStringLiteral("the stamps run past the year 2099"));
+    return entries;
 }
 
-EventLog LogAt(const QJsonValue &value)
+EventLog LogAt(const QJsonValue &value, const GenerateDefaults &defaults)
 {
     const QString where = QStringLiteral("log");
     const QJsonObject object = ObjectAt(value, where);
@@ -158,7 +192,7 @@ EventLog LogAt(const QJsonValue &value)
         } else {
             const std::vector<QByteArray> generated = GeneratedEntries(
                 ObjectAt(item.value(QStringLiteral("generate")), itemWhere + QStringLiteral(".generate")),
-                itemWhere + QStringLiteral(".generate"));
+                itemWhere + QStringLiteral(".generate"), defaults);
             entries.insert(entries.end(), generated.begin(), generated.end());
         }
         if (entries.size() > EventLog::kMaxEntries)
@@ -168,7 +202,7 @@ EventLog LogAt(const QJsonValue &value)
     return EventLog(start, std::move(entries));
 }
 
-Scenario ParseObject(const QJsonObject &root)
+Scenario ParseObject(const QJsonObject &root, LogProfile profile)
 {
     CheckKeys(root, QString(), {QStringLiteral("serial"), QStringLiteral("version"), QStringLiteral("units"),
                                 QStringLiteral("log"), QStringLiteral("settings")});
@@ -193,8 +227,6 @@ Scenario ParseObject(const QJsonObject &root)
         if (units.contains(QStringLiteral("rs485")))
             scenario.rs485Unit = BoolAt(units.value(QStringLiteral("rs485")), QStringLiteral("units.rs485"));
     }
-    if (root.contains(QStringLiteral("log")))
-        scenario.log = LogAt(root.value(QStringLiteral("log")));
     if (root.contains(QStringLiteral("settings"))) {
         const QJsonObject settings = ObjectAt(root.value(QStringLiteral("settings")), QStringLiteral("settings"));
         CheckKeys(settings, QStringLiteral("settings"),
@@ -208,6 +240,10 @@ Scenario ParseObject(const QJsonObject &root)
         if (rules != scenario.settings.end() && (rules->second.size() % 2 != 0 || rules->second.size() > 256))
             Fail(QStringLiteral("settings.interfaceRules"), QStringLiteral("holds 0 to 128 rules of two bytes"));
     }
+    // After the settings: a site log's results follow the terminal's threshold.
+    if (root.contains(QStringLiteral("log")))
+        scenario.log = LogAt(root.value(QStringLiteral("log")),
+                             {profile, GasAnalyserSettings::ThresholdHundredths(scenario)});
     return scenario;
 }
 
@@ -229,7 +265,7 @@ std::array<std::uint8_t, 2> Scenario::VersionBcd() const
     return {link::EncodeBcd(parts[0].toUInt()), link::EncodeBcd(parts[1].toUInt())};
 }
 
-std::optional<Scenario> Scenario::Parse(const QByteArray &json, QString *error)
+std::optional<Scenario> Scenario::Parse(const QByteArray &json, QString *error, LogProfile profile)
 {
     QJsonParseError jsonError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &jsonError);
@@ -239,7 +275,7 @@ std::optional<Scenario> Scenario::Parse(const QByteArray &json, QString *error)
                                  .arg(jsonError.offset).arg(jsonError.errorString()));
         if (!document.isObject())
             throw ParseError(QStringLiteral("the scenario must be a JSON object"));
-        return ParseObject(document.object());
+        return ParseObject(document.object(), profile);
     } catch (const ParseError &e) {
         if (error)
             *error = e.Text();
@@ -247,7 +283,7 @@ std::optional<Scenario> Scenario::Parse(const QByteArray &json, QString *error)
     }
 }
 
-std::optional<Scenario> Scenario::Load(const QString &path, QString *error)
+std::optional<Scenario> Scenario::Load(const QString &path, QString *error, LogProfile profile)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -256,20 +292,22 @@ std::optional<Scenario> Scenario::Load(const QString &path, QString *error)
         return std::nullopt;
     }
     QString parseError;
-    auto scenario = Parse(file.readAll(), &parseError);
+    auto scenario = Parse(file.readAll(), &parseError, profile);
     if (!scenario && error)
         *error = path + QStringLiteral(": ") + parseError;
     return scenario;
 }
 
-Scenario Scenario::Default()
+Scenario Scenario::Default(LogProfile profile)
 {
+    Scenario scenario;
     GenerateOptions options;
     options.count = 40;
     options.seed = 1;
     options.from = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     options.stepSeconds = 60;
-    Scenario scenario;
+    options.profile = profile;
+    options.threshold = GasAnalyserSettings::ThresholdHundredths(scenario);
     scenario.log = EventLog(100, LogGenerator::Generate(options));
     return scenario;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eventlog.h"
+#include "loggenerator.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,10 +40,13 @@ struct Scenario {
     std::array<std::uint8_t, 2> VersionBcd() const;
 
     // On failure `error` names the offending field, e.g. "log.entries[2].hex: ...".
-    static std::optional<Scenario> Parse(const QByteArray &json, QString *error);
-    static std::optional<Scenario> Load(const QString &path, QString *error);
+    // `profile` is that of the generated entries that name none.
+    static std::optional<Scenario> Parse(const QByteArray &json, QString *error,
+                                         LogProfile profile = LogProfile::Plain);
+    static std::optional<Scenario> Load(const QString &path, QString *error,
+                                        LogProfile profile = LogProfile::Plain);
     // Serial 012345, version 3.05, 40 generated entries from log index 100.
-    static Scenario Default();
+    static Scenario Default(LogProfile profile = LogProfile::Plain);
 };
 
 } // namespace vrd::sim

@@ -13,10 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <optional>
-#include <unistd.h>
 
 namespace vrd::statistic {
 
@@ -323,31 +319,16 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
 
     // Built under a hidden name beside the target, private from its first
     // byte, and given the replaced file's owner, group and mode at the end.
-    ReplacementFile file(path);
-    QString why;
-    if (!file.Create(&why))
-        return cannotCreate(why);
     // The engine opens its file by name; it takes an empty file as an empty
     // database. In a folder where other accounts may replace files, it
     // builds the file in a private folder of the user's own instead, and the
     // file reaches the target's folder only through the temporary's
     // descriptor.
-    const bool shared = OthersCanReplaceIn(target.absolutePath());
-    std::optional<QTemporaryDir> privateFolder;
+    ReplacementFile file(path);
+    QString why;
     QString building;
-    if (shared) {
-        privateFolder.emplace();
-        if (!privateFolder->isValid())
-            return cannotCreate(privateFolder->errorString());
-        building = privateFolder->filePath(QStringLiteral("export.mdb"));
-        const int made = CreateFileWithMode(building, kPrivateFileMode, &why);
-        if (made < 0)
-            return cannotCreate(why);
-        ::close(made);
-    } else {
-        file.Close();
-        building = file.TemporaryPath();
-    }
+    if (!file.CreateForNamedWriter(&building, &why))
+        return cannotCreate(why);
 
     const auto fail = [&](const QString &message, const QString &detail, bool creating) {
         file.Discard();
@@ -369,9 +350,6 @@ ExchangeFile::ExportResult ExchangeFile::Export(TestStore &store, const QString 
             return fail(CannotCreateMessage(), engineText, true);
         return fail(ExportErrorMessage(engineText), engineText, false);
     }
-    if (shared && !file.Fill(building, &why))
-        return fail(CannotCreateMessage(), why, true);
-
     // Flushed before the rename: the store writes it without a journal.
     if (!file.Commit(&why))
         return fail(CannotCreateMessage(), why, true);

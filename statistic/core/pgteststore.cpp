@@ -223,7 +223,7 @@ QStringList OrderIndexes()
     for (const TestColumnInfo &column : kTestColumns)
         if (column.title[0] != '\0')
             list << kDialect.OrderIndexSql(column.id);
-    return list;
+    return list << SqlDialect::CardIndexSql();
 }
 
 // A database made before the download journal gets it when its owner (or
@@ -460,6 +460,16 @@ bool PgTestStore::Open(const QString &uri, QString *error)
                     kDialect.Exec(query, kDialect.OrderIndexSql(column.id), &engineText);
                 query.finish();
             }
+            // One card's rows: made once, without a notice when it is there.
+            bool card = false;
+            if (kDialect.Exec(query, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), &engineText,
+                              {SqlDialect::CardIndexName().toLower()})
+                && query.next())
+                card = query.value(0).toBool();
+            query.finish();
+            if (!card)
+                kDialect.Exec(query, SqlDialect::CardIndexSql(), &engineText);
+            query.finish();
         }
         if (failure.isEmpty())
             AddJournal(query, &engineText);

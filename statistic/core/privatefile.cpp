@@ -2,6 +2,7 @@
 
 #include "messages.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,32 @@ void RemoveLeftTemporaries(const QString &folder, const QString &fileName)
     }
     ::closedir(entries);
     ::close(dir);
+}
+
+// Private folders where writers that open their file by name build it, in
+// the user's temporary folder: each writer holds a lock on its folder until
+// it is done.
+const QString kBuildFolderPrefix = QStringLiteral("vrd-export-");
+
+// Removes the build folders that writers killed half-way left behind: ours,
+// and locked by nobody. A folder made a moment ago may not be locked yet by
+// its writer: it stays until the next time.
+void RemoveLeftBuildFolders()
+{
+    const QDir temporary(QDir::tempPath());
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo &entry : temporary.entryInfoList({kBuildFolderPrefix + QLatin1Char('*')},
+                                                          QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        if (entry.ownerId() != ::geteuid() || entry.lastModified().toUTC() > settled)
+            continue;
+        const int fd = ::open(QFile::encodeName(entry.absoluteFilePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -229,6 +256,39 @@ QString ReplacementFile::WriteFault(int error) const
     return IsNoRoom(error) ? DiskFullText(m_target) : SystemText(error);
 }
 
+bool ReplacementFile::CreateForNamedWriter(QString *building, QString *why)
+{
+    if (!Create(why))
+        return false;
+    if (!OthersCanReplaceIn(QFileInfo(m_target).absolutePath())) {
+        Close();
+        *building = m_temporary;
+        return true;
+    }
+    RemoveLeftBuildFolders();
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kBuildFolderPrefix
+                                                  + QStringLiteral("XXXXXX"));
+    if (!folder->isValid()) {
+        *why = folder->errorString();
+        Discard();
+        return false;
+    }
+    m_buildLock = ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_buildLock >= 0)
+        ::flock(m_buildLock, LOCK_EX | LOCK_NB);
+    const QString path = folder->filePath(QFileInfo(m_target).fileName());
+    const int made = CreateFileWithMode(path, kPrivateFileMode, why);
+    if (made < 0) {
+        Discard();
+        return false;
+    }
+    ::close(made);
+    m_privateFolder = std::move(folder);
+    m_building = path;
+    *building = path;
+    return true;
+}
+
 void ReplacementFile::Close()
 {
     if (m_fd >= 0)
@@ -247,6 +307,11 @@ bool ReplacementFile::Commit(QString *why)
     };
     if (m_temporary.isEmpty())
         return fail(SystemText(ENOENT));
+    if (!m_building.isEmpty()) {
+        if (!Fill(m_building, &reason))
+            return fail(reason);
+        ReleaseBuildFolder();
+    }
     const QByteArray temporary = QFile::encodeName(m_temporary);
     if (m_fd < 0) {
         // Owner and mode can be set through a descriptor opened for reading.
@@ -290,8 +355,18 @@ void ReplacementFile::Discard()
     if (!m_committed && !m_temporary.isEmpty())
         ::unlink(QFile::encodeName(m_temporary).constData());
     ReleaseLock();
+    ReleaseBuildFolder();
     m_temporary.clear();
     m_committed = false;
+}
+
+void ReplacementFile::ReleaseBuildFolder()
+{
+    m_privateFolder.reset();
+    m_building.clear();
+    if (m_buildLock >= 0)
+        ::close(m_buildLock);
+    m_buildLock = -1;
 }
 
 void ReplacementFile::ReleaseLock()

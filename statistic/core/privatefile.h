@@ -5,7 +5,9 @@
 // and a file they replace keeps the owner, group and mode it had.
 
 #include <QString>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -57,6 +59,16 @@ public:
     // its descriptor: for a writer that opens its file by name, which builds
     // it where nobody else can reach it first.
     bool Fill(const QString &source, QString *why);
+    // For a writer that opens its file by name itself (a database engine, a
+    // spreadsheet library): Create(), and where that writer is to build the
+    // file. In a folder where other accounts may replace files (see
+    // OthersCanReplaceIn) a file opened by name there may not be the one
+    // that was made: the writer then builds an empty, private file in a
+    // private folder of the user's own, and Commit() copies it into the
+    // temporary through its descriptor. Elsewhere the writer builds the
+    // temporary itself, its descriptor closed. A private folder a writer
+    // killed half-way left is removed by the next one made.
+    bool CreateForNamedWriter(QString *building, QString *why);
     bool Commit(QString *why);
     // Removes the temporary file (also done by the destructor).
     void Discard();
@@ -68,6 +80,13 @@ private:
     QString m_target;
     QString m_temporary;
     void ReleaseLock();
+
+    // Where a writer by name builds the file, when not at the temporary,
+    // and the lock held on that folder until it is removed.
+    std::unique_ptr<QTemporaryDir> m_privateFolder;
+    QString m_building;
+    int m_buildLock = -1;
+    void ReleaseBuildFolder();
 
     int m_fd = -1;
     int m_lock = -1;   // the temporary's lock, held beyond Close()

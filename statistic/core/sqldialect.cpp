@@ -35,9 +35,18 @@ QStringList OrderTerms(const QString &orderBy)
     return terms;
 }
 
+// The events that name a card in Info, and the last word of Info (after its
+// last blank, all of it when it has none): there the card code stands, with
+// its dot, in every such event's text. Both exactly as the card index is
+// made, so that the engine finds a card's rows through it.
+const QString kCardEvents = QStringLiteral("EventCode IN (4, 5, 6, 9, 10)");
+const QString kCardKey = QStringLiteral("substr(Info, length(rtrim(Info, replace(Info, ' ', ''))) + 1)");
+
 // The rows of one card: the code at the end of Info after its label, or the
 // whole Info of a half of a long code. The dot after the code keeps 142-2010
-// from finding 142-20109.
+// from finding 142-20109. The card index narrows the rows to those whose
+// Info ends in the code; the full condition then holds for exactly the rows
+// it always did.
 QString CardCondition(const QString &card, const QString &findText, QVariantList *values)
 {
     QString escaped = card;
@@ -45,12 +54,13 @@ QString CardCondition(const QString &card, const QString &findText, QVariantList
     escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
     escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
     const QString labelled = QString::fromUtf16(kCardLabel) + card + QLatin1Char('.');
-    // Looking for the text first is much quicker than the pattern alone.
-    *values << labelled << QStringLiteral("%") + QString::fromUtf16(kCardLabel) + escaped + QLatin1Char('.')
+    *values << card + QLatin1Char('.') << labelled
+            << QStringLiteral("%") + QString::fromUtf16(kCardLabel) + escaped + QLatin1Char('.')
             << card + QLatin1Char('.');
-    return QStringLiteral("((EventCode IN (4, 5, 6, 10) AND %1 > 0 AND Info LIKE ? ESCAPE '\\')"
-                          " OR (EventCode = 9 AND Info = ?))")
-        .arg(findText.arg(QStringLiteral("Info"), QStringLiteral("?")));
+    return QStringLiteral("(%1 AND %2 = ?"
+                          " AND ((EventCode IN (4, 5, 6, 10) AND %3 > 0 AND Info LIKE ? ESCAPE '\\')"
+                          " OR (EventCode = 9 AND Info = ?)))")
+        .arg(kCardEvents, kCardKey, findText.arg(QStringLiteral("Info"), QStringLiteral("?")));
 }
 
 // The view's conditions; `eventCode` names the column of the results-only one.
@@ -168,6 +178,17 @@ QString SqlDialect::OrderIndexSql(TestColumn column) const
     if (!indexTail.isEmpty())
         key += QStringLiteral(", ") + indexTail;
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Tests (%2)").arg(OrderIndexName(column), key);
+}
+
+QString SqlDialect::CardIndexSql()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Tests (%2) WHERE %3")
+        .arg(CardIndexName(), kCardKey, kCardEvents);
+}
+
+QString SqlDialect::CardIndexName()
+{
+    return QStringLiteral("Tests_Card");
 }
 
 QString SqlDialect::OrderIndexName(TestColumn column)

@@ -103,6 +103,11 @@ struct SqlDialect {
     // An index for the grid's order by `column`, and its name.
     QString OrderIndexSql(TestColumn column) const;
     static QString OrderIndexName(TestColumn column);
+    // The index that finds one card's rows (the view's card filter and the
+    // summary by card): the card code at the end of Info, for the events
+    // that name a card only.
+    static QString CardIndexSql();
+    static QString CardIndexName();
 
     // The statements of the reads both stores run.
     QString ViewSql(const View &view) const;   // the view's rows, in its order

@@ -174,6 +174,8 @@ QStringList Indexes()
         // a summary's days in their order: a year by day is read without
         // sorting its rows (the expression is the dialect's whole days of DateTime)
         QStringLiteral("CREATE INDEX IF NOT EXISTS Tests_Day ON Tests (CAST(DateTime AS INTEGER))"),
+        // one card's rows
+        SqlDialect::CardIndexSql(),
     };
     // The grid's order by any other column it shows, a page and the place of
     // the current row read along it; the search reads the distinct events

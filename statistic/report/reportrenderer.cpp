@@ -658,18 +658,19 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
     };
 
     // The library writes the workbook by name over an empty file made
-    // beforehand, which keeps that file's owner-only mode; it takes the
-    // target's place when complete, as the PDF does.
+    // beforehand, which keeps that file's owner-only mode, where no other
+    // account can swap that name for another file; it takes the target's
+    // place when complete, as the PDF does.
     statistic::ReplacementFile target(path);
     QString why;
-    if (!target.Create(&why))
+    QString building;
+    if (!target.CreateForNamedWriter(&building, &why))
         return fail(why);
-    target.Close();
 
     // Rows go straight to the file, not held: the library's constant-memory mode.
     lxw_workbook_options settings = {};
     settings.constant_memory = LXW_TRUE;
-    const QByteArray file = QFile::encodeName(target.TemporaryPath());
+    const QByteArray file = QFile::encodeName(building);
     lxw_workbook *workbook = workbook_new_opt(file.constData(), &settings);
     if (!workbook)
         return fail(QStringLiteral("невозможно создать"));

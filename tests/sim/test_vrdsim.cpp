@@ -189,7 +189,7 @@ TEST_F(VrdSim, RefusesBadOptions)
 {
     for (const QStringList &arguments : {QStringList{"--fault", "boom@C2"}, QStringList{"--baud", "fast"},
                                          QStringList{"--scenario", "/nonexistent.json"}, QStringList{"--refuse", "3:D0"},
-                                         QStringList{"--ignore", "2"}}) {
+                                         QStringList{"--ignore", "2"}, QStringList{"--profile", "busy"}}) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(VRD_BINARY_DIR "/sim/vrd-sim"), arguments);

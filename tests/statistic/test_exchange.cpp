@@ -3,6 +3,7 @@
 #include "statistic/core/exchangeguard.h"
 #include "statistic/core/oledate.h"
 #include "statistic/core/sqliteteststore.h"
+#include "tests/support/otheraccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <set>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -490,55 +490,19 @@ TEST_F(ExchangeFixture, ExportClearsLeftTemporariesAndWarnsOfAFileOpenToAll)
 // export the swap spoiled says so instead of reporting success.
 TEST_F(ExchangeFixture, ExportIntoAFolderOthersWriteCannotBeTakenOver)
 {
-    if (::geteuid() != 0)
+    if (!vrd::testing::CanActAsAnotherAccount())
         GTEST_SKIP() << "acting as a second account needs root";
     Store(store, {Row(QStringLiteral("000001"), 1, QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
-    const QString shared = dir.filePath(QStringLiteral("shared"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shared")));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
-    const QByteArray folder = QFile::encodeName(shared);
-    const QByteArray bait = folder + "/theirs.mdb";
-
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            _exit(2);
-        const int own = ::open(bait.constData(), O_CREAT | O_WRONLY, 0666);
-        if (own < 0 || ::fchmod(own, 0666) != 0)
-            _exit(3);
-        ::close(own);
-        const int watch = ::inotify_init1(0);
-        if (watch < 0 || ::inotify_add_watch(watch, folder.constData(), IN_CREATE) < 0)
-            _exit(4);
-        if (::write(ready[1], "x", 1) != 1)
-            _exit(5);
-        alignas(inotify_event) char events[4096];
-        for (;;) {
-            const ssize_t got = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
-                const QByteArray name(event->len ? event->name : "");
-                if (name.startsWith(".out.mdb.") && name.endsWith(".part")) {
-                    const QByteArray path = folder + '/' + name;
-                    ::unlink(path.constData());
-                    ::symlink(bait.constData(), path.constData());
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-    char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    const QString shared = vrd::testing::MakeSharedFolder(dir.path());
+    ASSERT_FALSE(shared.isEmpty());
+    const vrd::testing::TemporarySwapper other(shared, "out.mdb");
+    ASSERT_TRUE(other.Watching());
 
     const QString out = shared + QStringLiteral("/out.mdb");
     for (int attempt = 0; attempt < 6; ++attempt) {
         SCOPED_TRACE(attempt);
         const ExchangeFile::ExportResult exported = ExchangeFile::Export(store, out, {});
-        EXPECT_EQ(QFileInfo(QFile::decodeName(bait)).size(), 0) << "the rows went into the other account's file";
+        EXPECT_EQ(QFileInfo(other.Bait()).size(), 0) << "the rows went into the other account's file";
         if (exported.ok) {
             struct stat placed {};
             ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &placed), 0);
@@ -551,11 +515,6 @@ TEST_F(ExchangeFixture, ExportIntoAFolderOthersWriteCannotBeTakenOver)
             EXPECT_FALSE(exported.detail.isEmpty());
         }
     }
-    ::kill(other, SIGKILL);
-    int status = 0;
-    ::waitpid(other, &status, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 // A full disk, played by a file-size limit in a child process: the export

@@ -140,6 +140,10 @@ TEST(TestStoreOpen, AFileMadeElsewhereGetsTheIndexesDeDuplicationNeeds)
         const TestRow row = Row(QStringLiteral("000001"), 1, 45000);
         ASSERT_TRUE(store.StoreBlock({row, row}, &stored, &error));
         EXPECT_EQ(stored, 1);
+        // One card's rows are found along an index of their own.
+        QSqlQuery query(store.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'Tests_Card'")));
+        EXPECT_TRUE(query.next());
     }
 
     EXPECT_TRUE(SqliteTestStore().OpenNote().isEmpty());
@@ -359,6 +363,41 @@ TEST(TestStoreView, StatementBindsValuesAndAcceptsOnlyColumnOrders)
     for (const Case &c : cases)
         EXPECT_TRUE(SqliteTestStore::ViewStatement({}, c.orderBy).sql.endsWith(c.expected))
             << c.orderBy.toStdString() << " -> " << SqliteTestStore::ViewStatement({}, c.orderBy).sql.toStdString();
+}
+
+// Every row of one card among a million is read along the card index, not
+// along the events' index (most rows are tests) nor the whole table.
+TEST_F(TestStoreTest, OneCardsRowsAreReadAlongTheCardIndex)
+{
+    QList<TestRow> rows;
+    for (int i = 0; i < 300; ++i) {
+        TestRow row = Result(QStringLiteral("000001"), i, 45000 + i * 0.1, 0.1, i % 2);
+        row.Info = QStringLiteral("Концентрация: 0.10 мг/л. Код карты: 142-%1.").arg(20000 + i % 50);
+        rows << row;
+    }
+    Store(rows);
+    ViewFilter card;
+    card.Card = QStringLiteral("142-20010");
+    ViewFilter narrowed = card;
+    narrowed.DeviceID = QStringLiteral("000001");
+    narrowed.UseDates = true;
+    narrowed.From = QDate(2023, 3, 15);
+    narrowed.To = QDate(2023, 4, 30);
+    narrowed.ResultsOnly = true;
+    for (const ViewFilter &filter : {card, narrowed}) {
+        const SqliteTestStore::Statement statement = SqliteTestStore::ViewStatement(filter);
+        QSqlQuery query(m_store.Database());
+        ASSERT_TRUE(query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql))
+            << query.lastError().text().toStdString();
+        for (const QVariant &value : statement.values)
+            query.addBindValue(value);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        QString plan;
+        while (query.next())
+            plan += query.value(3).toString() + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX Tests_Card"))) << plan.toStdString();
+        EXPECT_EQ(AllRows(m_store, filter).size(), 6u);
+    }
 }
 
 TEST_F(TestStoreTest, HotStatementsNeverReadTheWholeTable)
