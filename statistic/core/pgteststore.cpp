@@ -51,15 +51,22 @@ const QString kIdentity = IdentityColumns().join(QStringLiteral(", "));
 const QString kRowCountTable = QStringLiteral("Tests_RowCount");
 
 // Texts compare byte by byte ("C"), as in the SQLite file: the same order of
-// terminals and events whatever the server's locale. RowId is the grid's key
-// for a row; it is not one of the columns the program shows or exchanges.
+// terminals and events whatever the server's locale.
+QString ColumnDefinition(const TestColumnInfo &column)
+{
+    QString definition = QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type);
+    if (column.type == TestColumnInfo::Type::Text)
+        definition += QStringLiteral(" COLLATE \"C\"");
+    return definition;
+}
+
+// RowId is the grid's key for a row; it is not one of the columns the
+// program shows or exchanges.
 QStringList CreateStatements()
 {
     QStringList columns;
     for (const TestColumnInfo &column : kTestColumns) {
-        QString definition = QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type);
-        if (column.type == TestColumnInfo::Type::Text)
-            definition += QStringLiteral(" COLLATE \"C\"");
+        QString definition = ColumnDefinition(column);
         if (!column.nullable)
             definition += QStringLiteral(" NOT NULL");
         if (column.id == TestColumn::Counter)
@@ -166,12 +173,8 @@ const QString kImportTable = QStringLiteral("vrd_import");
 QString ImportTableSql()
 {
     QStringList columns;
-    for (const TestColumnInfo &column : kTestColumns) {
-        QString definition = QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type);
-        if (column.type == TestColumnInfo::Type::Text)
-            definition += QStringLiteral(" COLLATE \"C\"");
-        columns << definition;
-    }
+    for (const TestColumnInfo &column : kTestColumns)
+        columns << ColumnDefinition(column);
     return QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, Place bigint NOT NULL) ON COMMIT DROP")
         .arg(kImportTable, columns.join(QStringLiteral(", ")));
 }
