@@ -520,9 +520,13 @@ PgDriver::~PgDriver()
 
 QString PgDriver::Name()
 {
-    static std::once_flag registered;
+    // Qt forgets registered drivers with the application object it ends:
+    // asked every time, not once.
+    static std::mutex mutex;
     const QString name = QStringLiteral("VRD_LIBPQ");
-    std::call_once(registered, [&name] { QSqlDatabase::registerSqlDriver(name, new QSqlDriverCreator<PgDriver>); });
+    const std::lock_guard lock(mutex);
+    if (!QSqlDatabase::isDriverAvailable(name))
+        QSqlDatabase::registerSqlDriver(name, new QSqlDriverCreator<PgDriver>);
     return name;
 }
 
