@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 Q_DECLARE_OPAQUE_POINTER(PGconn *)
@@ -516,18 +515,6 @@ PgDriver::PgDriver(QObject *parent) : QSqlDriver(parent)
 PgDriver::~PgDriver()
 {
     close();
-}
-
-QString PgDriver::Name()
-{
-    // Qt forgets registered drivers with the application object it ends:
-    // asked every time, not once.
-    static std::mutex mutex;
-    const QString name = QStringLiteral("VRD_LIBPQ");
-    const std::lock_guard lock(mutex);
-    if (!QSqlDatabase::isDriverAvailable(name))
-        QSqlDatabase::registerSqlDriver(name, new QSqlDriverCreator<PgDriver>);
-    return name;
 }
 
 bool PgDriver::hasFeature(DriverFeature feature) const

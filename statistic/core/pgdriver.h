@@ -24,18 +24,16 @@ class PgResult;
 // LISTEN notifications (QSqlDriver's notification signal), cancelling the
 // running statement, and COPY ... FROM STDIN (CopyIn).
 //
-// Connect options: "key=value;key='quoted \' value';..." with libpq's keys;
-// they go to libpq as they are, never through a connection string.
+// A connection takes its own driver (QSqlDatabase::addDatabase(new PgDriver,
+// name)): nothing is registered with Qt by name. Connect options:
+// "key=value;key='quoted \' value';..." with libpq's keys; they go to libpq
+// as they are, never through a connection string.
 class PgDriver : public QSqlDriver
 {
     Q_OBJECT
 public:
     explicit PgDriver(QObject *parent = nullptr);
     ~PgDriver() override;
-
-    // The name the driver is registered under with QSqlDatabase (registered
-    // on the first call).
-    static QString Name();
 
     bool hasFeature(DriverFeature feature) const override;
     bool open(const QString &db, const QString &user, const QString &password, const QString &host, int port,

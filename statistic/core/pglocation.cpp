@@ -229,7 +229,7 @@ QString PgLocation::ConnectOptions() const
 
 QSqlDatabase PgLocation::AddConnection(const QString &name) const
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(PgDriver::Name(), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver, name);
     if (!host.isEmpty())
         db.setHostName(host);
     if (port > 0)
