@@ -79,9 +79,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # is a plugin loaded at run time, so no binary names it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, adduser")
-# Metric-compatible Arial for report.fr3, Qt's own dialogs in Russian, and
-# Qt's PostgreSQL driver for a test database on a shared server.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, libqt6sql6-psql")
+# Metric-compatible Arial for report.fr3 and Qt's own dialogs in Russian
+# (libpq, for a test database on a shared server, is linked: dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 # After installing, udev applies the rule to an adapter already plugged in.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/resources/debian/postinst")
 include(CPack)

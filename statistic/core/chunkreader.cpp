@@ -101,43 +101,45 @@ QString ChunkReader::Read(const QSqlDatabase &source, const QString &table)
     if (!m_dialect.Exec(read, QStringLiteral("SELECT %1, rowid FROM %2 NOT INDEXED ORDER BY rowid").arg(ColumnList(), table),
                         &failure))
         return failure;
-    std::array<ArrayText, kTestColumns.size()> arrays;
+    CopyText rows;
     int pending = 0;
+    qint64 place = 0;
     static_assert(kTestColumns.size() == 8, "a new column is imported here too");
     constexpr int kRowIdAt = static_cast<int>(kTestColumns.size());
     while (read.next()) {
         for (std::size_t i = 0; i < kTestColumns.size(); ++i) {
             const QVariant value = read.value(static_cast<int>(i));
-            ArrayText &array = arrays[i];
             switch (kTestColumns[i].id) {
             case TestColumn::SerialNo:
             case TestColumn::Counter:
                 // Whole numbers: the row check has seen to that.
-                array.Integer(value.toLongLong());
+                rows.Integer(value.toLongLong());
                 break;
             case TestColumn::DateTime:
-                array.Double(value.toDouble());
+                rows.Double(value.toDouble());
                 break;
             case TestColumn::EventCode:
             case TestColumn::Result:
-                array.Value(value);
+                rows.Value(value);
                 break;
             case TestColumn::DeviceID:
             case TestColumn::Event:
             case TestColumn::Info:
                 if (value.isNull()) {
-                    array.Null();
+                    rows.Null();
                 } else {
                     const QString text = value.toString();
                     if (text.contains(QChar(0)))
                         return NulFault(read, kRowIdAt, table);
-                    array.Text(text);
+                    rows.Text(text);
                 }
                 break;
             }
         }
+        rows.Integer(place++);
+        rows.EndRow();
         if (++pending == kRowsPerChunk) {
-            if (!Hand(arrays))
+            if (!Hand(rows))
                 return {};
             pending = 0;
         }
@@ -145,15 +147,13 @@ QString ChunkReader::Read(const QSqlDatabase &source, const QString &table)
     if (read.lastError().isValid())
         return m_dialect.engineText(read.lastError());
     if (pending > 0)
-        Hand(arrays);
+        Hand(rows);
     return {};
 }
 
-bool ChunkReader::Hand(std::array<ArrayText, kTestColumns.size()> &arrays)
+bool ChunkReader::Hand(CopyText &rows)
 {
-    Chunk chunk;
-    for (std::size_t i = 0; i < arrays.size(); ++i)
-        chunk[i] = arrays[i].Take();
+    Chunk chunk = rows.Take();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_chunks.size() < 2 || m_stop; });
     if (m_stop)

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "arraytext.h"
+#include "copytext.h"
 #include "sqldialect.h"
 #include "testcolumns.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,17 +14,18 @@
 
 namespace vrd::statistic {
 
-// The rows of an exchange file as chunks of column arrays (ArrayText), read
-// and put together on a thread of its own (with a connection of its own to
-// the file) while the server stores the chunk before; at most two chunks
-// wait. Failures are worded as `dialect` words the engine's texts.
+// The rows of an exchange file as chunks of COPY text (CopyText), each row's
+// columns followed by its place in the file (from 0), read and put together
+// on a thread of its own (with a connection of its own to the file) while the
+// server takes the chunk before; at most two chunks wait. Failures are worded
+// as `dialect` words the engine's texts.
 class ChunkReader
 {
 public:
-    using Chunk = std::array<QString, kTestColumns.size()>;
+    using Chunk = QByteArray;
 
-    // A chunk's rows at most: few round trips and statements, and the texts
-    // of a few chunks are all the memory an import holds.
+    // A chunk's rows at most: the texts of a few chunks are all the memory
+    // an import holds.
     static constexpr int kRowsPerChunk = 20000;
 
     ChunkReader(const QString &file, const QString &table, const SqlDialect &dialect);
@@ -43,7 +43,7 @@ private:
     void Run(const QString &file, const QString &table);
     QString Read(const QSqlDatabase &source, const QString &table);
     // Waits for room; false when the import has given up.
-    bool Hand(std::array<ArrayText, kTestColumns.size()> &arrays);
+    bool Hand(CopyText &rows);
 
     const SqlDialect m_dialect;
     std::mutex m_mutex;

@@ -1,5 +1,7 @@
 #include "pglocation.h"
 
+#include "pgdriver.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -227,7 +229,7 @@ QString PgLocation::ConnectOptions() const
 
 QSqlDatabase PgLocation::AddConnection(const QString &name) const
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(new PgDriver, name);
     if (!host.isEmpty())
         db.setHostName(host);
     if (port > 0)

@@ -38,8 +38,8 @@ struct PgLocation {
     static bool IsHarmless(QStringView key);
     // The parameters as the driver takes them ("key='value';...").
     QString ConnectOptions() const;
-    // A connection of Qt's PostgreSQL driver named `name`, with everything
-    // above set, not yet opened.
+    // A connection of the program's PostgreSQL driver (PgDriver) named
+    // `name`, with everything above set, not yet opened.
     QSqlDatabase AddConnection(const QString &name) const;
     // Overwrites with '*' the password of every such URI in a program
     // argument (also "--db=postgresql://..."), and the value of every option

@@ -5,6 +5,7 @@
 #include "exchangefile.h"
 #include "exchangeguard.h"
 #include "messages.h"
+#include "pgdriver.h"
 #include "pglocation.h"
 #include "storesql.h"
 #include "testcolumns.h"
@@ -20,7 +21,6 @@ namespace vrd::statistic {
 
 namespace {
 
-const QString kDriver = QStringLiteral("QPSQL");
 const QString kColumns = ColumnList();
 // The counter sequence: a fixed name of ours, never outside input.
 const QString kSequence = QStringLiteral("tests_counter_seq");
@@ -51,15 +51,22 @@ const QString kIdentity = IdentityColumns().join(QStringLiteral(", "));
 const QString kRowCountTable = QStringLiteral("Tests_RowCount");
 
 // Texts compare byte by byte ("C"), as in the SQLite file: the same order of
-// terminals and events whatever the server's locale. RowId is the grid's key
-// for a row; it is not one of the columns the program shows or exchanges.
+// terminals and events whatever the server's locale.
+QString ColumnDefinition(const TestColumnInfo &column)
+{
+    QString definition = QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type);
+    if (column.type == TestColumnInfo::Type::Text)
+        definition += QStringLiteral(" COLLATE \"C\"");
+    return definition;
+}
+
+// RowId is the grid's key for a row; it is not one of the columns the
+// program shows or exchanges.
 QStringList CreateStatements()
 {
     QStringList columns;
     for (const TestColumnInfo &column : kTestColumns) {
-        QString definition = QLatin1String(column.name) + QLatin1Char(' ') + SqlType(column.type);
-        if (column.type == TestColumnInfo::Type::Text)
-            definition += QStringLiteral(" COLLATE \"C\"");
+        QString definition = ColumnDefinition(column);
         if (!column.nullable)
             definition += QStringLiteral(" NOT NULL");
         if (column.id == TestColumn::Counter)
@@ -156,16 +163,33 @@ QString InsertSql(int count)
     return sql + QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(kIdentity);
 }
 
-// An exchange file's rows go to the server a chunk at a time (ChunkReader),
-// in one statement with one bound array per column. A chunk's rows, each column an array; rows whose identity is stored (or
-// comes earlier in the file) are skipped, the counters are the file's.
+// An exchange file's rows go to the server first into a table of the
+// import's own (COPY, a chunk at a time from ChunkReader), with their place
+// in the file; only then is the writers' lock taken, for one statement that
+// stores the new ones. A temporary table of the session, gone with the
+// transaction.
+const QString kImportTable = QStringLiteral("vrd_import");
+
+QString ImportTableSql()
+{
+    QStringList columns;
+    for (const TestColumnInfo &column : kTestColumns)
+        columns << ColumnDefinition(column);
+    return QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, Place bigint NOT NULL) ON COMMIT DROP")
+        .arg(kImportTable, columns.join(QStringLiteral(", ")));
+}
+
+QString CopySql()
+{
+    return QStringLiteral("COPY %1 (%2, Place) FROM STDIN").arg(kImportTable, kColumns);
+}
+
+// Rows whose identity is stored, or comes earlier in the file, are skipped
+// (the file's first row wins); the counters are the file's.
 QString ImportSql()
 {
-    QStringList arrays;
-    for (const TestColumnInfo &column : kTestColumns)
-        arrays << QStringLiteral("?::") + SqlType(column.type) + QStringLiteral("[]");
-    return QStringLiteral("INSERT INTO Tests (%1) SELECT %1 FROM unnest(%2) AS u (%1) ON CONFLICT (%3) DO NOTHING")
-        .arg(kColumns, arrays.join(QStringLiteral(", ")), kIdentity);
+    return QStringLiteral("INSERT INTO Tests (%1) SELECT %1 FROM %2 ORDER BY Place ON CONFLICT (%3) DO NOTHING")
+        .arg(kColumns, kImportTable, kIdentity);
 }
 
 std::atomic<int> g_storeCount{0};
@@ -260,10 +284,6 @@ bool Connect(const QString &name, const QString &uri, QString *shown, QString *e
     if (!PgLocation::Parse(uri, &location, error))
         return false;
     *shown = location.Shown();
-    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
-        *error = QStringLiteral("Нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql): %1").arg(*shown);
-        return false;
-    }
     bool ok = false;
     {
         QSqlDatabase db = location.AddConnection(name);
@@ -744,36 +764,42 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
                     return;
             }
 
-            // All rows or none; rows whose identity is stored, or comes
-            // earlier in the file, are skipped (the file's first row wins).
+            // All rows or none: the rows go to the server first, then the
+            // writers' lock is taken for storing the new ones.
             if (!db.transaction()) {
                 failure = EngineText(db.lastError());
                 return;
             }
             began = true;
-            if (!kDialect.Exec(write, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &failure, {kWriterLock}))
+            if (!kDialect.Exec(write, ImportTableSql(), &failure))
                 return;
-            if (!write.prepare(ImportSql())) {
-                failure = EngineText(write.lastError());
-                return;
-            }
+            auto *driver = qobject_cast<PgDriver *>(db.driver());
             ChunkReader reader(file, table, kDialect);
-            ChunkReader::Chunk chunk;
-            while (reader.Next(&chunk)) {
+            qint64 copied = 0;
+            bool stopped = false;
+            const bool sent = driver->CopyIn(CopySql(), [&reader, &keepGoing, &stopped](QByteArray *piece) {
                 if (keepGoing && !keepGoing()) {
-                    failure = ImportStoppedText();   // rolled back below
-                    return;
+                    stopped = true;   // the COPY is abandoned, and the transaction with it
+                    return false;
                 }
-                for (std::size_t i = 0; i < chunk.size(); ++i)
-                    write.bindValue(static_cast<int>(i), chunk[i]);
-                if (!write.exec()) {
-                    failure = EngineText(write.lastError());
-                    return;   // the reader stops with its destructor
-                }
-                inserted += qMax(0, write.numRowsAffected());
+                return reader.Next(piece) || reader.Failure().isEmpty();
+            }, &copied);
+            if (stopped) {
+                failure = ImportStoppedText();   // rolled back below
+                return;
             }
+            // The reader's reason first: a COPY it stopped fails for it.
             if (failure = reader.Failure(); !failure.isEmpty())
                 return;
+            if (!sent) {
+                failure = EngineText(driver->lastError());
+                return;
+            }
+            if (!kDialect.Exec(write, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), &failure, {kWriterLock}))
+                return;
+            if (!kDialect.Exec(write, ImportSql(), &failure))
+                return;
+            inserted = qMax(0, write.numRowsAffected());
             if (!kDialect.Exec(write, kCatchUpSql, &failure))
                 return;
             if (inserted > 0 && !Announce(write, &failure))

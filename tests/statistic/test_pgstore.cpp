@@ -3,6 +3,7 @@
 
 #include "storetestfixture.h"
 
+#include "statistic/core/eventtexts.h"
 #include "statistic/core/pgteststore.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTest>
 #include <QUrl>
@@ -22,7 +24,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 using namespace storetest;
 
@@ -750,3 +754,264 @@ TEST_P(PgStore, TheKeptRowCountFollowsEveryChange)
 }
 
 } // namespace
+
+namespace {
+
+// The throw-away server's own log (scripts/pgtest.sh keeps it in its folder),
+// or empty when the tests run against another server.
+QString ServerLogPath()
+{
+    if (qEnvironmentVariableIsSet("VRD_TEST_PG"))
+        return {};
+    const QString data = vrd::testing::ReadLine(QStringLiteral(VRD_BINARY_DIR "/pgtest/data"));
+    return data.isEmpty() ? QString() : data + QStringLiteral("/server.log");
+}
+
+QByteArray ReadFrom(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+// An import the server refuses (here: a PC's role that may read Tests but
+// not store rows) puts the statement that failed into the server's log, as a
+// server set up as usual does. The card codes of the file stay out of it:
+// the values go apart from the statements.
+TEST_P(PgStore, AFailedImportLeavesNoCardCodeInTheServersLog)
+{
+    const QString log = ServerLogPath();
+    if (log.isEmpty() || !QFileInfo::exists(log))
+        GTEST_SKIP() << "the server's log is not at hand";
+    vrd::statistic::PgLocation owner;
+    QString error;
+    ASSERT_TRUE(vrd::statistic::PgLocation::Parse(m_location, &owner, &error));
+    const QString role = QStringLiteral("vrd_reader_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    Exec(m_location, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-password'").arg(role));
+    Exec(m_location, QStringLiteral("GRANT SELECT ON Tests, Tests_RowCount, Downloads TO %1").arg(role));
+
+    std::vector<TestRow> rows;
+    QStringList codes;
+    for (int i = 0; i < 200; ++i) {
+        TestRow row = Result(QStringLiteral("004711"), i, 45000 + i / 1440.0, 0.1, false);
+        const QString code = QStringLiteral("%1-%2").arg(900 + i).arg(31415 + i * 7);
+        row.Info = QString::fromUtf16(vrd::statistic::kCardLabel) + code + QLatin1Char('.');
+        row.Counter = i + 1;
+        codes << code;
+        rows.push_back(row);
+    }
+    const QString file = m_dir.filePath(QStringLiteral("cards.mdb"));
+    WriteExchangeFile(file, rows);
+
+    const qint64 before = QFileInfo(log).size();
+    {
+        const QString pc = QStringLiteral("postgresql://%1:reader-password@127.0.0.1:%2/%3")
+                               .arg(role, QString::number(owner.port), owner.database);
+        const std::unique_ptr<TestStore> store = vrd::statistic::OpenTestStore(pc, &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        const vrd::statistic::ExchangeFile::ImportResult imported = vrd::statistic::ExchangeFile::Import(*store, file);
+        EXPECT_FALSE(imported.ok);
+        EXPECT_TRUE(imported.error.contains(QStringLiteral("permission denied"))) << imported.error.toStdString();
+    }
+    EXPECT_TRUE(AllRows(*m_store).empty());
+
+    // The server writes its log as it goes; the failure is in it.
+    QByteArray written;
+    for (int i = 0; i < 50 && !written.contains("permission denied"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        written = ReadFrom(log, before);
+    }
+    ASSERT_TRUE(written.contains("permission denied")) << written.toStdString();
+    for (const QString &code : std::as_const(codes))
+        ASSERT_FALSE(written.contains(code.toUtf8())) << code.toStdString() << " in:\n" << written.left(2000).toStdString();
+    Exec(m_location, QStringLiteral("DROP OWNED BY %1").arg(role));
+    Exec(m_location, QStringLiteral("DROP ROLE %1").arg(role));
+}
+
+// A statement the server refuses says why in the server's words, and never
+// with the value that was bound: a card code stays out of every message.
+TEST_P(PgStore, AFailedStatementsMessageQuotesNoBoundValue)
+{
+    const QString card = QStringLiteral("777-31415");
+    const struct {
+        const char *what;
+        QString setup;
+        QString sql;
+        QString sqlstate;
+    } cases[] = {
+        {"a text where a number goes", {}, QStringLiteral("SELECT ?::bigint"), QStringLiteral("22P02")},
+        {"a value stored twice", QStringLiteral("CREATE TEMPORARY TABLE once (v text UNIQUE)"),
+         QStringLiteral("INSERT INTO once VALUES (?), (?)"), QStringLiteral("23505")},
+        {"a value a check refuses", QStringLiteral("CREATE TEMPORARY TABLE short (v text CHECK (length(v) < 3))"),
+         QStringLiteral("INSERT INTO short VALUES (?)"), QStringLiteral("23514")},
+        {"a value too long", QStringLiteral("CREATE TEMPORARY TABLE narrow (v varchar(3))"),
+         QStringLiteral("INSERT INTO narrow VALUES (?)"), QStringLiteral("22001")},
+    };
+    const QString name = QStringLiteral("test-refused-values");
+    {
+        QSqlDatabase db = SideConnection(m_location, name);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            QSqlQuery query(db);
+            if (!c.setup.isEmpty()) {
+                ASSERT_TRUE(query.exec(c.setup)) << query.lastError().text().toStdString();
+            }
+            ASSERT_TRUE(query.prepare(c.sql));
+            for (int i = 0; i < c.sql.count(QLatin1Char('?')); ++i)
+                query.bindValue(i, card);
+            EXPECT_FALSE(query.exec());
+            const QSqlError failure = query.lastError();
+            EXPECT_EQ(failure.nativeErrorCode(), c.sqlstate);
+            EXPECT_FALSE(failure.databaseText().trimmed().isEmpty());
+            EXPECT_FALSE(failure.text().contains(card)) << failure.text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// What the server's types read as, NULL of each, and '?' as a value's place
+// only outside quotes, quoted names, dollar quotes and comments.
+TEST_P(PgStore, TheDriverReadsEachTypeAndPlacesValuesOnlyWhereMarked)
+{
+    const QByteArray bytes("\0\x01\xff'\\", 5);
+    const QString text = QStringLiteral("Код карты: 1\t2\n'\"\\?$1");
+    const struct {
+        QString sql;
+        QVariantList values;
+        QMetaType::Type type;
+        QVariant expected;   // null: NULL
+    } cases[] = {
+        {QStringLiteral("SELECT ?::int2"), {-7}, QMetaType::Int, -7},
+        {QStringLiteral("SELECT ?::int4"), {42}, QMetaType::Int, 42},
+        {QStringLiteral("SELECT ?::int8"), {qint64(1) << 40}, QMetaType::LongLong, qint64(1) << 40},
+        {QStringLiteral("SELECT ?::float8"), {0.1}, QMetaType::Double, 0.1},
+        {QStringLiteral("SELECT ?::float8"), {1e300}, QMetaType::Double, 1e300},
+        {QStringLiteral("SELECT ?::float4"), {0.5}, QMetaType::Double, 0.5},
+        {QStringLiteral("SELECT 'Infinity'::float8"), {}, QMetaType::Double, qInf()},
+        {QStringLiteral("SELECT ?::numeric"), {QStringLiteral("12.50")}, QMetaType::Double, 12.5},
+        {QStringLiteral("SELECT ?::text"), {text}, QMetaType::QString, text},
+        {QStringLiteral("SELECT ?::varchar"), {QStringLiteral("ёж")}, QMetaType::QString, QStringLiteral("ёж")},
+        {QStringLiteral("SELECT ?::bool"), {true}, QMetaType::Bool, true},
+        {QStringLiteral("SELECT ?::bytea"), {bytes}, QMetaType::QByteArray, bytes},
+        {QStringLiteral("SELECT ?::date"), {QDate(2026, 12, 14)}, QMetaType::QDate, QDate(2026, 12, 14)},
+        {QStringLiteral("SELECT ?::timestamptz"), {QStringLiteral("2026-12-14 18:44:30.5+03")}, QMetaType::QDateTime,
+         QDateTime(QDate(2026, 12, 14), QTime(15, 44, 30, 500), Qt::UTC)},
+        {QStringLiteral("SELECT ?::text"), {QVariant()}, QMetaType::QString, {}},
+        {QStringLiteral("SELECT ?::text"), {QString()}, QMetaType::QString, {}},
+        {QStringLiteral("SELECT ?::int8"), {QVariant()}, QMetaType::LongLong, {}},
+        {QStringLiteral("SELECT ?::float8"), {QVariant()}, QMetaType::Double, {}},
+        {QStringLiteral("SELECT '?' || ?::text -- ?\n"), {QStringLiteral("x")}, QMetaType::QString, QStringLiteral("?x")},
+        {QStringLiteral("SELECT ? /* ? */ || '''?''' || $q$?$q$"), {QStringLiteral("a")}, QMetaType::QString,
+         QStringLiteral("a'?'?")},
+        {QStringLiteral("SELECT \"?\" || ?::text FROM (SELECT 'b' AS \"?\") AS t"), {QStringLiteral("c")},
+         QMetaType::QString, QStringLiteral("bc")},
+        {QStringLiteral("SELECT ?::int8 + ?"), {2, 3}, QMetaType::LongLong, 5},
+    };
+    const QString name = QStringLiteral("test-driver-types");
+    {
+        QSqlDatabase db = SideConnection(m_location, name);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.sql.toStdString());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.prepare(c.sql));
+            for (int i = 0; i < c.values.size(); ++i)
+                query.bindValue(i, c.values.at(i));
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+            ASSERT_TRUE(query.next());
+            const QVariant value = query.value(0);
+            EXPECT_EQ(value.typeId(), c.type) << value.typeName();
+            EXPECT_EQ(query.record().field(0).metaType().id(), c.type);
+            EXPECT_EQ(value.isNull(), c.expected.isNull());
+            if (!c.expected.isNull())
+                EXPECT_EQ(value, c.expected) << value.toString().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A query read row by row while another statement runs on the same
+// connection loses none of its rows; numRowsAffected counts what a statement
+// changed; a transaction a failure ended does not commit.
+TEST_P(PgStore, TheDriverKeepsRowsAcrossStatementsAndRefusesACommitAfterAFailure)
+{
+    const QString name = QStringLiteral("test-driver-rows");
+    {
+        QSqlDatabase db = SideConnection(m_location, name);
+        QSqlQuery rows(db);
+        rows.setForwardOnly(true);
+        ASSERT_TRUE(rows.exec(QStringLiteral("SELECT g FROM generate_series(1, 5000) AS g ORDER BY g")));
+        qint64 sum = 0;
+        int seen = 0;
+        while (rows.next()) {
+            sum += rows.value(0).toLongLong();
+            if (++seen == 10) {
+                QSqlQuery other(db);
+                ASSERT_TRUE(other.exec(QStringLiteral("CREATE TEMPORARY TABLE t (v int)")));
+                ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 7)")));
+                EXPECT_EQ(other.numRowsAffected(), 7);
+            }
+        }
+        EXPECT_FALSE(rows.lastError().isValid());
+        EXPECT_EQ(seen, 5000);
+        EXPECT_EQ(sum, 5000LL * 5001 / 2);
+
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery query(db);
+        EXPECT_FALSE(query.exec(QStringLiteral("INSERT INTO t VALUES ('x')")));
+        EXPECT_FALSE(db.commit());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM t")) && query.next());
+        EXPECT_EQ(query.value(0).toLongLong(), 7);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A notification another connection sends reaches a connection that
+// listens, with its payload, and one it sent itself says so.
+TEST_P(PgStore, TheDriverDeliversNotifications)
+{
+    // Notifications come through the event loop.
+    int argc = 1;
+    char program[] = "test_teststore";
+    char *argv[] = {program, nullptr};
+    std::optional<QCoreApplication> application;
+    if (!QCoreApplication::instance())
+        application.emplace(argc, argv);
+    const QString listener = QStringLiteral("test-driver-listener");
+    const QString sender = QStringLiteral("test-driver-sender");
+    {
+        QSqlDatabase db = SideConnection(m_location, listener);
+        QSqlDatabase other = SideConnection(m_location, sender);
+        QSqlDriver *driver = db.driver();
+        ASSERT_TRUE(driver->subscribeToNotification(QStringLiteral("Tests changed")));
+        EXPECT_EQ(driver->subscribedToNotifications(), QStringList{QStringLiteral("Tests changed")});
+        QList<std::tuple<QString, QSqlDriver::NotificationSource, QString>> heard;
+        QObject::connect(driver, &QSqlDriver::notification, driver,
+                         [&heard](const QString &channel, QSqlDriver::NotificationSource source, const QVariant &payload) {
+                             heard.append({channel, source, payload.toString()});
+                         });
+        QSqlQuery send(other);
+        ASSERT_TRUE(send.prepare(QStringLiteral("SELECT pg_notify(?, ?)")));
+        send.bindValue(0, QStringLiteral("Tests changed"));
+        send.bindValue(1, QStringLiteral("004711"));
+        ASSERT_TRUE(send.exec());
+        QSqlQuery own(db);
+        ASSERT_TRUE(own.exec(QStringLiteral("NOTIFY \"Tests changed\", 'self'")));
+        for (int i = 0; i < 100 && heard.size() < 2; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(heard.size(), 2);
+        EXPECT_EQ(std::get<0>(heard[0]), QStringLiteral("Tests changed"));
+        EXPECT_EQ(std::get<1>(heard[0]), QSqlDriver::OtherSource);
+        EXPECT_EQ(std::get<2>(heard[0]), QStringLiteral("004711"));
+        EXPECT_EQ(std::get<1>(heard[1]), QSqlDriver::SelfSource);
+        EXPECT_EQ(std::get<2>(heard[1]), QStringLiteral("self"));
+        EXPECT_TRUE(driver->unsubscribeFromNotification(QStringLiteral("Tests changed")));
+        EXPECT_TRUE(driver->subscribedToNotifications().isEmpty());
+    }
+    QSqlDatabase::removeDatabase(listener);
+    QSqlDatabase::removeDatabase(sender);
+}
