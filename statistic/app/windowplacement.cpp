@@ -2,6 +2,7 @@
 
 #include "testsmodel.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
@@ -61,6 +62,7 @@ void WindowPlacement::Restore()
     m_window.resize(StoredInt(settings, QStringLiteral("Width"), m_window.width()), m_window.height());
     m_window.resize(m_window.width(), StoredInt(settings, QStringLiteral("Height"), m_window.height()));
     settings.endGroup();
+    KeepReachable();
 
     const QByteArray columns = settings.value(kGridLayoutGroup + QStringLiteral("/Columns")).toByteArray();
     if (!columns.isEmpty()) {
@@ -75,6 +77,32 @@ void WindowPlacement::Restore()
         header->setStretchLastSection(true);
     }
     FitColumnsToWindow();
+}
+
+// A place saved on a screen that is gone (a second monitor unplugged, a
+// smaller resolution) would leave the window where no one can grab it: its
+// top band must show on some screen, wide enough to be dragged, or the
+// window comes back onto the screen it is on, its size kept.
+void WindowPlacement::KeepReachable()
+{
+    constexpr int kBand = 30;       // about a title bar
+    constexpr int kGrip = 100;      // enough of it to take hold of
+    const QRect band(m_window.x(), m_window.y(), m_window.width(), kBand);
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = band.intersected(screen->availableGeometry());
+        if (shown.width() >= qMin(kGrip, m_window.width()) && shown.height() >= kBand / 2
+            && m_window.y() >= screen->availableGeometry().top())
+            return;
+    }
+    const QScreen *screen = QGuiApplication::screenAt(band.center());
+    if (!screen)
+        screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int x = qBound(area.left(), m_window.x(), qMax(area.left(), area.right() - m_window.width() + 1));
+    const int y = qBound(area.top(), m_window.y(), qMax(area.top(), area.bottom() - m_window.height() + 1));
+    m_window.move(x, y);
 }
 
 void WindowPlacement::Save() const

@@ -18,7 +18,8 @@ public:
     // window as wide as they need where the screen has room.
     void SizeToColumns();
     // At first display: centred on the screen, then what was saved; each
-    // value missing or unreadable leaves the current one.
+    // value missing or unreadable leaves the current one. A saved place no
+    // screen shows comes back onto the screen.
     void Restore();
     void Save() const;
     // The window's width at which every column has its default width.
@@ -27,6 +28,7 @@ public:
     void Refit() { FitColumnsToWindow(); }
 
 private:
+    void KeepReachable();
     // A column's width when nothing was saved: its title and longer values fit.
     int DefaultColumnWidth(int column) const;
     // The title's width with room for the sort arrow.

@@ -505,6 +505,46 @@ TEST_F(StatisticWindow, NumberDialogSelectsAKnownTerminalAndIgnoresOthers)
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
+// A place saved on a monitor that is gone must not leave the window where
+// it cannot be grabbed; one partly off the edge stays where it was put.
+TEST_F(StatisticWindow, APlaceNoScreenShowsComesBackOntoTheScreen)
+{
+    struct Case {
+        const char *name;
+        int left;
+        int top;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"partly off the left edge", -25, 10, true},
+        {"far right, a monitor unplugged", 5000, 40, false},
+        {"below every screen", 20, 3000, false},
+        {"title bar above the screen", 20, -400, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings settings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD"));
+            settings.setValue(QStringLiteral("Position/Top"), QString::number(c.top));
+            settings.setValue(QStringLiteral("Position/Left"), QString::number(c.left));
+        }
+        TMainForm &window = Window();
+        window.show();
+        const QRect area = window.screen()->availableGeometry();
+        if (c.kept) {
+            EXPECT_EQ(window.pos(), QPoint(c.left, c.top));
+        } else {
+            const QRect band(window.x(), window.y(), window.width(), 30);
+            EXPECT_GE(band.intersected(area).width(), 100) << window.x() << "," << window.y();
+            EXPECT_GE(window.y(), area.top());
+            EXPECT_LE(window.y() + 30, area.bottom());
+        }
+        m_messages.answers = {Answer::Yes};
+        window.close();
+        m_window.reset();
+    }
+}
+
 TEST_F(StatisticWindow, PositionComesBackFromTheSettings)
 {
     {
