@@ -80,14 +80,17 @@ QChart *NewSummaryChart(const QList<SummaryRow> &rows, SummaryGrouping grouping)
     QList<qreal> belowValues, aboveValues, stoppedValues;
     QList<QPointF> sharePoints;
     qint64 highest = 0;
+    double highestShare = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const SummaryRow &row = rows[i];
         belowValues << qreal(row.Below);
         aboveValues << qreal(row.Above);
         stoppedValues << qreal(row.Stopped + row.Interrupted);
         highest = std::max(highest, row.Below + row.Above + row.Stopped + row.Interrupted);
-        if (const std::optional<double> part = row.ShareAbove())
+        if (const std::optional<double> part = row.ShareAbove()) {
             sharePoints << QPointF(qreal(i), *part * 100);
+            highestShare = std::max(highestShare, *part * 100);
+        }
     }
     below->append(belowValues);
     above->append(aboveValues);
@@ -125,8 +128,13 @@ QChart *NewSummaryChart(const QList<SummaryRow> &rows, SummaryGrouping grouping)
     bars->attachAxis(counts);
 
     auto *percent = new QValueAxis;
-    percent->setRange(0, 100);
+    // A few per cent above the threshold is the usual case: the axis goes as
+    // high as the line does, not always to 100 %.
+    percent->setRange(0, std::clamp(highestShare * 1.1, 5.0, 100.0));
     percent->setTickCount(6);
+    percent->applyNiceNumbers();
+    if (percent->max() > 100)
+        percent->setMax(100);
     percent->setLabelFormat(QStringLiteral("%d %%"));
     percent->setTitleText(QStringLiteral("Выше порога, %"));
     percent->setLinePenColor(kShare);

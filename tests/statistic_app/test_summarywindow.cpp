@@ -407,6 +407,10 @@ TEST_P(SummaryWindow, Screenshots)
         EXPECT_TRUE(m_summary->grab().save(ScreenshotPath(QString::fromLatin1(name))));
     }
     EXPECT_TRUE(m_window->grab().save(ScreenshotPath(QStringLiteral("summary_main_window.png"))));
+    // The paper, for a look with pdftoppm.
+    m_messages.fileAnswers = {ScreenshotPath(QStringLiteral("summary_by_terminal.pdf"))};
+    m_summary->PdfClick();
+    EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
 #ifdef VRD_SUMMARY_ON_SERVER
