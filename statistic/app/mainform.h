@@ -95,6 +95,9 @@ public:
     // The database the window uses, as `Environment::databaseLocation` would
     // name it; empty when stat.mdb is looked for among the candidates.
     static QString ChosenLocation(const Environment &environment);
+    // The database the window opened (a file or a server URI), as it could be
+    // opened again on another connection.
+    QString OpenedLocation() const;
 
     TestStore &Store() { return *m_store; }
     ViewFilter CurrentFilter() const;

@@ -42,6 +42,11 @@ void TMainForm::HideSummary()
         m_summaryForm->hide();
 }
 
+QString TMainForm::OpenedLocation() const
+{
+    return m_location.isEmpty() ? m_store->Path() : m_location;
+}
+
 void TMainForm::ShowPeriod(const QDate &from, const QDate &to)
 {
     m_ui->DateTimePicker1->setDate(from);

@@ -3,6 +3,7 @@
 #include "mainform.h"
 #include "reportactions.h"
 #include "summarychart.h"
+#include "summarycounter.h"
 #include "testsmodel.h"
 
 #include "statistic/core/messages.h"
@@ -156,6 +157,8 @@ TSummaryForm::TSummaryForm(TMainForm &main, QWidget *parent) : QWidget(parent, Q
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TSummaryForm::ScheduleRefresh);
 }
 
+TSummaryForm::~TSummaryForm() = default;
+
 SummaryGrouping TSummaryForm::Grouping() const
 {
     return SummaryGrouping(m_grouping->currentData().toInt());
@@ -191,18 +194,34 @@ void TSummaryForm::Refresh()
     m_stale = false;
     const ViewFilter filter = m_main.Model()->Filter();
     const SummaryGrouping grouping = Grouping();
-    // One query over the view's rows: about a third of a second on a
-    // million rows. The window says it is counting and waits with it.
+    // A year by day over a million rows takes about a third of a second:
+    // counted beside, the windows paint and answer meanwhile.
+    if (!m_counter)
+        m_counter = std::make_unique<SummaryCounter>(m_main.OpenedLocation(), this);
+    m_counting = true;
     m_status->setText(QStringLiteral("Подсчёт…"));
-    m_status->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QList<SummaryRow> rows;
-    QString error;
-    const bool counted = m_main.Store().Summary(filter, grouping, &rows, &error);
-    QApplication::restoreOverrideCursor();
+    setCursor(Qt::BusyCursor);
+    m_counter->Count(filter, grouping, [this, filter, grouping](bool counted, const QList<SummaryRow> &rows,
+                                                                const QString &error) {
+        Counted(filter, grouping, counted, rows, error);
+    });
+}
+
+void TSummaryForm::Counted(const ViewFilter &filter, SummaryGrouping grouping, bool counted,
+                           QList<SummaryRow> rows, const QString &error)
+{
+    m_counting = false;
+    unsetCursor();
+    QString failure = error;
+    if (!counted) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        rows.clear();
+        counted = m_main.Store().Summary(filter, grouping, &rows, &failure);
+        QApplication::restoreOverrideCursor();
+    }
     if (!counted) {
         m_status->setText(QStringLiteral("Сводка не получена."));
-        m_main.Messages().Show(error, ErrorCaption(), seam::MessageSeam::Icon::Error);
+        m_main.Messages().Show(failure, ErrorCaption(), seam::MessageSeam::Icon::Error);
         return;
     }
     ShowFigures(filter, grouping, std::move(rows));

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -13,6 +15,7 @@ class QTableWidget;
 
 namespace vrd::statistic {
 
+class SummaryCounter;
 class TMainForm;
 
 // "Сводка": the tests of the main window's view summed up by day, week,
@@ -24,16 +27,18 @@ class TSummaryForm : public QWidget
     Q_OBJECT
 public:
     explicit TSummaryForm(TMainForm &main, QWidget *parent = nullptr);
+    ~TSummaryForm() override;
 
     SummaryGrouping Grouping() const;
     void SetGrouping(SummaryGrouping grouping);
     // The figures shown, for the filter they were counted under.
     const QList<SummaryRow> &Rows() const { return m_rows; }
     const ViewFilter &Filter() const { return m_filter; }
-    // True while a count is due (the main window's view changed).
-    bool Pending() const { return m_pending || m_stale; }
+    // True while a count is due (the main window's view changed) or under way.
+    bool Pending() const { return m_pending || m_stale || m_counting; }
 
-    // Counts the figures of the main window's view now and shows them.
+    // Counts the figures of the main window's view, on a connection of the
+    // window's own beside the main window's, and shows them when counted.
     void Refresh();
     // Shows figures counted elsewhere: the table and the chart.
     void ShowFigures(const ViewFilter &filter, SummaryGrouping grouping, QList<SummaryRow> rows);
@@ -53,6 +58,10 @@ private:
     // A count once the events of this moment are handled: several changes
     // of the view in a row count once; a hidden window counts when shown.
     void ScheduleRefresh();
+    // What a count gave back; a count on the second connection that failed
+    // is made again on the main window's.
+    void Counted(const ViewFilter &filter, SummaryGrouping grouping, bool counted, QList<SummaryRow> rows,
+                 const QString &error);
     QString Title() const;
     QStringList ScopeLines() const;
 
@@ -65,6 +74,8 @@ private:
     QList<SummaryRow> m_rows;
     ViewFilter m_filter;
     SummaryGrouping m_shownGrouping = SummaryGrouping::Day;
+    std::unique_ptr<SummaryCounter> m_counter;
+    bool m_counting = false;
     bool m_pending = false;
     bool m_stale = true;
 };
