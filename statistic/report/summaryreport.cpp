@@ -1,6 +1,6 @@
 #include "summaryreport.h"
 
-#include "statistic/core/privatefile.h"
+#include "reportfiles.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -160,7 +160,7 @@ RenderResult WriteSummaryPdf(const QString &path, const SummaryDocument &documen
 {
     const auto fail = [&](const QString &fault) {
         if (error)
-            *error = QStringLiteral("Файл PDF %1: %2").arg(path, fault);
+            *error = PdfFault(path, fault);
         return RenderResult::Failed;
     };
     statistic::ReplacementFile target(path);
@@ -253,20 +253,15 @@ RenderResult WriteSummaryXlsx(const QString &path, const SummaryDocument &docume
 {
     const auto fail = [&](const QString &fault) {
         if (error)
-            *error = QStringLiteral("Файл таблицы %1: %2").arg(path, fault);
+            *error = XlsxFault(path, fault);
         return RenderResult::Failed;
     };
-    // Written by name over an empty private file, put in place when complete,
-    // as the report's workbook is.
     statistic::ReplacementFile target(path);
     QString why;
-    if (!target.Create(&why))
-        return fail(why);
-    target.Close();
-    const QByteArray file = QFile::encodeName(target.TemporaryPath());
-    lxw_workbook *workbook = workbook_new(file.constData());
+    lxw_workbook_options settings = {};
+    lxw_workbook *workbook = NewWorkbookOver(target, &settings, &why);
     if (!workbook)
-        return fail(QStringLiteral("невозможно создать"));
+        return fail(why);
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Сводка");
     lxw_format *bold = workbook_add_format(workbook);
     format_set_bold(bold);
