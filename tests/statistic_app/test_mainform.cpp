@@ -588,8 +588,9 @@ TEST_F(StatisticWindow, TheFocusStartsOnLoadAndTabWalksTheControlsInOrder)
     for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
         if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QLatin1String("qt_")))
             stops << w->objectName();
-    EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PortBitBtn", "PrintBitBtn", "ExportBitBtn", "ImportBitBtn",
-                                  "TerminalsBitBtn", "CloseBitBtn", "DeviceComboBox", "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
+    EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PortBitBtn", "PrintBitBtn", "SummaryBitBtn", "ExportBitBtn",
+                                  "ImportBitBtn", "TerminalsBitBtn", "CloseBitBtn", "DeviceComboBox",
+                                  "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
                                   "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "CardEdit", "StatDBGridEh"}));
 }
 
