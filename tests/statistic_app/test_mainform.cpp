@@ -590,8 +590,8 @@ TEST_F(StatisticWindow, TheFocusStartsOnLoadAndTabWalksTheControlsInOrder)
             stops << w->objectName();
     EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PortBitBtn", "PrintBitBtn", "SummaryBitBtn", "ExportBitBtn",
                                   "ImportBitBtn", "TerminalsBitBtn", "CloseBitBtn", "DeviceComboBox",
-                                  "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
-                                  "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "CardEdit", "StatDBGridEh"}));
+                                  "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2", "FilterSpeedButton",
+                                  "FindButton", "OnlyResultCheckBox", "CardEdit", "StatDBGridEh"}));
 }
 
 // At the window's minimum size every control keeps the room it needs: the
