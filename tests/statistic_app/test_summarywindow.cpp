@@ -117,6 +117,11 @@ QList<QStringList> CountedByHand(const QList<TestRow> &rows, const ViewFilter &f
     return table;
 }
 
+void PrintTo(Engine engine, std::ostream *out)
+{
+    *out << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
 std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
 {
     return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
@@ -407,9 +412,11 @@ TEST_P(SummaryWindow, Screenshots)
         EXPECT_TRUE(m_summary->grab().save(ScreenshotPath(QString::fromLatin1(name))));
     }
     EXPECT_TRUE(m_window->grab().save(ScreenshotPath(QStringLiteral("summary_main_window.png"))));
-    // The paper, for a look with pdftoppm.
-    m_messages.fileAnswers = {ScreenshotPath(QStringLiteral("summary_by_terminal.pdf"))};
+    // The paper and the workbook, for a look.
+    m_messages.fileAnswers = {ScreenshotPath(QStringLiteral("summary_by_terminal.pdf")),
+                              ScreenshotPath(QStringLiteral("summary_by_terminal.xlsx"))};
     m_summary->PdfClick();
+    m_summary->SpreadsheetClick();
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
