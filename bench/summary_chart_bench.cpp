@@ -1,9 +1,16 @@
 // "Сводка" painting a year by day: from the figures in hand (365 days of
 // results, stopped tests and faults) to the window's table and chart painted,
-// offscreen. The count itself is summary_bench's.
-//   summary_chart_bench [rounds [picture.png]]
+// offscreen. Then, over `rows` rows (default a million; 0 leaves it out), a
+// year counted again by day and by week while the window is watched: how long
+// until the figures are shown, and the longest the window went without
+// handling its events meanwhile (the count itself is summary_bench's).
+//   summary_chart_bench [rounds [rows]]
+#include "benchsql.h"
+#include "summaryfill.h"
+
 #include "statistic/app/mainform.h"
 #include "statistic/app/summaryform.h"
+#include "statistic/core/oledate.h"
 #include "statistic/core/storefactory.h"
 
 #include "seam/messageseam.h"
@@ -14,12 +21,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
 using namespace vrd::statistic;
+using namespace vrd::bench;
 
 namespace {
 
@@ -55,14 +65,19 @@ int main(int argc, char *argv[])
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    const qint64 rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toLongLong() : 1000000;
     QTemporaryDir dir;
     QSettings(QStringLiteral("zorvex"), QStringLiteral("StatisticVRD")).clear();
     const QString path = dir.filePath(QStringLiteral("stat.mdb"));
     QString error;
-    if (!CreateTestDatabase(path, &error)) {
+    std::unique_ptr<TestStore> store;
+    if (!CreateTestDatabase(path, &error) || !(store = OpenTestStore(path, &error))) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    if (rows > 0 && !FillTests(*store, kSqliteFill, kPgFill, {kFirstDay, rows}))
+        return 2;
+    store.reset();
     vrd::seam::RecordingMessageSeam messages;
     TMainForm::Environment environment;
     environment.messages = &messages;
@@ -97,7 +112,43 @@ int main(int argc, char *argv[])
     std::printf("chart of a year by day (365 bars), figures to painted window: first %.1f ms, median %.1f ms, "
                 "worst %.1f ms over %d rounds (goal <= %.0f ms)\n",
                 times.front(), median, times.back(), rounds, kGoalMs);
+    const bool painted = times.back() <= kGoalMs;
+
+    if (rows > 0) {
+        // A year of the database in the main window, then groupings changed
+        // in turn: each is a count over the year's rows.
+        const QDate from = OleEpoch().addDays(static_cast<qint64>(kFirstDay) + 100);
+        window.ShowPeriod(from, from.addYears(1).addDays(-1));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longestGap = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        std::vector<double> shown;
+        for (int round = 0; round < rounds; ++round) {
+            while (summary->Pending())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            summary->SetGrouping(round % 2 ? SummaryGrouping::Week : SummaryGrouping::Day);
+            QElapsedTimer timer;
+            timer.start();
+            lastTick = clock.elapsed();
+            ticks.start(5);
+            while (summary->Pending())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            ticks.stop();
+            shown.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::sort(shown.begin(), shown.end());
+        std::printf("a year of %lld rows counted again by day or week: shown after median %.1f ms, worst %.1f ms; "
+                    "the window went at most %lld ms without handling its events\n",
+                    static_cast<long long>(rows), shown[shown.size() / 2], shown.back(),
+                    static_cast<long long>(longestGap));
+    }
     messages.answers = {vrd::seam::MessageSeam::Answer::Yes};
     window.close();
-    return times.back() <= kGoalMs ? 0 : 1;
+    return painted ? 0 : 1;
 }

@@ -148,6 +148,8 @@ FIGURES = {
     "summary_chart_bench": [
         ("summary_chart_year_median_ms", "ms", LOWER, r"^chart of a year by day .* median " + NUM + r" ms", 0),
         ("summary_chart_year_worst_ms", "ms", LOWER, r"^chart of a year by day .* worst " + NUM + r" ms", 0),
+        ("summary_recount_shown_median_ms", "ms", LOWER, r"^a year of \d+ rows counted again .* median " + NUM + r" ms", 0),
+        ("summary_recount_longest_gap_ms", "ms", LOWER, r"^a year of \d+ rows counted again .* at most " + NUM + r" ms", 0),
     ],
     "setup_window_bench": [
         ("start_up_ms", "ms", LOWER, r"^start-up to first paint: " + NUM + r" ms", 0),
