@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
@@ -128,17 +129,27 @@ int main(int argc, char *argv[])
             longestGap = std::max(longestGap, now - lastTick);
             lastTick = now;
         });
+        // Waits in an event loop that sleeps between events, as the
+        // program's own does, until the summary has shown its figures.
+        const auto waitForFigures = [summary] {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!summary->Pending())
+                    loop.quit();
+            });
+            poll.start(2);
+            loop.exec();
+        };
         std::vector<double> shown;
         for (int round = 0; round < rounds; ++round) {
-            while (summary->Pending())
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            waitForFigures();
             summary->SetGrouping(round % 2 ? SummaryGrouping::Week : SummaryGrouping::Day);
             QElapsedTimer timer;
             timer.start();
             lastTick = clock.elapsed();
             ticks.start(5);
-            while (summary->Pending())
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            waitForFigures();
             ticks.stop();
             shown.push_back(timer.nsecsElapsed() / 1e6);
         }
