@@ -353,8 +353,6 @@ TEST_P(SummaryWindow, ADoubleClickShowsThePeriodOrTerminalInTheGrid)
 
 TEST_P(SummaryWindow, PdfHoldsTheCaptionsAndTheWorkbookNumbers)
 {
-    if (GetParam() == Engine::Postgres)
-        GTEST_SKIP() << "the files are made from the shown figures alike on both engines";
     m_summary->SetGrouping(SummaryGrouping::Day);
     Settle();
     const QString pdf = m_dir.filePath(QStringLiteral("summary.pdf"));
