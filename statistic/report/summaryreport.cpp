@@ -165,12 +165,10 @@ RenderResult WriteSummaryPdf(const QString &path, const SummaryDocument &documen
     };
     statistic::ReplacementFile target(path);
     QString fault;
-    QFile file;
     if (!target.Create(&fault))
         return fail(fault);
-    if (!file.open(target.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return fail(file.errorString());
     bool painted = false;
+    DescriptorOutput file(target.Descriptor());
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("StatisticVRD"));
@@ -178,11 +176,11 @@ RenderResult WriteSummaryPdf(const QString &path, const SummaryDocument &documen
         writer.setResolution(300);
         painted = PaintSummary(&writer, document, &fault);
     }
-    if (painted && (!file.flush() || file.error() != QFileDevice::NoError)) {
-        fault = file.errorString();
+    // The writer only says that painting failed; the descriptor tells why.
+    if (!file.Flush()) {
+        fault = target.WriteFault(file.Error());
         painted = false;
     }
-    file.close();
     if (!painted || !target.Commit(&fault))
         return fail(fault);
     return RenderResult::Done;
@@ -304,11 +302,12 @@ RenderResult WriteSummaryXlsx(const QString &path, const SummaryDocument &docume
     }
     if (written == LXW_NO_ERROR && !document.rows.isEmpty())
         InsertCharts(workbook, sheet, header, at - 1);
-    const lxw_error closed = workbook_close(workbook);   // frees the workbook on every path
+    QString closeFault;
+    const bool closed = CloseWorkbook(workbook, path, &closeFault);   // frees the workbook on every path
     if (written != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(written)));
-    if (closed != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    if (!closed)
+        return fail(closeFault);
     if (!target.Commit(&why))
         return fail(why);
     return RenderResult::Done;
