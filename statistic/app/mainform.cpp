@@ -152,6 +152,7 @@ void TMainForm::SetUpControls()
     SetUpRowMarkers();
     SetUpStatusBar();
     SetUpTerminals();
+    FitDatabaseButtons();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     QHeaderView *header = m_grid->horizontalHeader();

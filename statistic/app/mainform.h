@@ -198,6 +198,8 @@ private:
     // The "Сводка" button under "Печать".
     void SetUpSummary();
     void HideSummary();
+    // The database buttons' box as high as the buttons put in it.
+    void FitDatabaseButtons();
 
     Environment m_environment;
     QString m_location;   // see ChosenLocation()

@@ -5,6 +5,7 @@
 #include "ui_mainform.h"
 
 #include <QBoxLayout>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QStyle>
 
@@ -24,6 +25,16 @@ void TMainForm::SetUpSummary()
         box->insertWidget(box->indexOf(m_ui->PrintBitBtn) + 1, button);
     setTabOrder(m_ui->PrintBitBtn, button);
     connect(button, &QPushButton::clicked, this, &TMainForm::SummaryBitBtnClick);
+}
+
+void TMainForm::FitDatabaseButtons()
+{
+    // The form's box is as high as its own buttons; those added in code
+    // ("Порт…", "Сводка", "Терминалы") need their room too, or they pile up.
+    QGroupBox *box = m_ui->DataBaseGroupBox;
+    box->setMinimumHeight(0);
+    box->setMaximumHeight(QWIDGETSIZE_MAX);
+    box->setFixedHeight(box->sizeHint().height());
 }
 
 void TMainForm::SummaryBitBtnClick()

@@ -620,7 +620,13 @@ TEST_F(StatisticWindow, NothingIsCutAtTheMinimumSize)
             || qobject_cast<QCheckBox *>(control) || qobject_cast<QLabel *>(control)
             || qobject_cast<QComboBox *>(control)) {
             EXPECT_GE(control->width(), control->sizeHint().width()) << "narrower than its text";
+            EXPECT_GE(control->height(), control->minimumSizeHint().height()) << "lower than its text";
         }
+        // Buttons side by side or one under another, never over one another.
+        if (qobject_cast<QPushButton *>(control))
+            for (QPushButton *other : control->parentWidget()->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                if (other != control && other->isVisibleTo(&window))
+                    EXPECT_FALSE(control->geometry().intersects(other->geometry())) << "over " << other->objectName().toStdString();
     }
 }
 
