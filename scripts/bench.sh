@@ -145,6 +145,12 @@ FIGURES = {
         ("write_file_us", "us", LOWER, r"^\.acf\s+file: WriteSettingsFile " + NUM + r" us", 0),
         ("read_file_us", "us", LOWER, r"^\.acf\s+file: .* ReadSettingsFile " + NUM + r" us", 0),
     ],
+    "summary_chart_bench": [
+        ("summary_chart_year_median_ms", "ms", LOWER, r"^chart of a year by day .* median " + NUM + r" ms", 0),
+        ("summary_chart_year_worst_ms", "ms", LOWER, r"^chart of a year by day .* worst " + NUM + r" ms", 0),
+        ("summary_recount_shown_median_ms", "ms", LOWER, r"^a year of \d+ rows counted again .* median " + NUM + r" ms", 0),
+        ("summary_recount_longest_gap_ms", "ms", LOWER, r"^a year of \d+ rows counted again .* at most " + NUM + r" ms", 0),
+    ],
     "setup_window_bench": [
         ("start_up_ms", "ms", LOWER, r"^start-up to first paint: " + NUM + r" ms", 0),
         ("memory_read_wire_ratio", "", LOWER, r"^the same read into in-memory fields: ratio " + NUM, 0),
@@ -156,7 +162,8 @@ FIGURES = {
 # minutes on a shared machine.
 ARGUMENTS = {"rules_bench": ["--quick"]}
 ORDER = ["store_bench", "link_bench", "download_bench", "exchange_bench", "view_bench", "report_bench",
-         "print_bench", "setup_bench", "rules_bench", "setup_flows_bench", "setup_window_bench"]
+         "print_bench", "setup_bench", "rules_bench", "setup_flows_bench", "setup_window_bench",
+         "summary_chart_bench"]
 
 
 def load():

@@ -61,13 +61,13 @@ check "no database is shipped" bash -c "! grep -i 'stat\.mdb' '$work/contents'"
 depends=$(dpkg-deb -f "$deb" Depends)
 has_depends() {
   local missing=0
-  for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite \
+  for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6 libqt6sql6 libqt6sql6-sqlite \
       libxlsxwriter libsqlite3-0 libpq5 adduser; do
     grep -q "\b$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends"; missing=1; }
   done
   return $missing
 }
-check "Depends names Qt, its SQLite driver, libxlsxwriter, SQLite and libpq" has_depends
+check "Depends names Qt, its charts, its SQLite driver, libxlsxwriter, SQLite and libpq" has_depends
 
 exec_ok() { # desktop entry
   local program icon

@@ -6,38 +6,6 @@ namespace vrd::cli {
 
 using namespace vrd::statistic;
 
-namespace {
-
-// The first column's title in the table, by grouping.
-QString KeyTitle(SummaryGrouping grouping)
-{
-    switch (grouping) {
-    case SummaryGrouping::Day: return QStringLiteral("День");
-    case SummaryGrouping::Week: return QStringLiteral("Неделя с");
-    case SummaryGrouping::Month: return QStringLiteral("Месяц");
-    case SummaryGrouping::Hour: return QStringLiteral("Час");
-    case SummaryGrouping::Terminal: return QStringLiteral("Прибор");
-    case SummaryGrouping::Card: return QStringLiteral("Карта");
-    }
-    return {};
-}
-
-QStringList Fields(const SummaryRow &row)
-{
-    const std::optional<double> share = row.ShareAbove();
-    return {row.Key,
-            QString::number(row.Tests),
-            QString::number(row.Above),
-            QString::number(row.Below),
-            share ? QString::number(*share * 100, 'f', 1) : QString(),
-            QString::number(row.Stopped),
-            QString::number(row.Interrupted),
-            QString::number(row.Faults),
-            row.Highest ? QString::number(*row.Highest, 'f', 2) : QString()};
-}
-
-} // namespace
-
 int Summary(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -82,13 +50,10 @@ int Summary(const QStringList &args)
         asCsv ? QStringList{GroupingName(*grouping), QStringLiteral("tests"), QStringLiteral("above"),
                             QStringLiteral("below"), QStringLiteral("above_percent"), QStringLiteral("stopped"),
                             QStringLiteral("interrupted"), QStringLiteral("faults"), QStringLiteral("highest")}
-              : QStringList{KeyTitle(*grouping), QStringLiteral("Тестов"), QStringLiteral("Выше порога"),
-                            QStringLiteral("Ниже порога"), QStringLiteral("Выше порога, %"),
-                            QStringLiteral("Выход до результата"), QStringLiteral("Прерван выдох"),
-                            QStringLiteral("Ошибки"), QStringLiteral("Наибольшая, мг/л")};
+              : SummaryTitles(*grouping);
     Out() << header.join(separator) << end;
     for (const SummaryRow &row : rows)
-        Out() << Fields(row).join(separator) << end;
+        Out() << SummaryCells(row).join(separator) << end;
     Out().flush();
     return 0;
 }

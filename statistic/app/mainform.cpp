@@ -143,6 +143,7 @@ void TMainForm::SetUpControls()
     glyph(m_ui->FindButton, QStyle::SP_FileDialogContentsView);
     SetMakerLabelHot(false);
     SetUpCardFilter();
+    SetUpSummary();
     // A whole date and the calendar button, in this style and font.
     for (QDateEdit *edit : {m_ui->DateTimePicker1, m_ui->DateTimePicker2})
         edit->setMinimumWidth(qMax(81, edit->sizeHint().width()));
@@ -151,6 +152,7 @@ void TMainForm::SetUpControls()
     SetUpRowMarkers();
     SetUpStatusBar();
     SetUpTerminals();
+    FitDatabaseButtons();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     QHeaderView *header = m_grid->horizontalHeader();
@@ -355,6 +357,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     m_placement->Save();
+    HideSummary();
     m_model->Clear();
     m_reports->UnloadTemplate();
     event->accept();

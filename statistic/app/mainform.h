@@ -43,6 +43,7 @@ class TestsModel;
 class TInputNumberForm;
 class TLoadForm;
 class TSearchForm;
+class TSummaryForm;
 class WindowPlacement;
 
 // The statistics program's main window: the test database, the filtered grid
@@ -94,6 +95,9 @@ public:
     // The database the window uses, as `Environment::databaseLocation` would
     // name it; empty when stat.mdb is looked for among the candidates.
     static QString ChosenLocation(const Environment &environment);
+    // The database the window opened (a file or a server URI), as it could be
+    // opened again on another connection.
+    QString OpenedLocation() const;
 
     TestStore &Store() { return *m_store; }
     ViewFilter CurrentFilter() const;
@@ -120,6 +124,10 @@ public:
     // The grid's context menu for `row`: an item for every event of the
     // row's card. False when the row has nothing to offer.
     bool AddGridMenuActions(int row, QMenu *menu);
+    // The rows of the days `from`..`to` (the date range turned on).
+    void ShowPeriod(const QDate &from, const QDate &to);
+    // "Сводка", made at its first opening; null before.
+    TSummaryForm *SummaryForm() const { return m_summaryForm; }
 
 public slots:
     void LoadBitBtnClick();
@@ -130,6 +138,7 @@ public slots:
     void StatDBGridEhDblClick();
     void NumberSpeedButtonClick();
     void FindButtonClick();
+    void SummaryBitBtnClick();
     void DateChange();
     // Ctrl+Del: the current row, after a question.
     void DeleteCurrentRow();
@@ -186,6 +195,11 @@ private:
     void ShowOverdueCount();
     // From now on, what other programs store shows within seconds.
     void WatchStore();
+    // The "Сводка" button under "Печать".
+    void SetUpSummary();
+    void HideSummary();
+    // The database buttons' box as high as the buttons put in it.
+    void FitDatabaseButtons();
 
     Environment m_environment;
     QString m_location;   // see ChosenLocation()
@@ -212,6 +226,7 @@ private:
     QLabel *m_overdueLabel = nullptr;
     StoreWatch *m_watch = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    TSummaryForm *m_summaryForm = nullptr;
 };
 
 } // namespace vrd::statistic

@@ -160,8 +160,7 @@ bool ReportActions::OpenUrl(const QUrl &url)
 
 void ReportActions::ExportJobToPdf(const PrintJob &job)
 {
-    ExportJob(job, {QStringLiteral("Экспорт в PDF"), QStringLiteral("StatsticVRD.pdf"),
-                    QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf")},
+    ExportJob(job, PdfTarget(QStringLiteral("StatsticVRD.pdf")),
               [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
                  const report::RenderOptions &options, QString *error, ProgressRun &run) {
                   return r.WritePdf(path, rows, options, error, nullptr, run.Callback(), run.PageCallback());
@@ -170,28 +169,41 @@ void ReportActions::ExportJobToPdf(const PrintJob &job)
 
 void ReportActions::ExportJobToSpreadsheet(const PrintJob &job)
 {
-    ExportJob(job, {QStringLiteral("Экспорт в таблицу"), QStringLiteral("StatsticVRD.xlsx"),
-                    QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("xlsx")},
+    ExportJob(job, SpreadsheetTarget(QStringLiteral("StatsticVRD.xlsx")),
               [](const report::ReportRenderer &r, const QString &path, report::ReportRows &rows,
                  const report::RenderOptions &options, QString *error, ProgressRun &run) {
                   return r.WriteXlsx(path, rows, options, error, nullptr, run.Callback());
               });
 }
 
+ReportActions::ExportTarget ReportActions::PdfTarget(const QString &name)
+{
+    return {QStringLiteral("Экспорт в PDF"), name, QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf")};
+}
+
+ReportActions::ExportTarget ReportActions::SpreadsheetTarget(const QString &name)
+{
+    return {QStringLiteral("Экспорт в таблицу"), name, QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("xlsx")};
+}
+
 void ReportActions::ExportJob(const PrintJob &job, const ExportTarget &target, ExportWriter write)
 {
     if (!m_report)
         return;
+    ExportFile(target, [&](const QString &path, QString *error) {
+        std::unique_ptr<report::ReportRows> rows = JobRows(job);
+        ProgressRun run(Progress(), job.WithScope(target.caption + QStringLiteral("…")));
+        return write(*m_report, path, *rows, job.options, error, run);
+    });
+}
+
+void ReportActions::ExportFile(const ExportTarget &target, const FileWriter &write)
+{
     const QString path = m_messages.SaveFileName(target.caption, target.name, target.filter, target.suffix);
     if (path.isEmpty())
         return;
-    std::unique_ptr<report::ReportRows> rows = JobRows(job);
     QString error;
-    report::RenderResult result;
-    {
-        ProgressRun run(Progress(), job.WithScope(target.caption + QStringLiteral("…")));
-        result = write(*m_report, path, *rows, job.options, &error, run);
-    }
+    const report::RenderResult result = write(path, &error);
     if (result == report::RenderResult::Failed) {
         ShowError(error);
     } else if (result == report::RenderResult::Done && !OpenUrl(QUrl::fromLocalFile(path))) {

@@ -64,13 +64,22 @@ public:
 
     ProgressSeam &Progress() const;
 
-private:
+    // What an export asks for: the dialog's caption, the proposed name, the
+    // file type and its suffix.
     struct ExportTarget {
         QString caption;
         QString name;
         QString filter;
         QString suffix;
     };
+    static ExportTarget PdfTarget(const QString &name);
+    static ExportTarget SpreadsheetTarget(const QString &name);
+    using FileWriter = std::function<report::RenderResult(const QString &path, QString *error)>;
+    // Asks for the file, writes it with `write`, opens it; a failure is
+    // shown with its reason.
+    void ExportFile(const ExportTarget &target, const FileWriter &write);
+
+private:
     using ExportWriter = std::function<report::RenderResult(const report::ReportRenderer &, const QString &path,
                                                             report::ReportRows &, const report::RenderOptions &,
                                                             QString *error, ProgressRun &)>;

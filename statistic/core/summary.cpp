@@ -83,6 +83,42 @@ QList<SummaryRow> FoldDays(const QList<SummaryRow> &days, SummaryGrouping groupi
     return folded;
 }
 
+QString SummaryKeyTitle(SummaryGrouping grouping)
+{
+    switch (grouping) {
+    case SummaryGrouping::Day: return QStringLiteral("День");
+    case SummaryGrouping::Week: return QStringLiteral("Неделя с");
+    case SummaryGrouping::Month: return QStringLiteral("Месяц");
+    case SummaryGrouping::Hour: return QStringLiteral("Час");
+    case SummaryGrouping::Terminal: return QStringLiteral("Прибор");
+    case SummaryGrouping::Card: return QStringLiteral("Карта");
+    }
+    return {};
+}
+
+QStringList SummaryTitles(SummaryGrouping grouping)
+{
+    return {SummaryKeyTitle(grouping),           QStringLiteral("Тестов"),
+            QStringLiteral("Выше порога"),       QStringLiteral("Ниже порога"),
+            QStringLiteral("Выше порога, %"),    QStringLiteral("Выход до результата"),
+            QStringLiteral("Прерван выдох"),     QStringLiteral("Ошибки"),
+            QStringLiteral("Наибольшая, мг/л")};
+}
+
+QStringList SummaryCells(const SummaryRow &row)
+{
+    const std::optional<double> share = row.ShareAbove();
+    return {row.Key,
+            QString::number(row.Tests),
+            QString::number(row.Above),
+            QString::number(row.Below),
+            share ? QString::number(*share * 100, 'f', 1) : QString(),
+            QString::number(row.Stopped),
+            QString::number(row.Interrupted),
+            QString::number(row.Faults),
+            row.Highest ? QString::number(*row.Highest, 'f', 2) : QString()};
+}
+
 void RankCards(QList<SummaryRow> *rows)
 {
     std::stable_sort(rows->begin(), rows->end(), [](const SummaryRow &a, const SummaryRow &b) {

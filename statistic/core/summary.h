@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,6 +40,15 @@ struct SummaryRow {
 // Day rows in day order folded into weeks or months (`grouping`); other
 // groupings leave them as they are.
 QList<SummaryRow> FoldDays(const QList<SummaryRow> &days, SummaryGrouping grouping);
+
+// The titles of a summary table for people: the key's column (День,
+// Неделя с, Месяц, Час, Прибор, Карта), then the figures in the order of
+// SummaryCells().
+QString SummaryKeyTitle(SummaryGrouping grouping);
+QStringList SummaryTitles(SummaryGrouping grouping);
+// One row's cells: the key, the counts, the share above in per cent with one
+// decimal and the highest concentration with two (a point, empty when none).
+QStringList SummaryCells(const SummaryRow &row);
 
 // Cards first that have the most results above the threshold, then the most
 // tests, then by code.

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "reportfiles.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -31,55 +33,6 @@ namespace {
 constexpr double kPixelsPerMm = 96.0 / 25.4;   // template geometry is in pixels at 96 dpi
 constexpr int kResultAboveThreshold = 5;        // the event code
 const QColor kAboveThresholdColor(255, 0, 0);
-
-QString PdfFault(const QString &path, const QString &fault)
-{
-    return QStringLiteral("Файл PDF %1: %2").arg(path, fault);
-}
-
-// Writes to a descriptor through a buffer of its own and keeps the system's
-// reason for the first write that failed: the PDF writer only learns that
-// a write went wrong, and the reason must not be lost among later calls.
-class DescriptorOutput : public QIODevice
-{
-public:
-    explicit DescriptorOutput(int fd) : m_fd(fd) { open(QIODevice::WriteOnly); }
-    ~DescriptorOutput() override { Flush(); }
-    bool isSequential() const override { return true; }
-    // Writes out what is buffered; false once any write has failed.
-    bool Flush()
-    {
-        for (qsizetype done = 0; m_error == 0 && done < m_buffer.size();) {
-            const ssize_t put = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
-            if (put >= 0)
-                done += put;
-            else if (errno != EINTR)
-                m_error = errno;
-        }
-        m_buffer.clear();
-        return m_error == 0;
-    }
-    // The errno of the failed write; 0 while all went well.
-    int Error() const { return m_error; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        if (m_error != 0)
-            return -1;
-        m_buffer.append(data, size);
-        if (m_buffer.size() >= kBufferSize && !Flush())
-            return -1;
-        return size;
-    }
-
-private:
-    static constexpr qsizetype kBufferSize = 1 << 16;
-    int m_fd;
-    int m_error = 0;
-    QByteArray m_buffer;
-};
 
 QFont FontOf(const ReportObject &object)
 {
@@ -538,6 +491,31 @@ RenderResult ReportRenderer::PaintPage(QPainter &painter, double dpi, ReportRows
                 {}, nullptr, error);
 }
 
+lxw_workbook *NewWorkbookOver(statistic::ReplacementFile &target, lxw_workbook_options *options, QString *why)
+{
+    QString building;
+    if (!target.CreateForNamedWriter(&building, why))
+        return nullptr;
+    const QByteArray file = QFile::encodeName(building);
+    lxw_workbook *workbook = workbook_new_opt(file.constData(), options);
+    if (!workbook)
+        *why = QStringLiteral("невозможно создать");
+    return workbook;
+}
+
+bool CloseWorkbook(lxw_workbook *workbook, const QString &path, QString *why)
+{
+    errno = 0;
+    const lxw_error closed = workbook_close(workbook);
+    // The library words a failed write by its own step ("Zip generic error");
+    // the system's reason is still in errno when the disk is full.
+    const int closeErrno = errno;
+    if (closed == LXW_NO_ERROR)
+        return true;
+    *why = statistic::IsNoRoom(closeErrno) ? statistic::DiskFullText(path) : QString::fromUtf8(lxw_strerror(closed));
+    return false;
+}
+
 RenderResult ReportRenderer::WritePdf(const QString &path, ReportRows &rows, const RenderOptions &options,
                                       QString *error, int *pages, const Progress &progress,
                                       const PageProgress &pageProgress) const
@@ -644,7 +622,7 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
             if (fault.isEmpty())
                 return RenderResult::Cancelled;
             if (error)
-                *error = QStringLiteral("Файл таблицы %1: %2").arg(path, fault);
+                *error = XlsxFault(path, fault);
             return RenderResult::Failed;
         }
     }
@@ -653,27 +631,18 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         options.now = QDateTime::currentDateTime();
     auto fail = [&](const QString &fault) {
         if (error)
-            *error = QStringLiteral("Файл таблицы %1: %2").arg(path, fault);
+            *error = XlsxFault(path, fault);
         return RenderResult::Failed;
     };
 
-    // The library writes the workbook by name over an empty file made
-    // beforehand, which keeps that file's owner-only mode, where no other
-    // account can swap that name for another file; it takes the target's
-    // place when complete, as the PDF does.
     statistic::ReplacementFile target(path);
     QString why;
-    QString building;
-    if (!target.CreateForNamedWriter(&building, &why))
-        return fail(why);
-
     // Rows go straight to the file, not held: the library's constant-memory mode.
     lxw_workbook_options settings = {};
     settings.constant_memory = LXW_TRUE;
-    const QByteArray file = QFile::encodeName(building);
-    lxw_workbook *workbook = workbook_new_opt(file.constData(), &settings);
+    lxw_workbook *workbook = NewWorkbookOver(target, &settings, &why);
     if (!workbook)
-        return fail(QStringLiteral("невозможно создать"));
+        return fail(why);
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const ReportBand *data = m_template.MasterData();
     // Numbers as numbers and dates as dates, so that the sheet sums, sorts
@@ -765,18 +734,14 @@ RenderResult ReportRenderer::WriteXlsx(const QString &path, ReportRows &rows, co
         ++line;
         return true;
     }, &fault);
-    errno = 0;
-    const lxw_error closed = workbook_close(workbook);   // frees the workbook on every path
-    // The library words a failed write by its own step ("Zip generic error");
-    // the system's reason is still in errno when the disk is full.
-    const int closeErrno = errno;
+    QString closeFault;
+    const bool closed = CloseWorkbook(workbook, path, &closeFault);   // frees the workbook on every path
     if (ok && cancelled)
         return RenderResult::Cancelled;
     if (!ok || !fault.isEmpty())
         return fail(fault);
-    if (closed != LXW_NO_ERROR)
-        return fail(statistic::IsNoRoom(closeErrno) ? statistic::DiskFullText(path)
-                                                    : QString::fromUtf8(lxw_strerror(closed)));
+    if (!closed)
+        return fail(closeFault);
     if (!target.Commit(&why))
         return fail(why);
     if (lines)

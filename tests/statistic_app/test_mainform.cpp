@@ -628,9 +628,10 @@ TEST_F(StatisticWindow, TheFocusStartsOnLoadAndTabWalksTheControlsInOrder)
     for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
         if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QLatin1String("qt_")))
             stops << w->objectName();
-    EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PortBitBtn", "PrintBitBtn", "ExportBitBtn", "ImportBitBtn",
-                                  "TerminalsBitBtn", "CloseBitBtn", "DeviceComboBox", "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2",
-                                  "FilterSpeedButton", "FindButton", "OnlyResultCheckBox", "CardEdit", "StatDBGridEh"}));
+    EXPECT_EQ(stops, QStringList({"LoadBitBtn", "PortBitBtn", "PrintBitBtn", "SummaryBitBtn", "ExportBitBtn",
+                                  "ImportBitBtn", "TerminalsBitBtn", "CloseBitBtn", "DeviceComboBox",
+                                  "NumberSpeedButton", "DateTimePicker1", "DateTimePicker2", "FilterSpeedButton",
+                                  "FindButton", "OnlyResultCheckBox", "CardEdit", "StatDBGridEh"}));
 }
 
 // At the window's minimum size every control keeps the room it needs: the
@@ -659,7 +660,13 @@ TEST_F(StatisticWindow, NothingIsCutAtTheMinimumSize)
             || qobject_cast<QCheckBox *>(control) || qobject_cast<QLabel *>(control)
             || qobject_cast<QComboBox *>(control)) {
             EXPECT_GE(control->width(), control->sizeHint().width()) << "narrower than its text";
+            EXPECT_GE(control->height(), control->minimumSizeHint().height()) << "lower than its text";
         }
+        // Buttons side by side or one under another, never over one another.
+        if (qobject_cast<QPushButton *>(control))
+            for (QPushButton *other : control->parentWidget()->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                if (other != control && other->isVisibleTo(&window))
+                    EXPECT_FALSE(control->geometry().intersects(other->geometry())) << "over " << other->objectName().toStdString();
     }
 }
 
