@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -564,6 +565,52 @@ TEST_P(PgStore, AConnectionEndedAmidAViewFailsAndHandsNoRowOverTwice)
                                  << twice.value(0);
 
     EXPECT_EQ(AllRows(store).size(), std::size_t(kRows));
+}
+
+// A search the caller stops while the server still scans: the statement is
+// cancelled on the server, the search ends as stopped instead of running to
+// its end, and the connection serves the next statements (a cancel arriving
+// late would fail the first of them).
+TEST_P(PgStore, AStoppedSearchCancelsTheScanAndTheConnectionGoesOn)
+{
+    constexpr int kRows = 300000;
+    auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
+    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
+                                    " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
+                                    " repeat('НЕТ ТАКОГО ТЕКС ', 12) || g, g FROM generate_series(1, %1) AS g")
+                         .arg(kRows));
+
+    TestStore::Search search;
+    search.text = QStringLiteral("нет такого текста");
+    QElapsedTimer sinceFirst;
+    int asked = 0;
+    search.keepGoing = [&] {
+        if (!sinceFirst.isValid())
+            sinceFirst.start();
+        ++asked;
+        return sinceFirst.elapsed() < 100;
+    };
+    qint64 key = 0;
+    bool stopped = false;
+    QString error;
+    EXPECT_FALSE(store.FindRow({}, {}, -1, search, &key, &stopped, &error));
+    EXPECT_TRUE(stopped) << "the scan ran to its end: " << error.toStdString();
+    EXPECT_EQ(key, -1);
+    EXPECT_EQ(error, QStringLiteral("Поиск остановлен.")) << error.toStdString();
+    EXPECT_GT(asked, 1) << "asked only between statements";
+
+    {
+        QSqlQuery query(store.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM pg_sleep(0.2)")) && query.next())
+            << query.lastError().text().toStdString();
+    }
+    qint64 rows = 0;
+    ASSERT_TRUE(store.CountRows({}, &rows, &error)) << error.toStdString();
+    EXPECT_EQ(rows, kRows);
+    search.keepGoing = {};
+    EXPECT_TRUE(store.FindRow({}, {}, -1, search, &key, &stopped, &error)) << error.toStdString();
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(key, -1);
 }
 
 // ---- PostgreSQL URIs ---------------------------------------------------------
