@@ -518,6 +518,16 @@ TEST_P(PgStore, APcGoneSilentMidWriteHoldsTheLockOnlyForAWhile)
     EXPECT_EQ(AllRows(*m_store).size(), 1u);
 }
 
+// `rows` result rows of one terminal made on the server itself, record
+// numbers 1, 2, ...; the card field holds `piece` `times` over and the number.
+void GenerateRows(const QString &location, int rows, const QString &piece, int times)
+{
+    Exec(location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
+                                  " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
+                                  " repeat('%1', %2) || g, g FROM generate_series(1, %3) AS g")
+                       .arg(piece).arg(times).arg(rows));
+}
+
 // The server ends the connection while a view's rows are being handed over
 // (a report printing, `vrd-stat list`). The call fails and says so; no row
 // reaches the caller twice, as it would if the view were read again from its
@@ -528,10 +538,7 @@ TEST_P(PgStore, AConnectionEndedAmidAViewFailsAndHandsNoRowOverTwice)
     auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
     // Some 18 MB, more than the sockets of both ends hold: the server is still
     // sending when its connection ends.
-    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
-                                    " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
-                                    " repeat('карта ', 80) || g, g FROM generate_series(1, %1) AS g")
-                         .arg(kRows));
+    GenerateRows(m_location, kRows, QStringLiteral("карта "), 80);
     qint64 pid = 0;
     {
         QSqlQuery query(store.Database());
@@ -575,10 +582,7 @@ TEST_P(PgStore, AStoppedSearchCancelsTheScanAndTheConnectionGoesOn)
 {
     constexpr int kRows = 300000;
     auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
-    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
-                                    " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
-                                    " repeat('НЕТ ТАКОГО ТЕКС ', 12) || g, g FROM generate_series(1, %1) AS g")
-                         .arg(kRows));
+    GenerateRows(m_location, kRows, QStringLiteral("НЕТ ТАКОГО ТЕКС "), 12);
 
     TestStore::Search search;
     search.text = QStringLiteral("нет такого текста");
