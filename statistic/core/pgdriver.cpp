@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
@@ -13,7 +14,10 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -387,12 +391,14 @@ private:
     // The next answer of a row-by-row query: taken in already, or from the server.
     PGresult *Next()
     {
+        PgDriver *owner = Owner();
+        if (m_waiting.empty() && owner && owner->m_streaming == this)
+            owner->Await(this);
         if (!m_waiting.empty()) {
             PGresult *next = m_waiting.front();
             m_waiting.erase(m_waiting.begin());
             return next;
         }
-        PgDriver *owner = Owner();
         if (!owner || owner->m_streaming != this)
             return nullptr;
         PGresult *next = PQgetResult(owner->m_conn);
@@ -460,7 +466,9 @@ private:
         if (rowByRow)
             owner->m_streaming = this;
 
-        PGresult *first = PQgetResult(conn);
+        if (!rowByRow)
+            owner->Await(nullptr);
+        PGresult *first = rowByRow ? Next() : PQgetResult(conn);
         ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
         if (status == PGRES_SINGLE_TUPLE) {
             m_result = first;
@@ -802,6 +810,41 @@ bool PgDriver::cancelQuery()
     const bool ok = PQcancel(cancel, reason, sizeof reason) == 1;
     PQfreeCancel(cancel);
     return ok;
+}
+
+void PgDriver::WatchStatements(std::function<bool()> keepGoing)
+{
+    m_watch = std::move(keepGoing);
+}
+
+void PgDriver::Await(const PgResult *streaming)
+{
+    // Asked again from inside the watch (it may run the event loop, and a
+    // query with it): that one simply waits.
+    if (!m_watch || m_awaiting || !m_conn)
+        return;
+    constexpr int kAskEveryMs = 50;
+    m_awaiting = true;
+    bool cancelled = false;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    while (PQisBusy(m_conn) && (!streaming || m_streaming == streaming)) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, kAskEveryMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && !PQconsumeInput(m_conn))
+            break;   // the connection failed: PQgetResult says so
+        if (!cancelled && sinceAsked.elapsed() >= kAskEveryMs) {
+            const std::function<bool()> watch = m_watch;
+            if (!watch()) {
+                cancelled = true;
+                cancelQuery();   // the server answers with the statement's failure
+            }
+            sinceAsked.restart();
+        }
+    }
+    m_awaiting = false;
 }
 
 bool PgDriver::CopyIn(const QString &sql, const std::function<bool(QByteArray *)> &next, qint64 *rows)

@@ -54,6 +54,12 @@ public:
     bool unsubscribeFromNotification(const QString &name) override;
     QStringList subscribedToNotifications() const override;
     bool cancelQuery() override;
+    // While a statement of this connection runs, asks `keepGoing` (when set)
+    // about every 50 ms, on the thread that runs the statement; when it
+    // answers false the statement is cancelled on the server and fails. The
+    // cancel is sent only while that statement's answer is still awaited, so
+    // it never reaches a later one. An empty function: no more asking.
+    void WatchStatements(std::function<bool()> keepGoing);
 
     // Runs `sql`, a COPY ... FROM STDIN in text format, and sends what `next`
     // gives piece by piece until it gives an empty piece. When `next` answers
@@ -76,12 +82,18 @@ private:
     bool Command(const char *sql, const char *expectedStatus = nullptr);
     void DeliverNotifications();
     void NotifyLater();
+    // Waits, asking the watch, until libpq holds the next answer at hand
+    // or until another call took over the answers still to come for
+    // `streaming` (the forward-only query; null: none).
+    void Await(const PgResult *streaming);
 
     pg_conn *m_conn = nullptr;
     PgResult *m_streaming = nullptr;   // the forward-only query still reading
     QStringList m_channels;
     QSocketNotifier *m_notifier = nullptr;
     bool m_deliveryQueued = false;
+    std::function<bool()> m_watch;   // see WatchStatements
+    bool m_awaiting = false;
 };
 
 } // namespace vrd::statistic

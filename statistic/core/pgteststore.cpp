@@ -569,6 +569,23 @@ bool PgTestStore::Announce(QSqlQuery &query, QString *engineText)
                          {QString::fromLatin1(kStoreChangesChannel)});
 }
 
+void PgTestStore::WatchStatements(const std::function<bool()> *keepGoing, bool *stopped)
+{
+    auto *driver = qobject_cast<PgDriver *>(Database().driver());
+    if (!driver)
+        return;
+    if (!keepGoing) {
+        driver->WatchStatements({});
+        return;
+    }
+    driver->WatchStatements([keepGoing, stopped] {
+        if ((*keepGoing)())
+            return true;
+        *stopped = true;
+        return false;
+    });
+}
+
 bool PgTestStore::StoreBlock(const QList<TestRow> &rows, int *stored, QString *error)
 {
     return Store(rows, stored, error, {});

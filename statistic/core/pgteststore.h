@@ -53,6 +53,8 @@ protected:
     bool Recovering(QString *error, const std::function<bool()> &call) override;
     // A notification on kStoreChangesChannel.
     bool Announce(QSqlQuery &query, QString *engineText) override;
+    // Cancels the running statement on the server once `keepGoing` says stop.
+    void WatchStatements(const std::function<bool()> *keepGoing, bool *stopped) override;
 
 private:
     // StoreBlock, with `beforeCommit` run inside the block's transaction once

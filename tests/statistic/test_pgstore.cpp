@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -517,6 +518,16 @@ TEST_P(PgStore, APcGoneSilentMidWriteHoldsTheLockOnlyForAWhile)
     EXPECT_EQ(AllRows(*m_store).size(), 1u);
 }
 
+// `rows` result rows of one terminal made on the server itself, record
+// numbers 1, 2, ...; the card field holds `piece` `times` over and the number.
+void GenerateRows(const QString &location, int rows, const QString &piece, int times)
+{
+    Exec(location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
+                                  " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
+                                  " repeat('%1', %2) || g, g FROM generate_series(1, %3) AS g")
+                       .arg(piece).arg(times).arg(rows));
+}
+
 // The server ends the connection while a view's rows are being handed over
 // (a report printing, `vrd-stat list`). The call fails and says so; no row
 // reaches the caller twice, as it would if the view were read again from its
@@ -527,10 +538,7 @@ TEST_P(PgStore, AConnectionEndedAmidAViewFailsAndHandsNoRowOverTwice)
     auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
     // Some 18 MB, more than the sockets of both ends hold: the server is still
     // sending when its connection ends.
-    Exec(m_location, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info, Counter)"
-                                    " SELECT '012345', g, 45000 + g / 1440.0, 'Результат ниже порога.', 4,"
-                                    " repeat('карта ', 80) || g, g FROM generate_series(1, %1) AS g")
-                         .arg(kRows));
+    GenerateRows(m_location, kRows, QStringLiteral("карта "), 80);
     qint64 pid = 0;
     {
         QSqlQuery query(store.Database());
@@ -564,6 +572,49 @@ TEST_P(PgStore, AConnectionEndedAmidAViewFailsAndHandsNoRowOverTwice)
                                  << twice.value(0);
 
     EXPECT_EQ(AllRows(store).size(), std::size_t(kRows));
+}
+
+// A search the caller stops while the server still scans: the statement is
+// cancelled on the server, the search ends as stopped instead of running to
+// its end, and the connection serves the next statements (a cancel arriving
+// late would fail the first of them).
+TEST_P(PgStore, AStoppedSearchCancelsTheScanAndTheConnectionGoesOn)
+{
+    constexpr int kRows = 300000;
+    auto &store = static_cast<vrd::statistic::PgTestStore &>(*m_store);
+    GenerateRows(m_location, kRows, QStringLiteral("НЕТ ТАКОГО ТЕКС "), 12);
+
+    TestStore::Search search;
+    search.text = QStringLiteral("нет такого текста");
+    QElapsedTimer sinceFirst;
+    int asked = 0;
+    search.keepGoing = [&] {
+        if (!sinceFirst.isValid())
+            sinceFirst.start();
+        ++asked;
+        return sinceFirst.elapsed() < 100;
+    };
+    qint64 key = 0;
+    bool stopped = false;
+    QString error;
+    EXPECT_FALSE(store.FindRow({}, {}, -1, search, &key, &stopped, &error));
+    EXPECT_TRUE(stopped) << "the scan ran to its end: " << error.toStdString();
+    EXPECT_EQ(key, -1);
+    EXPECT_EQ(error, QStringLiteral("Поиск остановлен.")) << error.toStdString();
+    EXPECT_GT(asked, 1) << "asked only between statements";
+
+    {
+        QSqlQuery query(store.Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM pg_sleep(0.2)")) && query.next())
+            << query.lastError().text().toStdString();
+    }
+    qint64 rows = 0;
+    ASSERT_TRUE(store.CountRows({}, &rows, &error)) << error.toStdString();
+    EXPECT_EQ(rows, kRows);
+    search.keepGoing = {};
+    EXPECT_TRUE(store.FindRow({}, {}, -1, search, &key, &stopped, &error)) << error.toStdString();
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(key, -1);
 }
 
 // ---- PostgreSQL URIs ---------------------------------------------------------

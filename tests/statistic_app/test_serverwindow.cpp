@@ -354,6 +354,43 @@ TEST_F(ServerWindow, SearchMovesToTheRowsAnSqliteFileMovesTo)
     EXPECT_TRUE(m_messages.messages.isEmpty());
 }
 
+// "Отмена" while the server scans for absent text stops the scan there and
+// then; the window reads the server on as before.
+TEST_F(ServerWindow, CancellingASearchStopsTheServersScan)
+{
+    constexpr int kRows = 300000;
+    QString error;
+    ASSERT_TRUE(ExecOnServer(m_uri,
+                             QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, Event, EventCode, Info,"
+                                            " Counter) SELECT '012345', g, 45000 + g / 1440.0,"
+                                            " 'Результат ниже порога.', 4, repeat('НЕТ ТАКОГО ТЕКС ', 12) || g, g"
+                                            " FROM generate_series(1, %1) AS g")
+                                 .arg(kRows),
+                             &error))
+        << error.toStdString();
+    m_server = OpenWindow(m_uri);
+    Control<QToolButton>(*m_server, "FilterSpeedButton")->setChecked(false);
+    m_server->ApplyFilter();
+    ASSERT_EQ(m_server->Model()->rowCount(), kRows);
+
+    TSearchForm *search = m_server->SearchForm();
+    QString status;
+    QTimer::singleShot(0, search, [&] {
+        search->TextEdit()->setText(QStringLiteral("нет такого текста"));
+        QTimer::singleShot(100, search, [&] { search->reject(); });
+        QTest::mouseClick(search->FindNextButton(), Qt::LeftButton);
+        status = search->Status();
+        search->reject();
+    });
+    m_server->FindButtonClick();
+    EXPECT_EQ(status, QStringLiteral("Поиск остановлен.")) << status.toStdString();
+
+    emit m_server->Grid()->horizontalHeader()->sectionClicked(TestsModel::SerialNoColumn);
+    ASSERT_EQ(m_server->Model()->rowCount(), kRows);
+    EXPECT_EQ(m_server->Model()->Row(0).value_or(TestRow{}).SerialNo, 1);
+    EXPECT_TRUE(m_messages.messages.isEmpty());
+}
+
 TEST_F(ServerWindow, CtrlDelDeletesTheCurrentRowOnTheServer)
 {
     StoreOnBoth(SampleRows());
