@@ -976,8 +976,9 @@ TEST_P(PgStore, TheDriverReadsEachTypeAndPlacesValuesOnlyWhereMarked)
             EXPECT_EQ(value.typeId(), c.type) << value.typeName();
             EXPECT_EQ(query.record().field(0).metaType().id(), c.type);
             EXPECT_EQ(value.isNull(), c.expected.isNull());
-            if (!c.expected.isNull())
+            if (!c.expected.isNull()) {
                 EXPECT_EQ(value, c.expected) << value.toString().toStdString();
+            }
         }
     }
     QSqlDatabase::removeDatabase(name);
