@@ -50,6 +50,9 @@ const QString kIdentity = IdentityColumns().join(QStringLiteral(", "));
 // One row, one column: how many rows `Tests` holds.
 const QString kRowCountTable = QStringLiteral("Tests_RowCount");
 
+// The index of DateTime alone that databases made earlier have.
+const QString kOldTimeIndex = QStringLiteral("Tests_DateTime");
+
 // Texts compare byte by byte ("C"), as in the SQLite file: the same order of
 // terminals and events whatever the server's locale.
 QString ColumnDefinition(const TestColumnInfo &column)
@@ -84,7 +87,9 @@ QStringList CreateStatements()
         QStringLiteral("CREATE UNIQUE INDEX Tests_Identity ON Tests (%1)").arg(kIdentity),
         // The newest row of a terminal and the view's order.
         QStringLiteral("CREATE INDEX Tests_DeviceCounter ON Tests (DeviceID, Counter, DateTime, SerialNo)"),
-        QStringLiteral("CREATE INDEX Tests_DateTime ON Tests (DateTime)"),
+        // No index of DateTime alone: the view's order index by DateTime
+        // (made with the others) starts with it and serves every search by
+        // time; each index more slows down every row stored.
         QStringLiteral("CREATE INDEX Tests_EventCode ON Tests (EventCode)"),
         // The highest counter, which the sequence never falls behind.
         QStringLiteral("CREATE INDEX Tests_Counter ON Tests (Counter)"),
@@ -169,6 +174,10 @@ QString InsertSql(int count)
 // stores the new ones. A temporary table of the session, gone with the
 // transaction.
 const QString kImportTable = QStringLiteral("vrd_import");
+
+// Room for sorting the import's rows by their place in the file in memory
+// (a million rows take about 200 MB); for the import's transaction only.
+const QString kImportWorkMem = QStringLiteral("SET LOCAL work_mem = '256MB'");
 
 QString ImportTableSql()
 {
@@ -490,6 +499,20 @@ bool PgTestStore::Open(const QString &uri, QString *error)
             if (!card)
                 kDialect.Exec(query, SqlDialect::CardIndexSql(), &engineText);
             query.finish();
+            // A database made before the order indexes also has an index of
+            // DateTime alone; once the order index by DateTime is there, that
+            // one only slows down storing rows. An account that may not drop
+            // it keeps it.
+            bool byTime = false;
+            if (kDialect.Exec(query, QStringLiteral("SELECT to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL"),
+                              &engineText,
+                              {SqlDialect::OrderIndexName(TestColumn::DateTime).toLower(), kOldTimeIndex.toLower()})
+                && query.next())
+                byTime = query.value(0).toBool();
+            query.finish();
+            if (byTime)
+                kDialect.Exec(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(kOldTimeIndex), &engineText);
+            query.finish();
         }
         if (failure.isEmpty())
             AddJournal(query, &engineText);
@@ -788,7 +811,7 @@ bool PgTestStore::ImportRows(const QString &file, const QString &table, qint64 *
                 return;
             }
             began = true;
-            if (!kDialect.Exec(write, ImportTableSql(), &failure))
+            if (!kDialect.Exec(write, ImportTableSql(), &failure) || !kDialect.Exec(write, kImportWorkMem, &failure))
                 return;
             auto *driver = qobject_cast<PgDriver *>(db.driver());
             ChunkReader reader(file, table, kDialect);

@@ -804,6 +804,34 @@ TEST_P(PgStore, TheKeptRowCountFollowsEveryChange)
     expectCount(3, false);
 }
 
+// Every stored row goes into every index of Tests. An index of DateTime
+// alone, which databases made earlier have, is dropped when the store opens
+// the database, since the order index by DateTime serves the same searches.
+TEST_P(PgStore, AnIndexOfDateTimeAloneIsNeitherMadeNorKept)
+{
+    const QString name = QStringLiteral("test-side-index");
+    const auto indexes = [&] {
+        QStringList names;
+        {
+            QSqlDatabase db = SideConnection(m_location, name);
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = 'tests'"
+                                                  " AND indexname IN ('tests_datetime', 'tests_orderdatetime')"
+                                                  " ORDER BY indexname")));
+            while (query.next())
+                names << query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return names.join(QStringLiteral(", ")).toStdString();
+    };
+    EXPECT_EQ(indexes(), "tests_orderdatetime");
+
+    Exec(m_location, QStringLiteral("CREATE INDEX Tests_DateTime ON Tests (DateTime)"));
+    QString error;
+    ASSERT_TRUE(m_store->Open(m_location, &error)) << error.toStdString();
+    EXPECT_EQ(indexes(), "tests_orderdatetime");
+}
+
 } // namespace
 
 namespace {
